@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Reelprep {
+
+enum class JobKind { Plain, HQ, LQ };
+
+// One ffmpeg run: one input file turned into one output file. Plain data, built by
+// CreateArgsList on the window's thread and read by the runner.
+struct Job {
+    JobKind kind = JobKind::Plain;
+    QString input;
+    QString output;
+    // The command as the user reads it in the log, paths in double quotes.
+    QString argumentLine;
+    // What ffmpeg is really started with: the same pieces, one path one element, output last.
+    // Never derived from argumentLine, so no file name can add or change an option.
+    QStringList arguments;
+    // Set when the job cannot run at all (its output folder could not be created).
+    QString setupError;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,99 @@
+#include "JobTable.h"
+
+#include "OutputNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace Reelprep {
+
+namespace {
+
+const QChar Quote = QLatin1Char('"');
+
+QString quoted(const QString& path) { return Quote + path + Quote; }
+
+QStringList optionWords(const QString& option) {
+    return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Assembles both forms of the command from the same pieces.
+Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
+            const QString& audioOption, const QString& output) {
+    Job job;
+    job.kind = kind;
+    job.input = input;
+    job.output = output;
+    job.argumentLine = QStringLiteral("-i ") + quoted(input) + videoOption + audioOption +
+                       QLatin1Char(' ') + quoted(output);
+    job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)
+                  << optionWords(audioOption) << output;
+    return job;
+}
+
+// An unknown or missing codec selection adds no video option at all.
+QString hqVideoOption(int codecIndex) {
+    switch (codecIndex) {
+    case 0:
+        return video_options[1];
+    case 1:
+        return video_options[2];
+    default:
+        return {};
+    }
+}
+
+QString lqVideoOption(int codecIndex) { return codecIndex == 0 ? video_options[3] : QString(); }
+
+// Creates the output's folder (one level) if it is missing; returns why it cannot, or nothing.
+QString ensureOutputFolder(const QString& output) {
+    const QString folder = QFileInfo(output).path();
+    const std::filesystem::path folderPath(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directory(folderPath, error);
+    if (!error && std::filesystem::is_directory(folderPath, error)) {
+        return {};
+    }
+    const QString reason = error ? QString::fromStdString(error.message())
+                                 : QStringLiteral("a file of that name is in the way");
+    return QStringLiteral("cannot create folder \"%1\": %2").arg(folder, reason);
+}
+
+Job withSubDirectory(Job job, bool subDirectoryWanted) {
+    if (subDirectoryWanted) {
+        job.setupError = ensureOutputFolder(job.output);
+    }
+    return job;
+}
+
+} // namespace
+
+QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options) {
+    const QString& plainAudio = options.noAudio ? audio_options[0] : audio_options[1];
+    const QString& lqAudio = options.noAudio ? audio_options[0] : audio_options[2];
+
+    QList<Job> jobs;
+    for (const QString& input : checkedPaths) {
+        if (options.generateCopy) {
+            jobs << makeJob(JobKind::Plain, input, video_options[0], plainAudio,
+                            BuildOutfileName(input));
+        }
+        if (options.generateHQ) {
+            jobs << withSubDirectory(
+                makeJob(JobKind::HQ, input, hqVideoOption(options.codecHQIndex), plainAudio,
+                        BuildHQOutfileName(input, options.subDirectoryHQ)),
+                options.subDirectoryHQ);
+        }
+        if (options.generateLQ) {
+            jobs << withSubDirectory(
+                makeJob(JobKind::LQ, input, lqVideoOption(options.codecLQIndex), lqAudio,
+                        BuildLQOutfileName(input, options.subDirectoryLQ)),
+                options.subDirectoryLQ);
+        }
+    }
+    return jobs;
+}
+
+} // namespace Reelprep

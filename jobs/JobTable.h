@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Job.h"
+#include "JobOptions.h"
+
+#include <QList>
+#include <QStringList>
+#include <array>
+
+namespace Reelprep {
+
+// ffmpeg option texts. Each begins with one space: argument lines are plain concatenations.
+inline const std::array<QString, 3> audio_options = {
+    QStringLiteral(" -an"),
+    QStringLiteral(" -acodec pcm_s16le"),
+    QStringLiteral(" -acodec mp2 -ar 44100 -b:a 128k"),
+};
+inline const std::array<QString, 4> video_options = {
+    QStringLiteral(" -vcodec copy"),
+    QStringLiteral(" -vcodec huffyuv -pix_fmt yuv422p"),
+    QStringLiteral(" -strict -2 -vcodec ffvhuff -pred 2"),
+    QStringLiteral(" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif"),
+};
+
+// Builds the jobs for the checked input paths, in list order and, per file, plain, HQ, LQ.
+// Called on the window's thread when Run is clicked. Creates the HQ/LQ sub-directory beside an
+// input when the options ask for one; a folder that cannot be created is recorded in the
+// affected jobs' setupError rather than thrown, so the other jobs still run.
+QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
+
+} // namespace Reelprep

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace Reelprep {
+
+struct Job;
+
+// Shapes one job's part of the log: the command, a header block of the first N ffmpeg lines
+// (each preceded by "\n"), one "\n" closing the block, each further line followed by "\n", an
+// optional note on the outcome, then "\n" and 47 hyphens. Each call returns the text to append.
+class JobLog {
+public:
+    static constexpr int HeaderLinesWithAudio = 16;
+    static constexpr int HeaderLinesWithoutAudio = 15;
+    static const QString Separator;
+
+    explicit JobLog(int headerLineCount = HeaderLinesWithAudio);
+
+    QString begin(const Job& job);
+    QString line(const QString& text);
+    QString end(const QString& note = {});
+
+private:
+    int m_headerLineCount;
+    int m_linesSeen = 0;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Job.h"
+#include "JobResult.h"
+#include "RunSettings.h"
+#include "RunSummary.h"
+
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+namespace Reelprep {
+
+class JobWorker;
+
+// Runs a list of jobs, one ffmpeg at a time in table order, on a thread of its own.
+// Created and used on one thread (the window's, or a test's); its signals arrive there, in the
+// order the work happened: logText batches, then jobFinished per job, then runFinished once.
+// Nothing here ever waits on the receiver. One run at a time.
+class JobRunner : public QObject {
+    Q_OBJECT
+
+public:
+    explicit JobRunner(QObject* parent = nullptr);
+    // Kills a running ffmpeg and removes its partial output before returning; no ffmpeg
+    // outlives the runner.
+    ~JobRunner() override;
+
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
+
+    // Starts the run and returns at once; false (and nothing started) while a run is going on.
+    bool ExecuteJobsList(const QList<Job>& jobs, const RunSettings& settings = {});
+    // Asks the running ffmpeg to finish, kills it after a grace period, starts no further job.
+    // Returns at once; runFinished reports the stop.
+    void stop();
+    bool isRunning() const { return m_running; }
+
+signals:
+    void logText(const QString& text);
+    void jobFinished(const Reelprep::JobResult& result);
+    void runFinished(const Reelprep::RunSummary& summary);
+
+private:
+    void onWorkerRunFinished(const RunSummary& summary);
+
+    QThread m_thread;
+    JobWorker* m_worker; // lives on m_thread, deleted when it ends
+    bool m_running = false;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,42 @@
+#include "RunSummary.h"
+
+#include <QStringList>
+
+namespace Reelprep {
+
+namespace {
+
+// "1 failed, 2 skipped (output exists)", or empty when nothing went wrong.
+QString problems(const RunSummary& summary) {
+    QStringList parts;
+    if (summary.failed > 0) {
+        parts << QStringLiteral("%1 failed").arg(summary.failed);
+    }
+    if (summary.skipped > 0) {
+        parts << QStringLiteral("%1 skipped (output exists)").arg(summary.skipped);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString RunSummary::endMessage() const {
+    if (!fatalError.isEmpty()) {
+        return QStringLiteral("Conversions could not run: %1").arg(fatalError);
+    }
+    const QString details = problems(*this);
+    if (stopped) {
+        const QString message = QStringLiteral("Conversions were stopped after %1 of %2 jobs.")
+                                    .arg(doneJobs())
+                                    .arg(jobCount);
+        return details.isEmpty() ? message : message + QStringLiteral(" Of those: ") + details + '.';
+    }
+    if (details.isEmpty()) {
+        return QStringLiteral("Conversions are done!");
+    }
+    return QStringLiteral("Conversions are done! Of %1 jobs: %2. See the log for details.")
+        .arg(jobCount)
+        .arg(details);
+}
+
+} // namespace Reelprep

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+namespace Reelprep {
+
+// Counts of one run, reported once when it ends.
+struct RunSummary {
+    int jobCount = 0;
+    int succeeded = 0;
+    int failed = 0;
+    int skipped = 0;
+    bool stopped = false;
+    // Why the run could not go on (ffmpeg could not be started); empty otherwise.
+    QString fatalError;
+
+    int doneJobs() const { return succeeded + failed + skipped; }
+    bool allSucceeded() const { return succeeded == jobCount && fatalError.isEmpty() && !stopped; }
+    // "Conversions are done!" when every job succeeded; otherwise says what went wrong.
+    QString endMessage() const;
+};
+
+} // namespace Reelprep
+
+Q_DECLARE_METATYPE(Reelprep::RunSummary)

@@ -1,0 +1,203 @@
+#include "JobTable.h"
+
+#include <QDir>
+#include <functional>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Reelprep;
+
+Q_DECLARE_METATYPE(Reelprep::JobOptions)
+
+class JobTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buildsArgumentLines_data();
+    void buildsArgumentLines();
+    void ordersJobsByFileThenKind();
+    void buildsNothingWithoutFilesOrKinds();
+    void growsPastSixtyFourJobs();
+    void passesEveryPathAsOneArgument_data();
+    void passesEveryPathAsOneArgument();
+    void createsRequestedSubDirectoriesOnly();
+    void reportsSubDirectoryThatCannotBeCreated();
+};
+
+namespace {
+
+JobOptions onlyKind(JobKind kind) {
+    JobOptions options;
+    options.generateCopy = kind == JobKind::Plain;
+    options.generateHQ = kind == JobKind::HQ;
+    options.generateLQ = kind == JobKind::LQ;
+    return options;
+}
+
+JobOptions withChange(JobOptions options, const std::function<void(JobOptions&)>& change) {
+    change(options);
+    return options;
+}
+
+} // namespace
+
+void JobTableTest::buildsArgumentLines_data() {
+    QTest::addColumn<JobOptions>("options");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString in = "/v/Trip.MP4";
+    QTest::newRow("plain") << onlyKind(JobKind::Plain)
+                           << R"(-i "/v/Trip.MP4" -vcodec copy -acodec pcm_s16le "/v/Trip.AVI")"
+                           << QStringList{"-i", in, "-vcodec", "copy", "-acodec", "pcm_s16le",
+                                          "/v/Trip.AVI"};
+    QTest::newRow("HQ HuffYUV")
+        << onlyKind(JobKind::HQ)
+        << R"(-i "/v/Trip.MP4" -vcodec huffyuv -pix_fmt yuv422p -acodec pcm_s16le "/v/Trip_HQ.AVI")"
+        << QStringList{"-i",      in,       "-vcodec",   "huffyuv",       "-pix_fmt",
+                       "yuv422p", "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
+    QTest::newRow("HQ FFVHuff")
+        << withChange(onlyKind(JobKind::HQ), [](JobOptions& o) { o.codecHQIndex = 1; })
+        << R"(-i "/v/Trip.MP4" -strict -2 -vcodec ffvhuff -pred 2 -acodec pcm_s16le "/v/Trip_HQ.AVI")"
+        << QStringList{"-i",    in, "-strict", "-2",        "-vcodec",       "ffvhuff",
+                       "-pred", "2", "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
+    QTest::newRow("HQ without codec selection")
+        << withChange(onlyKind(JobKind::HQ),
+                      [](JobOptions& o) { o.codecHQIndex = JobOptions::NoSelection; })
+        << R"(-i "/v/Trip.MP4" -acodec pcm_s16le "/v/Trip_HQ.AVI")"
+        << QStringList{"-i", in, "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
+    QTest::newRow("LQ")
+        << onlyKind(JobKind::LQ)
+        << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
+        << QStringList{"-i",      in,     "-vcodec", "mpeg1video", "-b:v",   "3000k",
+                       "-aspect", "16:9", "-s",      "cif",        "-acodec", "mp2",
+                       "-ar",     "44100", "-b:a",   "128k",       "/v/Trip_LQ.MPG"};
+    QTest::newRow("LQ without codec selection")
+        << withChange(onlyKind(JobKind::LQ),
+                      [](JobOptions& o) { o.codecLQIndex = JobOptions::NoSelection; })
+        << R"(-i "/v/Trip.MP4" -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
+        << QStringList{"-i", in, "-acodec", "mp2", "-ar", "44100", "-b:a", "128k",
+                       "/v/Trip_LQ.MPG"};
+    const auto silent = [](JobKind kind) {
+        return withChange(onlyKind(kind), [](JobOptions& o) { o.noAudio = true; });
+    };
+    QTest::newRow("plain, no audio")
+        << silent(JobKind::Plain) << R"(-i "/v/Trip.MP4" -vcodec copy -an "/v/Trip.AVI")"
+        << QStringList{"-i", in, "-vcodec", "copy", "-an", "/v/Trip.AVI"};
+    QTest::newRow("HQ, no audio")
+        << silent(JobKind::HQ)
+        << R"(-i "/v/Trip.MP4" -vcodec huffyuv -pix_fmt yuv422p -an "/v/Trip_HQ.AVI")"
+        << QStringList{"-i", in, "-vcodec", "huffyuv", "-pix_fmt", "yuv422p", "-an",
+                       "/v/Trip_HQ.AVI"};
+    QTest::newRow("LQ, no audio")
+        << silent(JobKind::LQ)
+        << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an "/v/Trip_LQ.MPG")"
+        << QStringList{"-i",     in,     "-vcodec", "mpeg1video", "-b:v", "3000k", "-aspect",
+                       "16:9",   "-s",   "cif",     "-an",        "/v/Trip_LQ.MPG"};
+}
+
+void JobTableTest::buildsArgumentLines() {
+    QFETCH(JobOptions, options);
+    const QList<Job> jobs = CreateArgsList({"/v/Trip.MP4"}, options);
+    QCOMPARE(jobs.size(), 1);
+    QTEST(jobs.first().argumentLine, "line");
+    QTEST(jobs.first().arguments, "arguments");
+    QCOMPARE(jobs.first().input, QString("/v/Trip.MP4"));
+    QCOMPARE(jobs.first().arguments.last(), jobs.first().output);
+}
+
+void JobTableTest::ordersJobsByFileThenKind() {
+    JobOptions options;
+    options.generateLQ = true;
+    const QList<Job> jobs = CreateArgsList({"/v/1.mp4", "/v/2.mp4"}, options);
+    QStringList outputs;
+    for (const Job& job : jobs) {
+        outputs << job.output;
+    }
+    QCOMPARE(outputs, (QStringList{"/v/1.avi", "/v/1_lq.mpg", "/v/2.avi", "/v/2_lq.mpg"}));
+}
+
+void JobTableTest::buildsNothingWithoutFilesOrKinds() {
+    JobOptions noKinds;
+    noKinds.generateCopy = false;
+    QVERIFY(CreateArgsList({}, JobOptions{}).isEmpty());
+    QVERIFY(CreateArgsList({"/v/a.mp4"}, noKinds).isEmpty());
+}
+
+void JobTableTest::growsPastSixtyFourJobs() {
+    JobOptions all;
+    all.generateHQ = true;
+    all.generateLQ = true;
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i) {
+        paths << QStringLiteral("/v/clip%1.mp4").arg(i);
+    }
+    const QList<Job> jobs = CreateArgsList(paths, all);
+    QCOMPARE(jobs.size(), 3000);
+    QCOMPARE(jobs.last().output, QString("/v/clip999_lq.mpg"));
+}
+
+void JobTableTest::passesEveryPathAsOneArgument_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("double quote") << R"(/v/say "hi".mp4)";
+    QTest::newRow("backslash") << R"(/v/a\" -y \b.mp4)";
+    QTest::newRow("command substitution") << "/v/$(touch pwned).mp4";
+    QTest::newRow("newline") << "/v/two\nlines.mp4";
+    QTest::newRow("leading minus") << "-y.mp4";
+    QTest::newRow("spaces") << "/v/my holiday  clip.mp4";
+    QTest::newRow("non-ASCII") << "/v/été 日本.mp4";
+}
+
+void JobTableTest::passesEveryPathAsOneArgument() {
+    QFETCH(QString, input);
+    JobOptions all;
+    all.generateHQ = true;
+    all.generateLQ = true;
+    for (const Job& job : CreateArgsList({input}, all)) {
+        QCOMPARE(job.arguments.at(1), input);
+        QCOMPARE(job.arguments.last(), job.output);
+        QCOMPARE(job.arguments.count(input), 1);
+        QVERIFY(job.argumentLine.contains('"' + input + '"'));
+    }
+}
+
+void JobTableTest::createsRequestedSubDirectoriesOnly() {
+    QTemporaryDir folder;
+    const QStringList inputs = {folder.filePath("a.mp4"), folder.filePath("b.mp4")};
+    JobOptions options;
+    options.generateHQ = true;
+    options.subDirectoryHQ = true;
+    options.subDirectoryLQ = true; // LQ not ticked: its folder must not appear
+
+    const QList<Job> jobs = CreateArgsList(inputs, options);
+
+    QVERIFY(QFileInfo(folder.filePath("AVI_HQ")).isDir());
+    QVERIFY(!QFileInfo::exists(folder.filePath("MPG_LQ")));
+    for (const Job& job : jobs) {
+        QVERIFY2(job.setupError.isEmpty(), qPrintable(job.setupError));
+    }
+    QCOMPARE(jobs.at(3).output, folder.filePath("AVI_HQ/b_hq.avi"));
+}
+
+void JobTableTest::reportsSubDirectoryThatCannotBeCreated() {
+    QTemporaryDir folder;
+    QFile blocker(folder.filePath("AVI_HQ"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should go
+    blocker.close();
+    JobOptions options;
+    options.generateHQ = true;
+    options.generateLQ = true;
+    options.subDirectoryHQ = true;
+    options.subDirectoryLQ = true;
+
+    const QList<Job> jobs = CreateArgsList({folder.filePath("a.mp4")}, options);
+
+    QVERIFY(jobs.at(0).setupError.isEmpty());
+    QVERIFY(jobs.at(1).setupError.contains(folder.filePath("AVI_HQ")));
+    QVERIFY(jobs.at(2).setupError.isEmpty());
+    QVERIFY(QFileInfo(folder.filePath("MPG_LQ")).isDir());
+}
+
+QTEST_GUILESS_MAIN(JobTableTest)
+#include "JobTableTest.moc"

@@ -1,0 +1,82 @@
+// Stands in for ffmpeg where the real one cannot show a behaviour on demand: a crash, a hang,
+// a flood of output. FAKE_FFMPEG_MODE picks the behaviour; the last argument is the output.
+// FAKE_FFMPEG_ARGS, when set, names a file that receives the arguments, one per NUL.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string environment(const char* name, const char* fallback = "") {
+    const char* value = std::getenv(name);
+    return value ? value : fallback;
+}
+
+void recordArguments(int argc, char* argv[]) {
+    const std::string path = environment("FAKE_FFMPEG_ARGS");
+    if (path.empty()) {
+        return;
+    }
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 1; i < argc; ++i) {
+        out << argv[i] << '\0';
+    }
+}
+
+void writeOutput(const char* path) { std::ofstream(path, std::ios::binary) << "partial data"; }
+
+// Lines of about 80 characters, half ending in a bare CR, half in LF.
+void flood(long count) {
+    const std::string body(72, 'x');
+    for (long i = 0; i < count; ++i) {
+        std::fprintf(stderr, "frame=%06ld%s%c", i, body.c_str(), i % 2 ? '\n' : '\r');
+    }
+}
+
+[[noreturn]] void sleepForever() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    recordArguments(argc, argv);
+    const std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
+    const char* output = argc > 1 ? argv[argc - 1] : "/dev/null";
+    std::fputs("fake ffmpeg starting\n", stderr);
+    if (mode == "lines") {
+        const long count = std::stol(environment("FAKE_FFMPEG_LINES", "3"));
+        for (long i = 1; i <= count; ++i) {
+            std::fprintf(stderr, "line %ld\n", i);
+        }
+        writeOutput(output);
+        return std::atoi(environment("FAKE_FFMPEG_EXIT", "0").c_str());
+    }
+    if (mode == "flood") {
+        flood(std::stol(environment("FAKE_FFMPEG_LINES", "200000")));
+        writeOutput(output);
+        return 0;
+    }
+    if (mode == "crash") {
+        writeOutput(output);
+        std::fflush(stderr);
+        std::abort();
+    }
+    if (mode == "hang" || mode == "ignore-term") {
+        if (mode == "ignore-term") {
+            std::signal(SIGTERM, SIG_IGN);
+        }
+        writeOutput(output);
+        std::fputs("working\n", stderr);
+        std::fflush(stderr);
+        sleepForever();
+    }
+    std::fprintf(stderr, "unknown FAKE_FFMPEG_MODE %s\n", mode.c_str());
+    return 2;
+}

@@ -1,0 +1,30 @@
+#include "RunRecorder.h"
+
+#include <QTest>
+
+RunRecorder::RunRecorder(Reelprep::JobRunner& runner) {
+    QObject::connect(&runner, &Reelprep::JobRunner::logText, &runner,
+                     [this](const QString& text) { log += text; });
+    QObject::connect(&runner, &Reelprep::JobRunner::jobFinished, &runner,
+                     [this](const Reelprep::JobResult& result) { results << result; });
+    QObject::connect(&runner, &Reelprep::JobRunner::runFinished, &runner,
+                     [this](const Reelprep::RunSummary& summary) { summaries << summary; });
+}
+
+bool RunRecorder::waitForRun(int timeoutMs) {
+    return QTest::qWaitFor([this] { return !summaries.isEmpty(); }, timeoutMs);
+}
+
+RunRecord runToEnd(const QList<Reelprep::Job>& jobs, const Reelprep::RunSettings& settings) {
+    Reelprep::JobRunner runner;
+    RunRecorder recorder(runner);
+    runner.ExecuteJobsList(jobs, settings);
+    RunRecord record;
+    record.finished = recorder.waitForRun();
+    record.log = recorder.log;
+    record.results = recorder.results;
+    if (record.finished) {
+        record.summary = recorder.summaries.first();
+    }
+    return record;
+}

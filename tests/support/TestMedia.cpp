@@ -1,0 +1,93 @@
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace TestMedia {
+
+namespace {
+
+QJsonObject firstStream(const QString& path, const QString& type) {
+    QByteArray output;
+    const int code = runProgram(QStringLiteral("ffprobe"),
+                                {QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                                 QStringLiteral("json"), path},
+                                &output);
+    if (code != 0) {
+        return {};
+    }
+    const QJsonArray streams = QJsonDocument::fromJson(output).object().value("streams").toArray();
+    for (const QJsonValue& stream : streams) {
+        if (stream.toObject().value("codec_type").toString() == type) {
+            return stream.toObject();
+        }
+    }
+    return {};
+}
+
+QString cacheKey(const ClipSpec& spec) {
+    return QStringLiteral("%1-%2-%3").arg(spec.withAudio).arg(spec.framesPerSecond).arg(spec.seconds);
+}
+
+} // namespace
+
+int runProgram(const QString& program, const QStringList& arguments, QByteArray* output) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(120000)) {
+        return -1;
+    }
+    if (output) {
+        *output = process.readAllStandardOutput();
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        return -1;
+    }
+    if (process.exitCode() != 0) {
+        qWarning().noquote() << program << "failed:" << process.readAllStandardError();
+    }
+    return process.exitCode();
+}
+
+bool makeClip(const QString& path, const ClipSpec& spec) {
+    const QString duration = QString::number(spec.seconds);
+    QStringList arguments = {
+        "-v", "error", "-f", "lavfi", "-i",
+        QStringLiteral("testsrc=size=320x180:rate=%1:duration=%2").arg(spec.framesPerSecond).arg(duration)};
+    if (spec.withAudio) {
+        arguments << "-f" << "lavfi" << "-i"
+                  << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)
+                  << "-c:a" << "aac";
+    }
+    arguments << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-y"
+              << path;
+    return runProgram(QStringLiteral("ffmpeg"), arguments) == 0;
+}
+
+bool copyClip(const QString& path, const ClipSpec& spec) {
+    static QTemporaryDir cache;
+    static QHash<QString, QString> made;
+    const QString key = cacheKey(spec);
+    if (!made.contains(key)) {
+        const QString original = cache.filePath(key + QStringLiteral(".mp4"));
+        if (!makeClip(original, spec)) {
+            return false;
+        }
+        made.insert(key, original);
+    }
+    return QFile::copy(made.value(key), path);
+}
+
+QJsonObject videoStream(const QString& path) { return firstStream(path, QStringLiteral("video")); }
+
+QJsonObject audioStream(const QString& path) { return firstStream(path, QStringLiteral("audio")); }
+
+} // namespace TestMedia

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Small real media files for the tests, made with ffmpeg's lavfi sources, and ffprobe's view
+// of what the program wrote. Blocking helpers, for tests only.
+namespace TestMedia {
+
+struct ClipSpec {
+    bool withAudio = true;
+    int framesPerSecond = 25;
+    double seconds = 1.0;
+};
+
+// Writes a 320x180 H.264 (+ AAC) MP4 to `path`; false (with a test warning) on failure.
+bool makeClip(const QString& path, const ClipSpec& spec = {});
+
+// Copies a clip made once per spec and process, which is much faster than encoding again.
+bool copyClip(const QString& path, const ClipSpec& spec = {});
+
+// ffprobe's streams of a file as JSON objects, first video then audio; empty when unreadable.
+QJsonObject videoStream(const QString& path);
+QJsonObject audioStream(const QString& path);
+
+// Runs a program to its end and returns its exit code (-1 when it could not start).
+int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+
+} // namespace TestMedia
