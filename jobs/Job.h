@@ -18,6 +18,10 @@ struct Job {
     // What ffmpeg is really started with: the same pieces, one path one element, output last.
     // Never derived from argumentLine, so no file name can add or change an option.
     QStringList arguments;
+    // The option texts the command was built from, so a runner can rebuild it (see
+    // withOutputFrameRate).
+    QString videoOption;
+    QString audioOption;
     // Set when the job cannot run at all (its output folder could not be created).
     QString setupError;
 };

@@ -13,7 +13,9 @@ namespace {
 
 const QChar Quote = QLatin1Char('"');
 
-QString quoted(const QString& path) { return Quote + path + Quote; }
+QString quoted(const QString& path) {
+    return Quote + path + Quote;
+}
 
 QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -26,6 +28,8 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
     job.kind = kind;
     job.input = input;
     job.output = output;
+    job.videoOption = videoOption;
+    job.audioOption = audioOption;
     job.argumentLine = QStringLiteral("-i ") + quoted(input) + videoOption + audioOption +
                        QLatin1Char(' ') + quoted(output);
     job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)
@@ -45,7 +49,9 @@ QString hqVideoOption(int codecIndex) {
     }
 }
 
-QString lqVideoOption(int codecIndex) { return codecIndex == 0 ? video_options[3] : QString(); }
+QString lqVideoOption(int codecIndex) {
+    return codecIndex == 0 ? video_options[3] : QString();
+}
 
 // Creates the output's folder (one level) if it is missing; returns why it cannot, or nothing.
 QString ensureOutputFolder(const QString& output) {
@@ -81,19 +87,26 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
                             BuildOutfileName(input));
         }
         if (options.generateHQ) {
-            jobs << withSubDirectory(
-                makeJob(JobKind::HQ, input, hqVideoOption(options.codecHQIndex), plainAudio,
-                        BuildHQOutfileName(input, options.subDirectoryHQ)),
-                options.subDirectoryHQ);
+            jobs << withSubDirectory(makeJob(JobKind::HQ, input,
+                                             hqVideoOption(options.codecHQIndex), plainAudio,
+                                             BuildHQOutfileName(input, options.subDirectoryHQ)),
+                                     options.subDirectoryHQ);
         }
         if (options.generateLQ) {
-            jobs << withSubDirectory(
-                makeJob(JobKind::LQ, input, lqVideoOption(options.codecLQIndex), lqAudio,
-                        BuildLQOutfileName(input, options.subDirectoryLQ)),
-                options.subDirectoryLQ);
+            jobs << withSubDirectory(makeJob(JobKind::LQ, input,
+                                             lqVideoOption(options.codecLQIndex), lqAudio,
+                                             BuildLQOutfileName(input, options.subDirectoryLQ)),
+                                     options.subDirectoryLQ);
         }
     }
     return jobs;
+}
+
+Job withOutputFrameRate(const Job& job, const QString& rate) {
+    Job changed = makeJob(job.kind, job.input, job.videoOption + QStringLiteral(" -r ") + rate,
+                          job.audioOption, job.output);
+    changed.setupError = job.setupError;
+    return changed;
 }
 
 } // namespace Reelprep

@@ -28,4 +28,8 @@ inline const std::array<QString, 4> video_options = {
 // affected jobs' setupError rather than thrown, so the other jobs still run.
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
+// The job with " -r RATE" right after its video option, in both the line and the vector.
+// Used by the runner for LQ inputs whose frame rate MPEG-1 cannot carry.
+Job withOutputFrameRate(const Job& job, const QString& rate);
+
 } // namespace Reelprep

@@ -13,6 +13,10 @@ QString JobLog::begin(const Job& job) {
     return QStringLiteral("\nffmpeg ") + job.argumentLine;
 }
 
+QString JobLog::note(const QString& text) const {
+    return QLatin1Char('\n') + text;
+}
+
 QString JobLog::line(const QString& text) {
     ++m_linesSeen;
     if (m_linesSeen < m_headerLineCount) {

@@ -6,9 +6,10 @@ namespace Reelprep {
 
 struct Job;
 
-// Shapes one job's part of the log: the command, a header block of the first N ffmpeg lines
-// (each preceded by "\n"), one "\n" closing the block, each further line followed by "\n", an
-// optional note on the outcome, then "\n" and 47 hyphens. Each call returns the text to append.
+// Shapes one job's part of the log: the command, any notes of the runner's own, a header block of
+// the first N ffmpeg lines (each preceded by "\n"), one "\n" closing the block, each further line
+// followed by "\n", an optional note on the outcome, then "\n" and 47 hyphens. Each call returns
+// the text to append.
 class JobLog {
 public:
     static constexpr int HeaderLinesWithAudio = 16;
@@ -18,6 +19,9 @@ public:
     explicit JobLog(int headerLineCount = HeaderLinesWithAudio);
 
     QString begin(const Job& job);
+    // A line of the runner's own between the command and ffmpeg's lines; not counted as one of
+    // ffmpeg's header lines.
+    QString note(const QString& text) const;
     QString line(const QString& text);
     QString end(const QString& note = {});
 

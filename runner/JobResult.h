@@ -5,13 +5,15 @@
 
 namespace Reelprep {
 
-enum class JobOutcome { Succeeded, Failed, Skipped, Stopped };
+// SucceededWithWarnings: ffmpeg exited 0 and the output passed its check, but ffmpeg reported
+// damage in the input (decode errors), or the output could not be checked in time.
+enum class JobOutcome { Succeeded, SucceededWithWarnings, Failed, Skipped, Stopped };
 
 // What became of one job; reported by the runner once per job, in table order.
 struct JobResult {
     int index = -1;
     JobOutcome outcome = JobOutcome::Failed;
-    QString reason; // empty on success
+    QString reason; // empty on plain success; the warning for SucceededWithWarnings
 };
 
 } // namespace Reelprep

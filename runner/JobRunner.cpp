@@ -10,6 +10,8 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent), m_worker(new JobWorker)
     m_thread.setObjectName(QStringLiteral("JobRunner"));
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &JobWorker::jobStarted, this, &JobRunner::jobStarted);
+    connect(m_worker, &JobWorker::jobProgress, this, &JobRunner::jobProgress);
     connect(m_worker, &JobWorker::logText, this, &JobRunner::logText);
     connect(m_worker, &JobWorker::jobFinished, this, &JobRunner::jobFinished);
     connect(m_worker, &JobWorker::runFinished, this, &JobRunner::onWorkerRunFinished);
@@ -17,6 +19,7 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent), m_worker(new JobWorker)
 }
 
 JobRunner::~JobRunner() {
+    m_worker->setStopRequested(true);
     QMetaObject::invokeMethod(m_worker, &JobWorker::abort, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
@@ -27,14 +30,15 @@ bool JobRunner::ExecuteJobsList(const QList<Job>& jobs, const RunSettings& setti
         return false;
     }
     m_running = true;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, jobs, settings] {
-        worker->run(jobs, settings);
-    });
+    m_worker->setStopRequested(false);
+    QMetaObject::invokeMethod(m_worker,
+                              [worker = m_worker, jobs, settings] { worker->run(jobs, settings); });
     return true;
 }
 
 void JobRunner::stop() {
     if (m_running) {
+        m_worker->setStopRequested(true);
         QMetaObject::invokeMethod(m_worker, &JobWorker::stop);
     }
 }

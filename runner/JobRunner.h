@@ -15,8 +15,9 @@ class JobWorker;
 
 // Runs a list of jobs, one ffmpeg at a time in table order, on a thread of its own.
 // Created and used on one thread (the window's, or a test's); its signals arrive there, in the
-// order the work happened: logText batches, then jobFinished per job, then runFinished once.
-// Nothing here ever waits on the receiver. One run at a time.
+// order the work happened: per job jobStarted, jobProgress as it moves, logText batches and
+// jobFinished; runFinished once at the end. Nothing here ever waits on the receiver. One run
+// at a time.
 class JobRunner : public QObject {
     Q_OBJECT
 
@@ -31,12 +32,19 @@ public:
 
     // Starts the run and returns at once; false (and nothing started) while a run is going on.
     bool ExecuteJobsList(const QList<Job>& jobs, const RunSettings& settings = {});
-    // Asks the running ffmpeg to finish, kills it after a grace period, starts no further job.
-    // Returns at once; runFinished reports the stop.
+    // Asks the running ffmpeg to finish, kills it after a grace period, starts no further job;
+    // a running ffprobe check gives up at once. Returns at once; runFinished reports the stop.
     void stop();
     bool isRunning() const { return m_running; }
 
 signals:
+    // The job at `index` is taken up (checked, then converted, or settled at once if it is
+    // skipped or refused); its jobFinished follows.
+    void jobStarted(int index);
+    // How far ffmpeg is through the job's input, 0..1, sent each time it reaches another whole
+    // percent. None when the input's length is unknown; jobFinished marks the end either way.
+    void jobProgress(int index, double fraction);
+    // The log's next piece, to append as it is.
     void logText(const QString& text);
     void jobFinished(const Reelprep::JobResult& result);
     void runFinished(const Reelprep::RunSummary& summary);

@@ -21,6 +21,8 @@ QString outcomeNote(JobOutcome outcome, const QString& reason) {
     switch (outcome) {
     case JobOutcome::Succeeded:
         return {};
+    case JobOutcome::SucceededWithWarnings:
+        return QStringLiteral("DONE WITH WARNINGS: ") + reason;
     case JobOutcome::Failed:
         return QStringLiteral("FAILED: ") + reason;
     case JobOutcome::Skipped:
@@ -51,8 +53,8 @@ void JobWorker::run(const QList<Job>& jobs, const RunSettings& settings) {
     m_summary.jobCount = int(jobs.size());
     m_current = -1;
     m_running = true;
-    m_stopRequested = false;
     m_jobLog = JobLog(settings.headerLineCount);
+    m_checks.emplace(settings, [this] { return m_stopRequested.load(); });
     startNextJob();
 }
 
@@ -77,26 +79,56 @@ void JobWorker::abort() {
     m_killTimer.stop();
 }
 
-// Jobs that need no ffmpeg (skipped, or unable to run) are settled in this loop rather than
-// by recursion, so a long run of them cannot exhaust the stack.
+// Jobs that need no ffmpeg (skipped, refused, unable to run) are settled in this loop rather
+// than by recursion, so a long run of them cannot exhaust the stack.
 void JobWorker::startNextJob() {
     while (!m_stopRequested && ++m_current < m_jobs.size()) {
-        const Job& job = m_jobs.at(m_current);
-        appendLog(m_jobLog.begin(job));
-        if (!startsWithoutProcess(job)) {
-            startProcess(job);
+        emit jobStarted(int(m_current));
+        if (startJob(m_jobs.at(m_current))) {
             return;
         }
     }
     finishRun();
 }
 
-bool JobWorker::startsWithoutProcess(const Job& job) {
+// True when ffmpeg was started; false when the job was settled without it.
+bool JobWorker::startJob(const Job& job) {
+    if (settlesWithoutProbing(job)) {
+        return false;
+    }
+    const JobChecks::Preparation preparation = m_checks->prepare(job);
+    m_job = preparation.job;
+    appendLog(m_jobLog.begin(m_job));
+    for (const QString& note : preparation.notes) {
+        appendLog(m_jobLog.note(note));
+    }
+    if (preparation.cancelled) {
+        finishJob(JobOutcome::Stopped, QStringLiteral("stopped before ffmpeg was started"));
+        return false;
+    }
+    if (!preparation.refusal.isEmpty()) {
+        finishJob(JobOutcome::Failed,
+                  preparation.refusal + QStringLiteral("; ffmpeg was not started"));
+        return false;
+    }
+    if (QFileInfo::exists(job.output)) {
+        appendLog(m_jobLog.note(
+            QStringLiteral("Note: \"%1\" exists; it is replaced only once the new file is "
+                           "complete and checked.")
+                .arg(job.output)));
+    }
+    startProcess(m_job);
+    return true;
+}
+
+bool JobWorker::settlesWithoutProbing(const Job& job) {
     if (!job.setupError.isEmpty()) {
+        appendLog(m_jobLog.begin(job));
         finishJob(JobOutcome::Failed, job.setupError + QStringLiteral("; ffmpeg was not started"));
         return true;
     }
-    if (QFileInfo::exists(job.output)) {
+    if (QFileInfo::exists(job.output) && !m_settings.overwriteExisting) {
+        appendLog(m_jobLog.begin(job));
         finishJob(JobOutcome::Skipped,
                   QStringLiteral("\"%1\" exists, skipped; it was left untouched").arg(job.output));
         return true;
@@ -110,6 +142,8 @@ void JobWorker::startProcess(const Job& job) {
     arguments.last() = m_staging->temporaryPath();
 
     m_splitter = LineSplitter();
+    m_progress = ProgressParser();
+    m_warnings = DecodeWarnings();
     m_decoder.resetState();
     m_process = std::make_unique<QProcess>();
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
@@ -125,13 +159,17 @@ void JobWorker::startProcess(const Job& job) {
 void JobWorker::onReadyReadStandardError() {
     if (m_process) {
         const QString text = m_decoder.decode(m_process->readAllStandardError());
-        logLines(m_splitter.feed(text));
+        readLines(m_splitter.feed(text));
     }
 }
 
-void JobWorker::logLines(const QStringList& lines) {
+void JobWorker::readLines(const QStringList& lines) {
     for (const QString& line : lines) {
         appendLog(m_jobLog.line(line));
+        m_warnings.feed(line);
+        if (m_progress.feed(line)) {
+            emit jobProgress(int(m_current), m_progress.fraction().value_or(0.0));
+        }
     }
 }
 
@@ -139,7 +177,7 @@ void JobWorker::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
     m_killTimer.stop();
     // The last lines usually say why a conversion failed: read them all before judging.
     onReadyReadStandardError();
-    logLines(m_splitter.finish());
+    readLines(m_splitter.finish());
     releaseProcess();
 
     if (m_stopRequested) {
@@ -149,13 +187,41 @@ void JobWorker::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
     } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
         m_staging->discard();
         finishJob(JobOutcome::Failed, failureReason(exitCode, exitStatus));
-    } else if (const QString error = m_staging->commit(); !error.isEmpty()) {
-        m_staging->discard();
-        finishJob(JobOutcome::Failed, error);
     } else {
-        finishJob(JobOutcome::Succeeded, {});
+        settleExitedJob();
     }
     startNextJob();
+}
+
+// ffmpeg exited 0: the file counts only once it is checked and under its final name.
+void JobWorker::settleExitedJob() {
+    const JobChecks::Verdict verdict = m_checks->verify(m_job, m_staging->temporaryPath());
+    if (verdict.cancelled) {
+        m_staging->discard();
+        finishJob(JobOutcome::Stopped,
+                  QStringLiteral("stopped while the output was checked; it was removed"));
+        return;
+    }
+    if (!verdict.problem.isEmpty()) {
+        m_staging->discard();
+        finishJob(
+            JobOutcome::Failed,
+            QStringLiteral("output check failed: %1; the output was removed").arg(verdict.problem));
+        return;
+    }
+    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
+        m_staging->discard();
+        finishJob(JobOutcome::Failed, error);
+        return;
+    }
+    QStringList warnings;
+    for (const QString& warning : {m_warnings.summary(), verdict.warning}) {
+        if (!warning.isEmpty()) {
+            warnings << warning;
+        }
+    }
+    finishJob(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
+              warnings.join(QStringLiteral("; ")));
 }
 
 // Only a failed start comes without finished(); every other error is followed by it.
@@ -177,6 +243,9 @@ void JobWorker::finishJob(JobOutcome outcome, const QString& reason) {
     switch (outcome) {
     case JobOutcome::Succeeded:
         ++m_summary.succeeded;
+        break;
+    case JobOutcome::SucceededWithWarnings:
+        ++m_summary.succeededWithWarnings;
         break;
     case JobOutcome::Failed:
         ++m_summary.failed;

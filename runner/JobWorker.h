@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DecodeWarnings.h"
 #include "Job.h"
+#include "JobChecks.h"
 #include "JobLog.h"
 #include "JobResult.h"
 #include "LineSplitter.h"
 #include "OutputStaging.h"
+#include "ProgressParser.h"
 #include "RunSettings.h"
 #include "RunSummary.h"
 
@@ -13,6 +16,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -20,7 +24,9 @@ namespace Reelprep {
 
 // The runner's thread side: starts ffmpeg for each job in turn, drains its standard error as
 // it arrives and reports through signals. Lives on the runner's own thread; every member
-// function runs there (JobRunner invokes them across threads). Never blocks but in abort().
+// function but setStopRequested runs there (JobRunner invokes them across threads). Blocks
+// only while ffprobe checks an input or an output (bounded, and cut short by a stop request)
+// and in abort().
 class JobWorker : public QObject {
     Q_OBJECT
 
@@ -32,20 +38,27 @@ public:
     void stop();
     // Kills ffmpeg at once and waits for it; used when the runner is destroyed.
     void abort();
+    // Thread-safe: seen at once by a running ffprobe check, which gives up; stop() and abort()
+    // do the rest. Cleared by the runner before each run.
+    void setStopRequested(bool requested) { m_stopRequested = requested; }
 
 signals:
+    void jobStarted(int index);
+    void jobProgress(int index, double fraction);
     void logText(const QString& text);
     void jobFinished(const Reelprep::JobResult& result);
     void runFinished(const Reelprep::RunSummary& summary);
 
 private:
     void startNextJob();
-    bool startsWithoutProcess(const Job& job);
+    bool startJob(const Job& job);
+    bool settlesWithoutProbing(const Job& job);
     void startProcess(const Job& job);
     void onReadyReadStandardError();
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void settleExitedJob();
     void onProcessErrorOccurred(QProcess::ProcessError error);
-    void logLines(const QStringList& lines);
+    void readLines(const QStringList& lines);
     void finishJob(JobOutcome outcome, const QString& reason);
     void finishRun();
     void appendLog(const QString& text);
@@ -56,13 +69,17 @@ private:
     RunSettings m_settings;
     RunSummary m_summary;
     qsizetype m_current = -1;
+    Job m_job; // the current job as it runs (an LQ job may have gained a frame rate)
     bool m_running = false;
-    bool m_stopRequested = false;
+    std::atomic_bool m_stopRequested = false;
 
+    std::optional<JobChecks> m_checks;
     std::unique_ptr<QProcess> m_process;
     std::optional<OutputStaging> m_staging;
     JobLog m_jobLog;
     LineSplitter m_splitter;
+    ProgressParser m_progress;
+    DecodeWarnings m_warnings;
     QStringDecoder m_decoder;
     QString m_pendingLog;
     QTimer m_flushTimer{this}; // parented so they move to the runner thread with the worker

@@ -14,13 +14,18 @@ public:
     const QString& finalPath() const { return m_finalPath; }
     const QString& temporaryPath() const { return m_temporaryPath; }
 
-    // Renames the temporary file to the final name, never replacing a file that is there.
+    // Renames the temporary file to the final name. A file already there is replaced (in one
+    // atomic rename, so the old file stays whole until the new one takes its place) only when
+    // `replaceExisting`; otherwise it is left alone and the commit fails.
     // On failure returns why and leaves the temporary file for discard().
-    QString commit();
+    QString commit(bool replaceExisting = false);
     // Removes the temporary file, if ffmpeg created one.
     void discard();
 
 private:
+    QString replaceFinal();
+    QString renameError(const QString& why) const;
+
     QString m_finalPath;
     QString m_temporaryPath;
 };

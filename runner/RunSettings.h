@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DiskGuard.h"
 #include "JobLog.h"
 
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace Reelprep {
 
@@ -11,11 +13,24 @@ namespace Reelprep {
 struct RunSettings {
     // Found on PATH unless it holds a "/".
     QString ffmpegProgram = QStringLiteral("ffmpeg");
+    // Probes each input before its job (disk space, frame rate) and checks each output after
+    // it. Found like ffmpeg; when it cannot be started, the run goes on without these checks
+    // and the log says so once. Empty turns the checks off without a word (for tests that
+    // stand a fake in for ffmpeg).
+    QString ffprobeProgram = QStringLiteral("ffprobe");
+    // How long one ffprobe call may take before the runner gives up on it.
+    std::chrono::milliseconds probeTimeout{30000};
     int headerLineCount = JobLog::HeaderLinesWithAudio;
     // Time ffmpeg gets to finish after SIGTERM before it is killed.
     std::chrono::milliseconds stopGracePeriod{5000};
     // Log text is handed over at most this often, so a flood of lines never floods the receiver.
     std::chrono::milliseconds logBatchInterval{40};
+    // False: a job whose output exists is skipped and the file left alone. True: the job runs
+    // and the old file is replaced only once the new one is complete and checked.
+    bool overwriteExisting = false;
+    // Bytes free on the file system holding the given folder; negative when unknown. Called on
+    // the runner's thread before each job.
+    std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;
 
     static int headerLinesFor(bool noAudio) {
         return noAudio ? JobLog::HeaderLinesWithoutAudio : JobLog::HeaderLinesWithAudio;

@@ -6,9 +6,12 @@ namespace Reelprep {
 
 namespace {
 
-// "1 failed, 2 skipped (output exists)", or empty when nothing went wrong.
+// "1 done with warnings, 1 failed, 2 skipped (output exists)", or empty when nothing went wrong.
 QString problems(const RunSummary& summary) {
     QStringList parts;
+    if (summary.succeededWithWarnings > 0) {
+        parts << QStringLiteral("%1 done with warnings").arg(summary.succeededWithWarnings);
+    }
     if (summary.failed > 0) {
         parts << QStringLiteral("%1 failed").arg(summary.failed);
     }
@@ -29,7 +32,8 @@ QString RunSummary::endMessage() const {
         const QString message = QStringLiteral("Conversions were stopped after %1 of %2 jobs.")
                                     .arg(doneJobs())
                                     .arg(jobCount);
-        return details.isEmpty() ? message : message + QStringLiteral(" Of those: ") + details + '.';
+        return details.isEmpty() ? message
+                                 : message + QStringLiteral(" Of those: ") + details + '.';
     }
     if (details.isEmpty()) {
         return QStringLiteral("Conversions are done!");

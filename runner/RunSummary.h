@@ -14,10 +14,13 @@ struct RunSummary {
     bool stopped = false;
     // Why the run could not go on (ffmpeg could not be started); empty otherwise.
     QString fatalError;
+    // Succeeded, but ffmpeg reported damage in the input or the output could not be checked.
+    int succeededWithWarnings = 0;
 
-    int doneJobs() const { return succeeded + failed + skipped; }
+    int doneJobs() const { return succeeded + succeededWithWarnings + failed + skipped; }
     bool allSucceeded() const { return succeeded == jobCount && fatalError.isEmpty() && !stopped; }
-    // "Conversions are done!" when every job succeeded; otherwise says what went wrong.
+    // "Conversions are done!" when every job succeeded without warnings; otherwise says what
+    // went wrong.
     QString endMessage() const;
 };
 

@@ -42,6 +42,7 @@ RunSettings fakeSettings(const QByteArray& mode) {
     qputenv("FAKE_FFMPEG_MODE", mode);
     RunSettings settings;
     settings.ffmpegProgram = FakeFfmpeg;
+    settings.ffprobeProgram.clear(); // the fake writes no real media to check
     return settings;
 }
 

@@ -1,0 +1,83 @@
+#include "DiskGuard.h"
+
+#include <QStorageInfo>
+#include <array>
+
+namespace Reelprep {
+
+namespace {
+
+constexpr double HQBytesPerPixel = 0.6;
+constexpr double LQBytesPerSecond = 3200.0 * 1000.0 / 8.0;
+constexpr double PcmBytesPerSample = 2.0;
+constexpr double MarginFactor = 1.1;
+constexpr qint64 MarginBytes = 64LL * 1024 * 1024;
+
+bool keepsAudio(const Job& job, const MediaInfo& input) {
+    return input.hasAudio && !job.arguments.contains(QStringLiteral("-an"));
+}
+
+double pcmBytes(const Job& job, const MediaInfo& input) {
+    if (!keepsAudio(job, input)) {
+        return 0.0;
+    }
+    return input.durationSeconds * input.audioSampleRate * input.audioChannels * PcmBytesPerSample;
+}
+
+double hqVideoBytes(const MediaInfo& input) {
+    return double(input.width) * input.height * input.frameRate.value() * input.durationSeconds *
+           HQBytesPerPixel;
+}
+
+} // namespace
+
+qint64 estimateOutputBytes(const Job& job, const MediaInfo& input) {
+    if (!input.readable || input.durationSeconds <= 0.0) {
+        return 0;
+    }
+    switch (job.kind) {
+    case JobKind::Plain:
+        return input.sizeBytes > 0 ? qint64(double(input.sizeBytes) + pcmBytes(job, input)) : 0;
+    case JobKind::HQ:
+        if (input.width <= 0 || input.height <= 0 || !input.frameRate.isKnown()) {
+            return 0;
+        }
+        return qint64(hqVideoBytes(input) + pcmBytes(job, input));
+    case JobKind::LQ:
+        return qint64(input.durationSeconds * LQBytesPerSecond);
+    }
+    return 0;
+}
+
+qint64 requiredBytes(qint64 estimate) {
+    return qint64(double(estimate) * MarginFactor) + MarginBytes;
+}
+
+QString diskSpaceProblem(qint64 required, qint64 freeBytes) {
+    if (required <= 0 || freeBytes < 0 || freeBytes >= required) {
+        return {};
+    }
+    return QStringLiteral("not enough disk space: needs about %1, %2 free")
+        .arg(readableSize(required), readableSize(freeBytes));
+}
+
+qint64 fileSystemFreeBytes(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+QString readableSize(qint64 bytes) {
+    static const std::array<const char*, 4> Units = {"kB", "MB", "GB", "TB"};
+    if (bytes < 1000) {
+        return QStringLiteral("%1 bytes").arg(bytes);
+    }
+    double value = double(bytes);
+    std::size_t unit = 0;
+    for (value /= 1000.0; value >= 1000.0 && unit + 1 < Units.size(); value /= 1000.0) {
+        ++unit;
+    }
+    const int decimals = value < 10.0 ? 1 : 0;
+    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(Units[unit]);
+}
+
+} // namespace Reelprep

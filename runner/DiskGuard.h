@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Job.h"
+#include "MediaInfo.h"
+
+#include <QString>
+
+namespace Reelprep {
+
+// Keeps a job from filling the disk: estimates its output's size from the probed input and
+// the job kind, and compares it, with room to spare, to the free space where the output goes.
+// Pure functions but fileSystemFreeBytes.
+
+// Rough size of the job's output in bytes; 0 when the input says too little to tell.
+//  plain: the input's size plus the PCM audio; HQ: 0.6 bytes per pixel and frame (HuffYUV on
+//  camera footage; 20 s of 1080p at 25 fps is about 650 MB) plus the PCM audio; LQ: the
+//  MPEG-1 and MP2 bit rates, 3.2 Mbit/s.
+qint64 estimateOutputBytes(const Job& job, const MediaInfo& input);
+
+// The estimate plus 10 % and 64 MiB, so the file system never runs quite full.
+qint64 requiredBytes(qint64 estimate);
+
+// "not enough disk space: needs about 780 MB, 512 MB free", or empty when the output fits, the
+// requirement is unknown (0) or the free space is (negative).
+QString diskSpaceProblem(qint64 required, qint64 freeBytes);
+
+// Bytes free for this user on the file system holding `folder`; -1 when that cannot be told.
+qint64 fileSystemFreeBytes(const QString& folder);
+
+// 999 bytes, 1.5 kB, 12 MB, 650 MB, 1.2 GB: decimal units, as file managers show them.
+QString readableSize(qint64 bytes);
+
+} // namespace Reelprep

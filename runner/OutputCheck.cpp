@@ -1,0 +1,40 @@
+#include "OutputCheck.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Reelprep {
+
+namespace {
+
+constexpr double MinimumToleranceSeconds = 0.5;
+constexpr double RelativeTolerance = 0.02;
+
+QString seconds(double value) {
+    return QString::number(value, 'f', 2) + QStringLiteral(" s");
+}
+
+} // namespace
+
+QString outputProblem(const MediaInfo& output, const MediaInfo& input, bool audioExpected) {
+    if (!output.readable) {
+        return QStringLiteral("ffprobe cannot read it (%1)").arg(output.problem);
+    }
+    if (!output.hasVideo) {
+        return QStringLiteral("it has no video stream");
+    }
+    if (audioExpected && !output.hasAudio) {
+        return QStringLiteral("it has no audio stream although the input has one");
+    }
+    if (input.durationSeconds > 0.0) {
+        const double tolerance =
+            std::max(MinimumToleranceSeconds, RelativeTolerance * input.durationSeconds);
+        if (std::abs(output.durationSeconds - input.durationSeconds) > tolerance) {
+            return QStringLiteral("it lasts %1, the input %2")
+                .arg(seconds(output.durationSeconds), seconds(input.durationSeconds));
+        }
+    }
+    return {};
+}
+
+} // namespace Reelprep

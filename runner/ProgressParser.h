@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringView>
+#include <optional>
+
+namespace Reelprep {
+
+// Follows one ffmpeg run through its standard error: the input's length from the first
+// "Duration: HH:MM:SS.xx" line, the position from the "time=" field of each progress line.
+// N/A, negative or malformed times are ignored, and hours may have any number of digits.
+// Used on the runner's thread; one per job.
+class ProgressParser {
+public:
+    // Reads one line; true when the position moved to another whole percent.
+    bool feed(QStringView line);
+
+    // Position over length, 0..1 (a position past the end counts as the end); nothing while
+    // the length or the position is unknown.
+    std::optional<double> fraction() const;
+    std::optional<double> durationSeconds() const { return m_duration; }
+
+    // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
+    // for "N/A", negative or malformed text.
+    static std::optional<double> parseClock(QStringView text);
+
+private:
+    void readDuration(QStringView line);
+    void readPosition(QStringView line);
+
+    bool m_durationLineSeen = false;
+    std::optional<double> m_duration;
+    std::optional<double> m_position;
+    int m_percent = -1;
+};
+
+} // namespace Reelprep
