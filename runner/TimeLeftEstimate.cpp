@@ -72,7 +72,7 @@ std::optional<std::chrono::seconds> TimeLeftEstimate::timeLeft(Clock::time_point
     if (!current || !later) {
         return std::nullopt;
     }
-    return std::chrono::seconds(qint64(std::ceil(std::max(0.0, *current + *later))));
+    return std::chrono::seconds(std::llround(std::max(0.0, *current + *later)));
 }
 
 QString TimeLeftEstimate::format(std::chrono::seconds time) {

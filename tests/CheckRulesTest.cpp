@@ -1,0 +1,203 @@
+// The rules behind the runner's checks, on plain values: which frame rate an LQ job asks for
+// and how its command changes, when a written file counts as a whole conversion, and how
+// much disk a job is expected to need.
+#include "DiskGuard.h"
+#include "FrameRate.h"
+#include "JobTable.h"
+#include "OutputCheck.h"
+
+#include <QTest>
+
+using namespace Reelprep;
+
+Q_DECLARE_METATYPE(Reelprep::MediaInfo)
+
+class CheckRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void picksMpeg1FrameRate_data();
+    void picksMpeg1FrameRate();
+    void addsFrameRateAfterVideoOption();
+    void judgesWrittenOutput_data();
+    void judgesWrittenOutput();
+    void estimatesOutputSize_data();
+    void estimatesOutputSize();
+    void refusesOnlyWhenSpaceIsShort_data();
+    void refusesOnlyWhenSpaceIsShort();
+};
+
+namespace {
+
+MediaInfo media(double seconds, bool video = true, bool audio = true) {
+    MediaInfo info;
+    info.readable = true;
+    info.hasVideo = video;
+    info.hasAudio = audio;
+    info.durationSeconds = seconds;
+    return info;
+}
+
+MediaInfo camera(int width, int height, FrameRate rate, double seconds, bool audio = true) {
+    MediaInfo info = media(seconds, true, audio);
+    info.width = width;
+    info.height = height;
+    info.frameRate = rate;
+    info.audioSampleRate = 48000;
+    info.audioChannels = 2;
+    info.sizeBytes = 40'000'000;
+    return info;
+}
+
+Job jobOf(JobKind kind, bool noAudio = false) {
+    JobOptions options;
+    options.generateCopy = kind == JobKind::Plain;
+    options.generateHQ = kind == JobKind::HQ;
+    options.generateLQ = kind == JobKind::LQ;
+    options.noAudio = noAudio;
+    return CreateArgsList({"/v/clip.mp4"}, options).first();
+}
+
+constexpr qint64 MB = 1'000'000;
+
+} // namespace
+
+void CheckRulesTest::picksMpeg1FrameRate_data() {
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("substitute");
+
+    for (const char* carried :
+         {"24000/1001", "24/1", "25/1", "30000/1001", "30/1", "50/1", "60000/1001", "60/1"}) {
+        QTest::addRow("%s is carried", carried) << carried << "";
+    }
+    QTest::newRow("15 doubles to 30") << "15/1"
+                                      << "30";
+    QTest::newRow("10 triples to 30") << "10/1"
+                                      << "30";
+    QTest::newRow("12.5 doubles to 25") << "25/2"
+                                        << "25";
+    QTest::newRow("20 goes to 25") << "20/1"
+                                   << "25";
+    QTest::newRow("48 halves to about 25") << "48/1"
+                                           << "25";
+    QTest::newRow("120 quarters to 30") << "120/1"
+                                        << "30";
+    QTest::newRow("29.97 written inexactly") << "2997/100"
+                                             << "30";
+    QTest::newRow("5 fits both, nearer is 25") << "5/1"
+                                               << "25";
+    QTest::newRow("unknown rate") << "0/0"
+                                  << "";
+    QTest::newRow("not a rate") << "N/A"
+                                << "";
+}
+
+void CheckRulesTest::picksMpeg1FrameRate() {
+    QFETCH(QString, rate);
+    QTEST(FrameRate::parse(rate).mpeg1Substitute(), "substitute");
+}
+
+void CheckRulesTest::addsFrameRateAfterVideoOption() {
+    const Job job = withOutputFrameRate(jobOf(JobKind::LQ), "30");
+    QCOMPARE(job.argumentLine, R"(-i "/v/clip.mp4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 )"
+                               R"(-s cif -r 30 -acodec mp2 -ar 44100 -b:a 128k "/v/clip_lq.mpg")");
+    QCOMPARE(job.arguments,
+             (QStringList{"-i", "/v/clip.mp4", "-vcodec", "mpeg1video", "-b:v", "3000k", "-aspect",
+                          "16:9", "-s", "cif", "-r", "30", "-acodec", "mp2", "-ar", "44100", "-b:a",
+                          "128k", "/v/clip_lq.mpg"}));
+    QCOMPARE(job.output, QString("/v/clip_lq.mpg"));
+}
+
+void CheckRulesTest::judgesWrittenOutput_data() {
+    QTest::addColumn<MediaInfo>("output");
+    QTest::addColumn<MediaInfo>("input");
+    QTest::addColumn<bool>("audioExpected");
+    QTest::addColumn<QString>("problem");
+
+    MediaInfo unreadable;
+    unreadable.problem = "Invalid data found when processing input";
+    QTest::newRow("whole") << media(10.0) << media(10.0) << true << "";
+    QTest::newRow("unreadable") << unreadable << media(10.0) << true
+                                << "ffprobe cannot read it (Invalid data found when processing "
+                                   "input)";
+    QTest::newRow("no video") << media(10.0, false) << media(10.0) << true
+                              << "it has no video stream";
+    QTest::newRow("audio lost") << media(10.0, true, false) << media(10.0) << true
+                                << "it has no audio stream although the input has one";
+    QTest::newRow("no audio wanted") << media(10.0, true, false) << media(10.0) << false << "";
+    QTest::newRow("0.5 s short of 10 s passes") << media(9.5) << media(10.0) << true << "";
+    QTest::newRow("0.6 s short of 10 s fails")
+        << media(9.4) << media(10.0) << true << "it lasts 9.40 s, the input 10.00 s";
+    QTest::newRow("2 % long of 100 s passes") << media(102.0) << media(100.0) << true << "";
+    QTest::newRow("3 % short of 100 s fails")
+        << media(97.0) << media(100.0) << true << "it lasts 97.00 s, the input 100.00 s";
+    QTest::newRow("half of a cut-off input")
+        << media(1.84) << media(4.0) << true << "it lasts 1.84 s, the input 4.00 s";
+    QTest::newRow("input length unknown") << media(3.0) << media(0.0) << true << "";
+}
+
+void CheckRulesTest::judgesWrittenOutput() {
+    QFETCH(MediaInfo, output);
+    QFETCH(MediaInfo, input);
+    QFETCH(bool, audioExpected);
+    QTEST(outputProblem(output, input, audioExpected), "problem");
+}
+
+void CheckRulesTest::estimatesOutputSize_data() {
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<MediaInfo>("input");
+    QTest::addColumn<qint64>("low");
+    QTest::addColumn<qint64>("high");
+
+    const FrameRate pal(25, 1);
+    QTest::newRow("HQ, 20 s of 1080p: about 650 MB")
+        << jobOf(JobKind::HQ, true) << camera(1920, 1080, pal, 20.0) << 600 * MB << 700 * MB;
+    QTest::newRow("HQ adds PCM audio") << jobOf(JobKind::HQ) << camera(1920, 1080, pal, 20.0)
+                                       << 600 * MB + 3 * MB << 700 * MB + 5 * MB;
+    QTest::newRow("plain: the input plus PCM audio")
+        << jobOf(JobKind::Plain) << camera(1920, 1080, pal, 20.0) << 43 * MB << 45 * MB;
+    QTest::newRow("plain without audio: the input")
+        << jobOf(JobKind::Plain, true) << camera(1920, 1080, pal, 20.0) << 40 * MB << 41 * MB;
+    QTest::newRow("LQ: 20 s at MPEG-1 rates")
+        << jobOf(JobKind::LQ) << camera(1920, 1080, pal, 20.0) << 7 * MB << 9 * MB;
+    QTest::newRow("length unknown")
+        << jobOf(JobKind::HQ) << camera(1920, 1080, pal, 0.0) << 0LL << 0LL;
+    QTest::newRow("HQ with frame rate unknown")
+        << jobOf(JobKind::HQ) << camera(1920, 1080, {}, 20.0) << 0LL << 0LL;
+}
+
+void CheckRulesTest::estimatesOutputSize() {
+    QFETCH(Job, job);
+    QFETCH(MediaInfo, input);
+    QFETCH(qint64, low);
+    QFETCH(qint64, high);
+    const qint64 estimate = estimateOutputBytes(job, input);
+    QVERIFY2(estimate >= low && estimate <= high, qPrintable(readableSize(estimate)));
+}
+
+void CheckRulesTest::refusesOnlyWhenSpaceIsShort_data() {
+    QTest::addColumn<qint64>("estimate");
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("plenty") << 650 * MB << 100'000 * MB << "";
+    QTest::newRow("short") << 650 * MB << 512 * MB
+                           << "not enough disk space: needs about 782 MB, 512 MB free";
+    QTest::newRow("the estimate alone is not enough") << 650 * MB << 700 * MB
+                                                      << "not enough disk space: needs about 782 "
+                                                         "MB, 700 MB free";
+    QTest::newRow("large sizes") << 20'000 * MB << 1'500 * MB
+                                 << "not enough disk space: needs about 22 GB, 1.5 GB free";
+    QTest::newRow("nothing free") << 1 * MB << 0LL
+                                  << "not enough disk space: needs about 68 MB, 0 bytes free";
+    QTest::newRow("free space unknown") << 650 * MB << -1LL << "";
+}
+
+void CheckRulesTest::refusesOnlyWhenSpaceIsShort() {
+    QFETCH(qint64, estimate);
+    QFETCH(qint64, freeBytes);
+    QTEST(diskSpaceProblem(requiredBytes(estimate), freeBytes), "problem");
+}
+
+QTEST_GUILESS_MAIN(CheckRulesTest)
+#include "CheckRulesTest.moc"

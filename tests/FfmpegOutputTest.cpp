@@ -1,0 +1,183 @@
+// Reading ffmpeg's standard error: progress from its Duration and time= fields, and the lines
+// that report damaged input. Recorded ffmpeg output (bare CRs between progress lines) where
+// ffmpeg shows the case; single lines in ffmpeg's format where it cannot be made to.
+#include "DecodeWarnings.h"
+#include "LineSplitter.h"
+#include "ProgressParser.h"
+
+#include <QFile>
+#include <QTest>
+#include <optional>
+
+using namespace Reelprep;
+
+class FfmpegOutputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void followsProgress_data();
+    void followsProgress();
+    void readsClockTimes_data();
+    void readsClockTimes();
+    void countsDamageReports_data();
+    void countsDamageReports();
+    void tellsDamageFromNotices_data();
+    void tellsDamageFromNotices();
+};
+
+namespace {
+
+QByteArray recording(const QString& name) {
+    QFile file(QStringLiteral(REELPREP_TEST_DATA "/ffmpeg/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("missing recording %s", qPrintable(name));
+    }
+    return file.readAll();
+}
+
+// The lines as the runner sees them: split at LF, CR or CRLF.
+QStringList linesOf(const QByteArray& text) {
+    LineSplitter splitter;
+    return splitter.feed(QString::fromUtf8(text)) + splitter.finish();
+}
+
+} // namespace
+
+void FfmpegOutputTest::followsProgress_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<double>("duration"); // -1: unknown
+    QTest::addColumn<QList<int>>("percents");
+
+    QTest::newRow("HQ run, progress lines ending in bare CRs")
+        << recording("hq-8s.txt") << 8.0 << QList<int>{1, 39, 82, 100};
+    QTest::newRow("Duration: N/A gives no progress")
+        << recording("duration-na.txt") << -1.0 << QList<int>{};
+    QTest::newRow("input of more than ten hours")
+        << recording("eleven-hours.txt") << 40000.0 << QList<int>{0, 99};
+    QTest::newRow("negative time is ignored")
+        << recording("negative-time.txt") << 3.0 << QList<int>{0};
+    QTest::newRow("time=N/A is ignored")
+        << QByteArray("  Duration: 00:00:10.00, start: 0.000000, bitrate: 215 kb/s\n"
+                      "frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A speed=N/A\r"
+                      "frame=   50 fps=0.0 q=0.0 size=     100kB time=00:00:02.50 bitrate=N/A\r")
+        << 10.0 << QList<int>{25};
+    QTest::newRow("hundreds of hours")
+        << QByteArray("  Duration: 123:00:00.00, start: 0.000000, bitrate: 1 kb/s\n"
+                      "frame=    9 fps=0.0 q=0.0 size=   1kB time=61:30:00.00 bitrate=N/A\r")
+        << 442800.0 << QList<int>{50};
+    QTest::newRow("only the input's Duration counts; a name holding time= is no position")
+        << QByteArray("Input #0, mov, from '/v/time=00:00:09.00.mp4':\n"
+                      "  Duration: 00:00:10.00, start: 0.000000, bitrate: 215 kb/s\n"
+                      "  Duration: 00:00:20.00, start: 0.000000, bitrate: 215 kb/s\n"
+                      "frame=   50 fps=0.0 q=0.0 size=  100kB time=00:00:05.00 bitrate=N/A\r")
+        << 10.0 << QList<int>{50};
+    QTest::newRow("no Duration line at all")
+        << QByteArray("frame=   50 fps=0.0 q=0.0 size=  100kB time=00:00:05.00 bitrate=N/A\r")
+        << -1.0 << QList<int>{};
+    QTest::newRow("a position past the end counts as the end, once")
+        << QByteArray("  Duration: 00:00:02.00, start: 0.000000, bitrate: 215 kb/s\n"
+                      "frame=   50 fps=0.0 q=0.0 size=  100kB time=00:00:02.50 bitrate=N/A\r"
+                      "frame=   60 fps=0.0 q=0.0 Lsize=  100kB time=00:00:03.00 bitrate=N/A\n")
+        << 2.0 << QList<int>{100};
+}
+
+void FfmpegOutputTest::followsProgress() {
+    QFETCH(QByteArray, output);
+    QFETCH(double, duration);
+    ProgressParser parser;
+    QList<int> percents;
+    for (const QString& line : linesOf(output)) {
+        if (parser.feed(line)) {
+            const double fraction = parser.fraction().value();
+            QVERIFY(fraction >= 0.0 && fraction <= 1.0);
+            percents << int(fraction * 100.0);
+        }
+    }
+    QTEST(percents, "percents");
+    QCOMPARE(parser.durationSeconds().value_or(-1.0), duration);
+}
+
+void FfmpegOutputTest::readsClockTimes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds"); // -1: rejected
+
+    QTest::newRow("ordinary") << "00:01:02.50" << 62.5;
+    QTest::newRow("ten hours") << "10:00:00.00" << 36000.0;
+    QTest::newRow("three-digit hours") << "100:00:01.00" << 360001.0;
+    QTest::newRow("microseconds") << "00:00:03.011000" << 3.011;
+    QTest::newRow("no decimals") << "00:00:03" << 3.0;
+    QTest::newRow("N/A") << "N/A" << -1.0;
+    QTest::newRow("negative") << "-00:00:00.97" << -1.0;
+    QTest::newRow("minutes out of range") << "00:75:00.00" << -1.0;
+    QTest::newRow("missing field") << "01:02" << -1.0;
+    QTest::newRow("empty") << "" << -1.0;
+}
+
+void FfmpegOutputTest::readsClockTimes() {
+    QFETCH(QString, text);
+    QTEST(ProgressParser::parseClock(text).value_or(-1.0), "seconds");
+}
+
+void FfmpegOutputTest::countsDamageReports_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("clean HQ run") << recording("hq-8s.txt") << 0 << QString();
+    QTest::newRow("clip with damaged bytes in the middle, LQ")
+        << recording("corrupt-middle-lq.txt") << 17
+        << "[aac @ 0x55614cb17e80] channel element 2.13 is not allocated";
+    QTest::newRow("clip cut off half-way, plain")
+        << recording("truncated-plain.txt") << 5
+        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e6eed018c0] Packet corrupt (stream = 1, dts = 88064).";
+}
+
+void FfmpegOutputTest::countsDamageReports() {
+    QFETCH(QByteArray, output);
+    QFETCH(int, count);
+    QFETCH(QString, first);
+    DecodeWarnings warnings;
+    for (const QString& line : linesOf(output)) {
+        warnings.feed(line);
+    }
+    QCOMPARE(warnings.count(), count);
+    QCOMPARE(warnings.summary().isEmpty(), count == 0);
+    QVERIFY(warnings.summary().endsWith(first));
+}
+
+void FfmpegOutputTest::tellsDamageFromNotices_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("damage");
+
+    QTest::newRow("decoder error")
+        << "[h264 @ 0x5621] Error splitting the input into NAL units." << true;
+    QTest::newRow("concealment") << "[h264 @ 0x5621] concealing 1620 DC, 1620 AC, 1620 MV errors "
+                                    "in P frame"
+                                 << true;
+    QTest::newRow("partial file")
+        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e6] stream 0, offset 0xce58: partial file" << true;
+    QTest::newRow("corrupt packet, after the input's name")
+        << "/v/my clip.mp4: corrupt input packet in stream 1" << true;
+    QTest::newRow("muxer notice") << "[mpeg @ 0x5561] VBV buffer size not set, using default size "
+                                     "of 230KB"
+                                  << false;
+    QTest::newRow("scaler notice")
+        << "[swscaler @ 0x55aa] deprecated pixel format used, make sure you did set range correctly"
+        << false;
+    QTest::newRow("input named like an error")
+        << "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/error invalid corrupt.mp4':" << false;
+    QTest::newRow("output named like an error")
+        << "Output #0, avi, to '/v/[x @ y] error.avi':" << false;
+    QTest::newRow("progress line")
+        << "frame=   75 fps=0.0 q=-0.0 Lsize=    3169kB time=00:00:03.01 "
+           "bitrate=8599.2kbits/s speed=40.9x"
+        << false;
+}
+
+void FfmpegOutputTest::tellsDamageFromNotices() {
+    QFETCH(QString, line);
+    QTEST(DecodeWarnings::isDamageReport(line), "damage");
+}
+
+QTEST_GUILESS_MAIN(FfmpegOutputTest)
+#include "FfmpegOutputTest.moc"
