@@ -1,6 +1,6 @@
 // What the runner does when things go wrong: broken inputs, a missing ffmpeg, folders that
-// cannot be written, crashes, hangs, floods of output, and Stop. A fake ffmpeg stands in only
-// where the real one cannot misbehave on demand.
+// cannot be written, crashes, hangs (of ffmpeg or ffprobe), floods of output, and Stop. A fake
+// ffmpeg stands in only where the real one cannot misbehave on demand.
 #include "JobTable.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
@@ -30,6 +30,9 @@ private slots:
     void drainsFloodOfOutputInOrder();
     void stopEndsFfmpegAndLeavesNoPartialFile_data();
     void stopEndsFfmpegAndLeavesNoPartialFile();
+    void stopKeepsFileItWouldReplace();
+    void stopCutsShortHungFfprobe();
+    void goesOnWhenFfprobeDoesNotAnswer();
     void destroyingRunnerLeavesNoFfmpeg();
     void refusesSecondRunWhileRunning();
 };
@@ -137,8 +140,8 @@ void JobRunnerFaultsTest::failsOnlyJobsWhoseFolderCannotBeCreated() {
     QCOMPARE(record.results.at(0).outcome, JobOutcome::Succeeded);
     QCOMPARE(record.results.at(1).outcome, JobOutcome::Failed);
     QCOMPARE(record.results.at(2).outcome, JobOutcome::Succeeded);
-    QVERIFY(record.log.contains(QString("FAILED: cannot create folder \"%1\"")
-                                    .arg(folder.filePath("AVI_HQ"))));
+    QVERIFY(record.log.contains(
+        QString("FAILED: cannot create folder \"%1\"").arg(folder.filePath("AVI_HQ"))));
     QVERIFY(record.log.contains("ffmpeg was not started"));
     QVERIFY(QFileInfo::exists(folder.filePath("MPG_LQ/a_lq.mpg")));
 }
@@ -218,7 +221,8 @@ void JobRunnerFaultsTest::drainsFloodOfOutputInOrder() {
     QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
     QCOMPARE(record.log.count("frame="), Lines);
     const qsizetype first = record.log.indexOf("frame=000000");
-    const qsizetype last = record.log.indexOf(QString("frame=%1").arg(Lines - 1, 6, 10, QChar('0')));
+    const qsizetype last =
+        record.log.indexOf(QString("frame=%1").arg(Lines - 1, 6, 10, QChar('0')));
     QVERIFY(first > 0 && last > first);
     QVERIFY(!record.log.contains('\r'));
 }
@@ -252,6 +256,67 @@ void JobRunnerFaultsTest::stopEndsFfmpegAndLeavesNoPartialFile() {
     QVERIFY(!QFileInfo::exists(jobs.at(1).output));
     QCOMPARE(runningFakes(), 0);
     QVERIFY(!runner.isRunning());
+}
+
+void JobRunnerFaultsTest::stopKeepsFileItWouldReplace() {
+    QTemporaryDir folder;
+    RunSettings settings = fakeSettings("hang");
+    settings.overwriteExisting = true;
+    const QList<Job> jobs = plainJobs({folder.filePath("a.mp4")});
+    writeFile(jobs.first().output, "precious");
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    runner.ExecuteJobsList(jobs, settings);
+    QTRY_VERIFY(recorder.log.contains("working"));
+
+    runner.stop();
+
+    QVERIFY(recorder.waitForRun(10000));
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
+    QFile output(jobs.first().output);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QCOMPARE(output.readAll(), QByteArray("precious"));
+    QVERIFY(leftovers(folder.path()).isEmpty());
+}
+
+// The probe's own timeout is far longer than the wait here: only the stop can end it in time.
+void JobRunnerFaultsTest::stopCutsShortHungFfprobe() {
+    QTemporaryDir folder;
+    RunSettings settings = fakeSettings("hang");
+    settings.ffprobeProgram = FakeFfmpeg;
+    settings.probeTimeout = std::chrono::minutes(10);
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    runner.ExecuteJobsList(plainJobs({folder.filePath("a.mp4"), folder.filePath("b.mp4")}),
+                           settings);
+    QTRY_COMPARE(runningFakes(), 1);
+
+    runner.stop();
+
+    QVERIFY(recorder.waitForRun(10000));
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
+    QCOMPARE(recorder.results.first().reason, QString("stopped before ffmpeg was started"));
+    QCOMPARE(runningFakes(), 0);
+}
+
+void JobRunnerFaultsTest::goesOnWhenFfprobeDoesNotAnswer() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("a.mp4")));
+    RunSettings settings = fakeSettings("hang"); // for the fake standing in for ffprobe
+    settings.ffmpegProgram = "ffmpeg";
+    settings.ffprobeProgram = FakeFfmpeg;
+    settings.probeTimeout = std::chrono::milliseconds(300);
+    const QList<Job> jobs = plainJobs({folder.filePath("a.mp4")});
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.results.first().outcome, JobOutcome::SucceededWithWarnings);
+    QCOMPARE(record.results.first().reason,
+             QString("the output was not checked: ffprobe did not answer within 0.3 s"));
+    QVERIFY(record.log.contains("Note: ffprobe did not answer within 0.3 s about the input"));
+    QVERIFY(!TestMedia::videoStream(jobs.first().output).isEmpty());
+    QCOMPARE(runningFakes(), 0);
 }
 
 void JobRunnerFaultsTest::destroyingRunnerLeavesNoFfmpeg() {

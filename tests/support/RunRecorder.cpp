@@ -5,8 +5,17 @@
 RunRecorder::RunRecorder(Reelprep::JobRunner& runner) {
     QObject::connect(&runner, &Reelprep::JobRunner::logText, &runner,
                      [this](const QString& text) { log += text; });
+    QObject::connect(&runner, &Reelprep::JobRunner::jobStarted, &runner,
+                     [this](int index) { events << QStringLiteral("started %1").arg(index); });
+    QObject::connect(
+        &runner, &Reelprep::JobRunner::jobProgress, &runner, [this](int index, double fraction) {
+            events << QStringLiteral("progress %1 %2").arg(index).arg(int(fraction * 100));
+        });
     QObject::connect(&runner, &Reelprep::JobRunner::jobFinished, &runner,
-                     [this](const Reelprep::JobResult& result) { results << result; });
+                     [this](const Reelprep::JobResult& result) {
+                         results << result;
+                         events << QStringLiteral("finished %1").arg(result.index);
+                     });
     QObject::connect(&runner, &Reelprep::JobRunner::runFinished, &runner,
                      [this](const Reelprep::RunSummary& summary) { summaries << summary; });
 }
@@ -23,6 +32,7 @@ RunRecord runToEnd(const QList<Reelprep::Job>& jobs, const Reelprep::RunSettings
     record.finished = recorder.waitForRun();
     record.log = recorder.log;
     record.results = recorder.results;
+    record.events = recorder.events;
     if (record.finished) {
         record.summary = recorder.summaries.first();
     }

@@ -18,12 +18,15 @@ public:
     QString log;
     QList<Reelprep::JobResult> results;
     QList<Reelprep::RunSummary> summaries;
+    // "started 0", "progress 0 39" (whole percent), "finished 0", in arrival order.
+    QStringList events;
 };
 
 // Runs the jobs to their end on a fresh runner and returns what it reported.
 struct RunRecord {
     QString log;
     QList<Reelprep::JobResult> results;
+    QStringList events;
     Reelprep::RunSummary summary;
     bool finished = false;
 };

@@ -12,6 +12,8 @@ struct ClipSpec {
     bool withAudio = true;
     int framesPerSecond = 25;
     double seconds = 1.0;
+    // The index (moov) before the media data, so a file cut short still opens.
+    bool indexFirst = false;
 };
 
 // Writes a 320x180 H.264 (+ AAC) MP4 to `path`; false (with a test warning) on failure.

@@ -1,0 +1,264 @@
+// The runner's checks around each job, with the real ffmpeg and ffprobe on generated clips:
+// damaged and cut-off inputs, existing outputs with and without overwriting, LQ inputs at
+// frame rates MPEG-1 cannot carry, a disk too full for one output, and what the window is
+// told while a run goes on.
+#include "JobTable.h"
+#include "RunRecorder.h"
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Reelprep;
+
+class CheckedRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void warnsAboutDamagedInput();
+    void failsCutOffOutputAndRemovesIt();
+    void treatsExistingOutput_data();
+    void treatsExistingOutput();
+    void givesLqAFrameRateMpeg1Carries_data();
+    void givesLqAFrameRateMpeg1Carries();
+    void refusesJobWhenDiskIsShort();
+    void reportsStartAndProgressOfEachJob();
+    void runsWithoutFfprobeAndSaysSoOnce();
+};
+
+namespace {
+
+JobOptions kinds(bool copy, bool hq, bool lq) {
+    JobOptions options;
+    options.generateCopy = copy;
+    options.generateHQ = hq;
+    options.generateLQ = lq;
+    return options;
+}
+
+QStringList leftovers(const QString& folder) {
+    QStringList found;
+    for (const QString& sub : {QString("."), QString("AVI_HQ")}) {
+        found += QDir(folder + "/" + sub).entryList({"*reelprep-partial*"}, QDir::Files);
+    }
+    return found;
+}
+
+// Bytes overwritten in the middle of the media data: ffmpeg reads on, reporting decode errors.
+bool damageMiddle(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2)) {
+        return false;
+    }
+    return file.write(QByteArray(2000, '\x5a')) == 2000;
+}
+
+// The second half gone: ffmpeg converts the first half and exits 0.
+bool cutOffHalf(const QString& path) {
+    return QFile::resize(path, QFileInfo(path).size() / 2);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void CheckedRunTest::warnsAboutDamagedInput() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("damaged.mp4");
+    QVERIFY(TestMedia::copyClip(input, {true, 25, 2.0}));
+    QVERIFY(damageMiddle(input));
+    const QList<Job> jobs = CreateArgsList({input}, kinds(false, true, true));
+
+    const RunRecord record = runToEnd(jobs);
+
+    QCOMPARE(record.results.size(), 2);
+    for (const JobResult& result : record.results) {
+        QCOMPARE(result.outcome, JobOutcome::SucceededWithWarnings);
+        QVERIFY2(result.reason.startsWith("ffmpeg reported "), qPrintable(result.reason));
+        QVERIFY(!TestMedia::videoStream(jobs.at(result.index).output).isEmpty());
+    }
+    QVERIFY(record.log.contains("DONE WITH WARNINGS: ffmpeg reported "));
+    QCOMPARE(record.summary.succeededWithWarnings, 2);
+    QCOMPARE(record.summary.doneJobs(), 2);
+    QCOMPARE(record.summary.endMessage(),
+             QString("Conversions are done! Of 2 jobs: 2 done with warnings. See the log for "
+                     "details."));
+}
+
+void CheckedRunTest::failsCutOffOutputAndRemovesIt() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("cut.mp4");
+    QVERIFY(TestMedia::copyClip(input, {true, 25, 4.0, true}));
+    QVERIFY(cutOffHalf(input));
+    const QList<Job> jobs = CreateArgsList({input}, kinds(true, true, false));
+
+    const RunRecord record = runToEnd(jobs);
+
+    QCOMPARE(record.results.size(), 2);
+    const QRegularExpression reason(
+        R"(^output check failed: it lasts 1\.\d\d s, the input 4\.00 s; the output was removed$)");
+    for (const JobResult& result : record.results) {
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(reason.match(result.reason).hasMatch(), qPrintable(result.reason));
+        QVERIFY(!QFileInfo::exists(jobs.at(result.index).output));
+    }
+    QVERIFY(record.log.contains("FAILED: output check failed: it lasts "));
+    QVERIFY(leftovers(folder.path()).isEmpty());
+    QCOMPARE(record.summary.failed, 2);
+}
+
+void CheckedRunTest::treatsExistingOutput_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("inputCutOff");
+    QTest::addColumn<JobOutcome>("outcome");
+    QTest::addColumn<bool>("oldFileKept");
+
+    QTest::newRow("kept and skipped") << false << false << JobOutcome::Skipped << true;
+    QTest::newRow("replaced by a checked conversion")
+        << true << false << JobOutcome::Succeeded << false;
+    QTest::newRow("kept when the new one fails its check")
+        << true << true << JobOutcome::Failed << true;
+}
+
+void CheckedRunTest::treatsExistingOutput() {
+    QFETCH(bool, overwrite);
+    QFETCH(bool, inputCutOff);
+    QFETCH(JobOutcome, outcome);
+    QFETCH(bool, oldFileKept);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("a.mp4");
+    QVERIFY(TestMedia::copyClip(input, {true, 25, 4.0, true}));
+    if (inputCutOff) {
+        QVERIFY(cutOffHalf(input));
+    }
+    const QList<Job> jobs = CreateArgsList({input}, kinds(true, false, false));
+    QVERIFY(writeFile(jobs.first().output, "precious"));
+    RunSettings settings;
+    settings.overwriteExisting = overwrite;
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.results.first().outcome, outcome);
+    QCOMPARE(contents(jobs.first().output) == "precious", oldFileKept);
+    if (!oldFileKept) {
+        QCOMPARE(TestMedia::videoStream(jobs.first().output).value("codec_name").toString(),
+                 QString("h264"));
+    }
+    QVERIFY(leftovers(folder.path()).isEmpty());
+}
+
+void CheckedRunTest::givesLqAFrameRateMpeg1Carries_data() {
+    QTest::addColumn<int>("inputRate");
+    QTest::addColumn<QString>("outputRate");
+    QTest::addColumn<QString>("rateOption");
+
+    QTest::newRow("15 fps screen recording") << 15 << "30/1"
+                                             << " -r 30";
+    QTest::newRow("20 fps") << 20 << "25/1"
+                            << " -r 25";
+    QTest::newRow("25 fps needs nothing") << 25 << "25/1"
+                                          << "";
+}
+
+void CheckedRunTest::givesLqAFrameRateMpeg1Carries() {
+    QFETCH(int, inputRate);
+    QFETCH(QString, outputRate);
+    QFETCH(QString, rateOption);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("screen.mp4");
+    QVERIFY(TestMedia::copyClip(input, {true, inputRate, 1.0}));
+    const QList<Job> jobs = CreateArgsList({input}, kinds(false, false, true));
+
+    const RunRecord record = runToEnd(jobs);
+
+    QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
+    QCOMPARE(TestMedia::videoStream(jobs.first().output).value("r_frame_rate").toString(),
+             outputRate);
+    const QString shownLine = QString(jobs.first().argumentLine)
+                                  .replace(" -s cif -acodec", " -s cif" + rateOption + " -acodec");
+    QVERIFY2(record.log.contains("\nffmpeg " + shownLine + "\n"), qPrintable(record.log));
+    QCOMPARE(record.log.contains("which MPEG-1 cannot carry"), !rateOption.isEmpty());
+}
+
+void CheckedRunTest::refusesJobWhenDiskIsShort() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("a.mp4");
+    QVERIFY(TestMedia::copyClip(input));
+    JobOptions options = kinds(true, true, true);
+    options.subDirectoryHQ = true;
+    const QList<Job> jobs = CreateArgsList({input}, options);
+    RunSettings settings;
+    QStringList asked;
+    // Only the HQ folder's file system is short of space.
+    settings.freeBytes = [&asked](const QString& folder) -> qint64 {
+        asked << folder;
+        return folder.endsWith("AVI_HQ") ? 1000 : 100'000'000'000;
+    };
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.results.at(0).outcome, JobOutcome::Succeeded);
+    QCOMPARE(record.results.at(1).outcome, JobOutcome::Failed);
+    QCOMPARE(record.results.at(2).outcome, JobOutcome::Succeeded);
+    const QRegularExpression reason(R"(^not enough disk space: needs about \d+ MB, 1\.0 kB free; )"
+                                    R"(ffmpeg was not started$)");
+    QVERIFY2(reason.match(record.results.at(1).reason).hasMatch(),
+             qPrintable(record.results.at(1).reason));
+    QVERIFY(record.log.contains("FAILED: not enough disk space"));
+    QVERIFY(QDir(folder.filePath("AVI_HQ")).isEmpty());
+    QVERIFY(asked.contains(folder.filePath("AVI_HQ")));
+}
+
+void CheckedRunTest::reportsStartAndProgressOfEachJob() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("a.mp4");
+    QVERIFY(TestMedia::copyClip(input));
+    const QList<Job> jobs = CreateArgsList({input}, kinds(true, true, true));
+    QVERIFY(writeFile(jobs.at(0).output, "existing"));
+
+    const RunRecord record = runToEnd(jobs);
+
+    QCOMPARE(record.events.mid(0, 2), (QStringList{"started 0", "finished 0"})); // skipped
+    for (int job = 1; job < 3; ++job) {
+        const QStringList events =
+            record.events.filter(QRegularExpression(QString(" %1( |$)").arg(job)));
+        QCOMPARE(events.first(), QString("started %1").arg(job));
+        QCOMPARE(events.last(), QString("finished %1").arg(job));
+        int previous = -1;
+        for (const QString& event : events.mid(1, events.size() - 2)) {
+            const int percent = event.section(' ', 2).toInt();
+            QVERIFY2(event.startsWith("progress") && percent > previous, qPrintable(event));
+            previous = percent;
+        }
+        QCOMPARE(previous, 100);
+    }
+}
+
+void CheckedRunTest::runsWithoutFfprobeAndSaysSoOnce() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("a.mp4");
+    QVERIFY(TestMedia::copyClip(input));
+    RunSettings settings;
+    settings.ffprobeProgram = folder.filePath("no-such-ffprobe");
+
+    const RunRecord record = runToEnd(CreateArgsList({input}, kinds(true, true, true)), settings);
+
+    QVERIFY(record.summary.allSucceeded());
+    QCOMPARE(record.log.count("ffprobe could not be started"), 1);
+}
+
+QTEST_GUILESS_MAIN(CheckedRunTest)
+#include "CheckedRunTest.moc"
