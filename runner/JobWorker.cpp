@@ -10,6 +10,10 @@ const QString InstallHint = QStringLiteral(
     "Install ffmpeg (on Debian or Ubuntu: sudo apt-get install ffmpeg) and make sure it is on "
     "the PATH, then run again.");
 
+QString notStarted(const QString& reason) {
+    return reason + QStringLiteral("; ffmpeg was not started");
+}
+
 QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) {
     if (exitStatus == QProcess::CrashExit) {
         return QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode);
@@ -107,8 +111,7 @@ bool JobWorker::startJob(const Job& job) {
         return false;
     }
     if (!preparation.refusal.isEmpty()) {
-        finishJob(JobOutcome::Failed,
-                  preparation.refusal + QStringLiteral("; ffmpeg was not started"));
+        finishJob(JobOutcome::Failed, notStarted(preparation.refusal));
         return false;
     }
     if (QFileInfo::exists(job.output)) {
@@ -124,7 +127,7 @@ bool JobWorker::startJob(const Job& job) {
 bool JobWorker::settlesWithoutProbing(const Job& job) {
     if (!job.setupError.isEmpty()) {
         appendLog(m_jobLog.begin(job));
-        finishJob(JobOutcome::Failed, job.setupError + QStringLiteral("; ffmpeg was not started"));
+        finishJob(JobOutcome::Failed, notStarted(job.setupError));
         return true;
     }
     if (QFileInfo::exists(job.output) && !m_settings.overwriteExisting) {
