@@ -6,12 +6,12 @@ namespace Reelprep {
 struct JobOptions {
     static constexpr int NoSelection = -1;
 
-    bool generateCopy = true;    // check_gen_copy
-    bool generateHQ = false;     // check_gen_HQ
-    bool generateLQ = false;     // check_gen_LQ
-    bool noAudio = false;        // check_no_audio
-    int codecHQIndex = 0;        // combo_codec_HQ: 0 HuffYUV, 1 FFVHuff
-    int codecLQIndex = 0;        // combo_codec_LQ: 0 MPEG1
+    bool generateCopy = true;   // check_gen_copy
+    bool generateHQ = false;    // check_gen_HQ
+    bool generateLQ = false;    // check_gen_LQ
+    bool noAudio = false;       // check_no_audio
+    int codecHQIndex = 0;       // combo_codec_HQ: 0 HuffYUV, 1 FFVHuff
+    int codecLQIndex = 0;       // combo_codec_LQ: 0 MPEG1
     bool subDirectoryHQ = false; // check_adddir_hq
     bool subDirectoryLQ = false; // check_adddir_lq
 };
