@@ -38,6 +38,10 @@ void CheckListBox::mousePressEvent(QMouseEvent* event) {
     m_pressedRow =
         event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
     QListWidget::mousePressEvent(event);
+    // Qt leaves the selection alone when the press lands on the check box.
+    if (m_pressedRow.isValid() && !selectionModel()->isSelected(m_pressedRow)) {
+        setCurrentIndex(m_pressedRow);
+    }
 }
 
 // Qt toggles the check mark itself only when the click lands on the check box; elsewhere on
