@@ -47,7 +47,7 @@ void RunController::clear() {
     m_controls.doneJobs->hide();
     m_controls.progress->hide();
     m_controls.progress->setValue(0);
-    m_controls.log->clear();
+    m_controls.log->clearLog();
 }
 
 // The bar keeps the position an earlier run left, lowered to the new maximum. A run without
@@ -92,12 +92,14 @@ void RunController::onRunFinished(const RunSummary& summary) {
     }
     const QMessageBox::Icon icon =
         summary.allSucceeded() ? QMessageBox::Information : QMessageBox::Warning;
-    m_dialogs.showMessage(m_window, summary.endMessage(), icon,
-                          [controller = QPointer<RunController>(this)] {
-                              if (controller) {
-                                  controller->setInProgress(false);
-                              }
-                          });
+    // The end message comes after the run's last words in the log.
+    m_controls.log->afterPendingText([this, text = summary.endMessage(), icon] {
+        m_dialogs.showMessage(m_window, text, icon, [controller = QPointer<RunController>(this)] {
+            if (controller) {
+                controller->setInProgress(false);
+            }
+        });
+    });
 }
 
 } // namespace Reelprep

@@ -1,11 +1,13 @@
 // The log pane: text batches appended verbatim, the end kept in view while another control has
-// the focus, the user's own selection left alone, and the line cap.
+// the focus, the user's own selection left alone, the line cap, and long batches shown in
+// slices so that other events get their turn.
 #include "LogView.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Reelprep;
@@ -16,8 +18,23 @@ class LogViewTest : public QObject {
 private slots:
     void appendsBatchesVerbatim();
     void keepsEndInViewWhileAnotherControlHasFocus();
+    void keepsOnlyNewestLines_data();
     void keepsOnlyNewestLines();
+    void showsLongBatchInSlicesBetweenOtherEvents();
+    void clearDropsTextNotYetShown();
 };
+
+namespace {
+
+QString numberedLines(int first, int count) {
+    QString text;
+    for (int i = first; i < first + count; ++i) {
+        text += QStringLiteral("line %1\n").arg(i);
+    }
+    return text;
+}
+
+} // namespace
 
 void LogViewTest::appendsBatchesVerbatim() {
     LogView log;
@@ -59,24 +76,64 @@ void LogViewTest::keepsEndInViewWhileAnotherControlHasFocus() {
     QCOMPARE(log->textCursor().selectedText(), QStringLiteral("selected line"));
 }
 
+void LogViewTest::keepsOnlyNewestLines_data() {
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<int>("linesPerBatch");
+    QTest::newRow("many batches") << 105 << 1000;
+    QTest::newRow("one batch larger than the cap") << 1 << 105000;
+}
+
 void LogViewTest::keepsOnlyNewestLines() {
+    QFETCH(int, batches);
+    QFETCH(int, linesPerBatch);
     LogView log;
-    constexpr int Batches = 105;
-    constexpr int LinesPerBatch = 1000;
-    for (int batch = 0; batch < Batches; ++batch) {
-        QString text;
-        for (int i = 0; i < LinesPerBatch; ++i) {
-            text += QStringLiteral("line %1\n").arg(batch * LinesPerBatch + i);
-        }
-        log.appendText(text);
+    for (int batch = 0; batch < batches; ++batch) {
+        log.appendText(numberedLines(batch * linesPerBatch, linesPerBatch));
     }
 
-    QCOMPARE(log.blockCount(), LogView::MaxLines);
+    const int total = batches * linesPerBatch;
     const QTextDocument* document = log.document();
-    QCOMPARE(document->lastBlock().previous().text(),
-             QStringLiteral("line %1").arg(Batches * LinesPerBatch - 1));
+    QTRY_COMPARE(document->lastBlock().previous().text(), QStringLiteral("line %1").arg(total - 1));
+    QCOMPARE(log.blockCount(), LogView::MaxLines);
     QCOMPARE(document->firstBlock().text(),
-             QStringLiteral("line %1").arg(Batches * LinesPerBatch - LogView::MaxLines + 1));
+             QStringLiteral("line %1").arg(total - LogView::MaxLines + 1));
+}
+
+void LogViewTest::showsLongBatchInSlicesBetweenOtherEvents() {
+    LogView log;
+    const QString text =
+        QStringLiteral("partial ") + numberedLines(0, 3 * LogView::LinesPerSlice + 5);
+    int linesWhenOtherEventRan = -1;
+    bool waited = false;
+
+    log.appendText(text);
+    QTimer::singleShot(0, &log, [&] { linesWhenOtherEventRan = log.blockCount(); });
+    log.afterPendingText([&] {
+        waited = true;
+        QCOMPARE(log.toPlainText(), text);
+    });
+
+    QVERIFY(!waited);
+    QTRY_VERIFY(waited);
+    QVERIFY(linesWhenOtherEventRan > 0);
+    QVERIFY(linesWhenOtherEventRan < 3 * LogView::LinesPerSlice);
+    bool atOnce = false;
+    log.afterPendingText([&] { atOnce = true; });
+    QVERIFY(atOnce);
+}
+
+void LogViewTest::clearDropsTextNotYetShown() {
+    LogView log;
+    log.appendText(numberedLines(0, 5 * LogView::LinesPerSlice));
+    bool waited = false;
+    log.afterPendingText([&] { waited = true; });
+
+    log.clearLog();
+    log.appendText(QStringLiteral("after"));
+
+    QVERIFY(waited);
+    QTest::qWait(50);
+    QCOMPARE(log.toPlainText(), QStringLiteral("after"));
 }
 
 QTEST_MAIN(LogViewTest)
