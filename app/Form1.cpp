@@ -67,9 +67,12 @@ void stackFrontToBack(const QList<QWidget*>& controls) {
     std::for_each(controls.rbegin(), controls.rend(), [](QWidget* control) { control->raise(); });
 }
 
-// The position of the item whose text the list shows; typed text that is no item is none.
+// The selected item's position, or none once the user has typed over its text.
 int selectedPosition(const QComboBox* combo) {
-    return combo->findText(combo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int position = combo->currentIndex();
+    return position >= 0 && combo->itemText(position) == combo->currentText()
+               ? position
+               : JobOptions::NoSelection;
 }
 
 // Files lying directly in the folder whose names end in ".mp4" in any case, sorted by name

@@ -97,22 +97,27 @@ QStringList Form1RunTest::filesUnderRoot() {
 void Form1RunTest::runsCheckedFilesThroughFfmpeg_data() {
     QTest::addColumn<QStringList>("ticks");
     QTest::addColumn<int>("codecHQ");
+    QTest::addColumn<QString>("typedCodec"); // typed over the selected codec's name
     QTest::addColumn<QStringList>("outputs");
     QTest::addColumn<QString>("logFragment"); // ROOT: the folder of the files
 
     QTest::newRow("no recompression, with audio")
-        << QStringList() << 0 << QStringList{"a.avi", "c.avi"}
+        << QStringList() << 0 << QString() << QStringList{"a.avi", "c.avi"}
         << " -vcodec copy -acodec pcm_s16le \"ROOT/a.avi";
     QTest::newRow("all three kinds, FFVHuff in its folder, no audio")
         << QStringList{"check_gen_HQ", "check_gen_LQ", "check_no_audio", "check_adddir_hq"} << 1
-        << QStringList{"AVI_HQ/a_hq.avi", "AVI_HQ/c_hq.avi", "a.avi",
-                       "a_lq.mpg",        "c.avi",           "c_lq.mpg"}
+        << QString() << QStringList{"AVI_HQ/a_hq.avi", "AVI_HQ/c_hq.avi", "a.avi",
+                                    "a_lq.mpg",        "c.avi",           "c_lq.mpg"}
         << " -strict -2 -vcodec ffvhuff -pred 2 -an \"ROOT/AVI_HQ/c_hq.avi";
+    QTest::newRow("HQ with a codec name typed in: no video option")
+        << QStringList{"check_gen_copy", "check_gen_HQ"} << 1 << "x264"
+        << QStringList{"a_hq.avi", "c_hq.avi"} << "/a.mp4\" -acodec pcm_s16le \"ROOT/a_hq.avi";
 }
 
 void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     QFETCH(QStringList, ticks);
     QFETCH(int, codecHQ);
+    QFETCH(QString, typedCodec);
     QFETCH(QStringList, outputs);
     QFETCH(QString, logFragment);
     const QStringList inputs = {"a.mp4", "b.mp4", "c.mp4"};
@@ -120,7 +125,11 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     m_ui->clickRow(0);
     m_ui->clickRow(2);
     tick(ticks);
-    m_ui->control<QComboBox>("combo_codec_HQ")->setCurrentIndex(codecHQ);
+    auto* codecList = m_ui->control<QComboBox>("combo_codec_HQ");
+    codecList->setCurrentIndex(codecHQ);
+    if (!typedCodec.isEmpty()) {
+        codecList->setEditText(typedCodec);
+    }
     const int jobs = int(outputs.size());
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
     QStringList labelAtEachStep;
