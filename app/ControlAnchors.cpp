@@ -28,8 +28,6 @@ Span anchoredSpan(Span base, int change, bool nearEdge, bool farEdge) {
 
 } // namespace
 
-ControlAnchors::ControlAnchors(QSize baseSize) : m_baseSize(baseSize) {}
-
 void ControlAnchors::add(QWidget* control, Qt::Edges edges) {
     m_controls.append({control, edges, control->geometry()});
 }

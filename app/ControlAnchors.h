@@ -14,9 +14,7 @@ namespace Reelprep {
 // it stays. Geometry is always recomputed from the base, so resizing never drifts.
 class ControlAnchors {
 public:
-    // baseSize: the parent's size when the controls were placed.
-    explicit ControlAnchors(QSize baseSize = {});
-
+    // The parent's size when the controls were placed.
     void setBaseSize(QSize baseSize) { m_baseSize = baseSize; }
     // Records the control's current geometry as its base.
     void add(QWidget* control, Qt::Edges edges);
