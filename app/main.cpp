@@ -1,6 +1,5 @@
-#include <QApplication>
+#include "WinMain.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    return 0;
+    return Reelprep::WinMain(argc, argv);
 }

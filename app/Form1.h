@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ControlAnchors.h"
+#include "Job.h"
+#include "JobOptions.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+
+namespace Reelprep {
+
+class CheckListBox;
+class DesignScale;
+class LogView;
+class RunController;
+class UserDialogs;
+
+// The main window: the list of MP4 files, the output options, Run and the log. Run reads the
+// controls into the engine's options and hands the jobs to a RunController. Asks the user
+// only through `dialogs`, which must outlive the window. Closing during a run asks first.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(UserDialogs& dialogs, QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void createWindowControls(const DesignScale& scale);
+    void createOperationsPage(const DesignScale& scale);
+    void createAdvancedPage(const DesignScale& scale);
+    void createOptionsPage(const DesignScale& scale);
+    void anchorWindowControls();
+    void arrangeStackingAndTabOrder();
+    void connectHandlers();
+
+    void Form1_ShowFolderDialog();
+    void select_all_CheckedChanged();
+    void button_clear_Click();
+    void button_run_Click();
+    void check_no_audio_CheckedChanged();
+    void check_gen_LQ_CheckedChanged();
+    void combo_codec_HQ_SelectedIndexChanged();
+
+    QList<Job> CreateArgsList() const;
+    JobOptions readOptions() const;
+    void reportUnlistableFolder();
+    void fitCodecDescription();
+
+    QLineEdit* textBox_mp4_dir = nullptr;
+    QPushButton* button_browse = nullptr;
+    QPushButton* button_clear = nullptr;
+    QCheckBox* select_all = nullptr;
+    CheckListBox* MP4ListBox = nullptr;
+    QTabWidget* tabControl1 = nullptr;
+    QLabel* label_done_jobs = nullptr;
+    QProgressBar* progressBar1 = nullptr;
+    QPushButton* button_run = nullptr;
+    LogView* errorTextBox = nullptr;
+
+    QWidget* tabPage1 = nullptr;
+    QGroupBox* groupVideo = nullptr;
+    QCheckBox* check_gen_copy = nullptr;
+    QCheckBox* check_gen_HQ = nullptr;
+    QCheckBox* check_gen_LQ = nullptr;
+    QGroupBox* group_audio = nullptr;
+    QCheckBox* check_no_audio = nullptr;
+    QCheckBox* check_uncomp_audio = nullptr;
+    QCheckBox* check_mp3_audio = nullptr;
+
+    QWidget* tabPage2 = nullptr;
+    QLabel* labelCodecHQ = nullptr;
+    QComboBox* combo_codec_HQ = nullptr;
+    QScrollArea* panel_codec_HQ = nullptr;
+    QLabel* label_codec_HQ = nullptr;
+    QLabel* label1 = nullptr;
+    QComboBox* combo_codec_LQ = nullptr;
+
+    QWidget* tabPage3 = nullptr;
+    QCheckBox* check_adddir_hq = nullptr;
+    QLineEdit* HQ_sub_dir = nullptr;
+    QCheckBox* check_adddir_lq = nullptr;
+    QLineEdit* LQ_sub_dir = nullptr;
+
+    QString DirPath;
+    QStringList DirFileListing;
+
+    UserDialogs& m_dialogs;
+    ControlAnchors m_anchors;
+    RunController* m_run = nullptr;   // a child of the window
+    int m_codecDescriptionHeight = 0; // the label's own height; it grows for a longer text
+};
+
+} // namespace Reelprep

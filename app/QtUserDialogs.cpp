@@ -1,0 +1,34 @@
+#include "QtUserDialogs.h"
+
+#include <QFileDialog>
+
+namespace Reelprep {
+
+namespace {
+
+const QString Caption = QStringLiteral("Reelprep");
+
+} // namespace
+
+QString QtUserDialogs::chooseFolder(QWidget* parent, const QString& startDir) {
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a folder of MP4 files"),
+                                             startDir);
+}
+
+void QtUserDialogs::showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                std::function<void()> onDismissed) {
+    auto* box = new QMessageBox(icon, Caption, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (onDismissed) {
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [onDismissed = std::move(onDismissed)] { onDismissed(); });
+    }
+    box->open();
+}
+
+bool QtUserDialogs::askYesNo(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, Caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace Reelprep

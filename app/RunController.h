@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Job.h"
+#include "JobResult.h"
+#include "JobRunner.h"
+#include "RunSettings.h"
+#include "RunSummary.h"
+
+#include <QList>
+#include <QObject>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace Reelprep {
+
+class LogView;
+class UserDialogs;
+
+// Carries out the window's runs: starts the runner and shows what it reports, in order, in the
+// done-jobs label, the progress bar and the log; shows the end message. A run lasts from
+// start() until its end message is dismissed; meanwhile Run reads "Stop" and Clear is
+// disabled. Window's thread only; `dialogs` must outlive it.
+class RunController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Controls {
+        QLabel* doneJobs;
+        QProgressBar* progress;
+        LogView* log;
+        QPushButton* run;
+        QPushButton* clear;
+    };
+
+    RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs);
+
+    bool inProgress() const { return m_inProgress; }
+    // True while an ffmpeg may still be running; the end message may not be shown yet.
+    bool isRunning() const { return m_runner.isRunning(); }
+    bool closesWindowWhenStopped() const { return m_closeWhenStopped; }
+
+    void start(const QList<Job>& jobs, const RunSettings& settings);
+    // Ends the running ffmpeg (its partial output is removed) and starts no further job.
+    void stop();
+    // Stops, then closes the window once the runner reports the end, with no end message.
+    void stopAndCloseWindow();
+    // Hides the label and the bar, puts the bar back to 0 and empties the log.
+    void clear();
+
+private:
+    void prepareProgress();
+    void showDoneJobs();
+    void setInProgress(bool inProgress);
+    void onJobFinished(const JobResult& result);
+    void onRunFinished(const RunSummary& summary);
+
+    QWidget* m_window;
+    Controls m_controls;
+    UserDialogs& m_dialogs;
+    JobRunner m_runner;
+    int NbJobs = 0;
+    int DoneJobs = 0;
+    bool m_inProgress = false;
+    bool m_stopping = false;
+    bool m_closeWhenStopped = false;
+};
+
+} // namespace Reelprep

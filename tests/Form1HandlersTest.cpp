@@ -1,0 +1,297 @@
+// The window's handlers, driven through the named controls: Add (through the scripted folder
+// dialog), All, clicks on the file list, the audio indicators, the HQ codec description and Run
+// with nothing to do.
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace Reelprep;
+
+class Form1HandlersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void addListsMp4FilesOfChosenFolders_data();
+    void addListsMp4FilesOfChosenFolders();
+    void allChecksAndSelectsEveryRow();
+    void clickOnRowSelectsAndTogglesOnce_data();
+    void clickOnRowSelectsAndTogglesOnce();
+    void audioIndicatorsFollowOptions_data();
+    void audioIndicatorsFollowOptions();
+    void codecDescriptionFollowsHQCodec_data();
+    void codecDescriptionFollowsHQCodec();
+    void runWithNothingToDoWarns_data();
+    void runWithNothingToDoWarns();
+
+private:
+    QStringList listed();
+
+    std::optional<WindowFixture> m_ui;
+};
+
+namespace {
+
+const QString HuffYUVText = QStringLiteral(
+    "Robust and well know lossless codec but need an YV12->YUY2 conversion (slower).");
+const QString FFVHuffText = QStringLiteral(
+    "(not so)Experimental YV12 lossless codec, need a well-configured FFDSHOW/VFW installation. "
+    "Compress better and faster than HuffYUV.");
+const QString Cancel;
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// Where a click lands on a row: on its text, or on its check box at the left.
+QPoint rowPoint(QListWidget* list, int row, bool onCheckBox) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    if (!onCheckBox) {
+        return rect.center() + QPoint(rect.width() / 4, 0);
+    }
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    return {rect.left() + margin + indicator / 2, rect.center().y()};
+}
+
+} // namespace
+
+void Form1HandlersTest::init() {
+    m_ui.emplace();
+    QVERIFY(m_ui->show());
+}
+
+void Form1HandlersTest::cleanup() {
+    m_ui.reset();
+}
+
+QStringList Form1HandlersTest::listed() {
+    QStringList texts;
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    for (int row = 0; row < list->count(); ++row) {
+        texts << list->item(row)->text();
+    }
+    return texts;
+}
+
+void Form1HandlersTest::addListsMp4FilesOfChosenFolders_data() {
+    QTest::addColumn<QStringList>("choices");  // folders under the root; Cancel cancels
+    QTest::addColumn<QStringList>("expected"); // listed paths under the root
+    QTest::addColumn<QString>("field");        // folder shown, under the root
+    QTest::addColumn<bool>("warned");
+
+    const QStringList clips = {"clips/A.MP4", "clips/b.mp4", "clips/c.Mp4"};
+    QTest::newRow("mp4 files only, sorted ignoring case")
+        << QStringList{"clips"} << clips << "clips" << false;
+    QTest::newRow("same folder twice lists it twice")
+        << QStringList{"clips", "clips"} << clips + clips << "clips" << false;
+    QTest::newRow("cancel changes nothing")
+        << QStringList{"clips", Cancel} << clips << "clips" << false;
+    QTest::newRow("folder without mp4 files: only the field changes")
+        << QStringList{"clips", "empty"} << clips << "empty" << false;
+    QTest::newRow("folder that cannot be listed")
+        << QStringList{"clips", "gone"} << clips << "gone" << true;
+}
+
+void Form1HandlersTest::addListsMp4FilesOfChosenFolders() {
+    QFETCH(QStringList, choices);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, field);
+    QFETCH(bool, warned);
+    for (const char* name :
+         {"clips/b.mp4", "clips/A.MP4", "clips/c.Mp4", "clips/notes.txt", "clips/b.mp4.txt",
+          "clips/.hidden.mp4", "clips/inner.mp4/d.mp4", "empty/e.avi"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    const QString start = QDir::currentPath();
+
+    for (const QString& choice : std::as_const(choices)) {
+        m_ui->addFolder(choice.isEmpty() ? Cancel : m_ui->root.filePath(choice));
+    }
+
+    QStringList expectedPaths;
+    for (const QString& path : std::as_const(expected)) {
+        expectedPaths << m_ui->root.filePath(path);
+    }
+    QCOMPARE(listed(), expectedPaths);
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    for (int row = 0; row < list->count(); ++row) {
+        QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+    }
+    QCOMPARE(m_ui->control<QLineEdit>("textBox_mp4_dir")->text(), m_ui->root.filePath(field));
+    QCOMPARE(m_ui->dialogs.startDirs, QStringList(choices.size(), start));
+    QCOMPARE(m_ui->dialogs.messages.size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
+        QVERIFY(m_ui->dialogs.messages.first().text.contains(m_ui->root.filePath("gone")));
+        QVERIFY(m_ui->control<QPlainTextEdit>("errorTextBox")
+                    ->toPlainText()
+                    .contains(m_ui->dialogs.messages.first().text));
+    }
+}
+
+void Form1HandlersTest::allChecksAndSelectsEveryRow() {
+    for (int i = 1; i <= 5; ++i) {
+        touch(m_ui->root.filePath(QStringLiteral("clips/%1.mp4").arg(i)));
+    }
+    m_ui->addFolder(m_ui->root.filePath("clips"));
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    auto* all = m_ui->control<QCheckBox>("select_all");
+    const auto checkedRows = [list] {
+        QList<int> rows;
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->checkState() == Qt::Checked) {
+                rows << row;
+            }
+        }
+        return rows;
+    };
+
+    all->click();
+    QCOMPARE(checkedRows(), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(4)});
+
+    all->click();
+    QCOMPARE(checkedRows(), QList<int>());
+    QVERIFY(list->selectedItems().isEmpty());
+
+    all->click();
+    m_ui->addFolder(m_ui->root.filePath("clips"));
+    QCOMPARE(list->count(), 10);
+    QCOMPARE(checkedRows(), (QList<int>{0, 1, 2, 3, 4}));
+}
+
+void Form1HandlersTest::clickOnRowSelectsAndTogglesOnce_data() {
+    QTest::addColumn<bool>("onCheckBox");
+    QTest::newRow("click on the text") << false;
+    QTest::newRow("click on the check box") << true;
+}
+
+void Form1HandlersTest::clickOnRowSelectsAndTogglesOnce() {
+    QFETCH(bool, onCheckBox);
+    touch(m_ui->root.filePath("clips/a.mp4"));
+    touch(m_ui->root.filePath("clips/b.mp4"));
+    m_ui->addFolder(m_ui->root.filePath("clips"));
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    const auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(list, row, onCheckBox));
+    };
+
+    click(0);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
+
+    click(1);
+    QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+
+    click(1);
+    QCOMPARE(list->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+}
+
+void Form1HandlersTest::audioIndicatorsFollowOptions_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("uncompressedEnabled");
+    QTest::addColumn<bool>("mp2Enabled");
+    QTest::addColumn<bool>("mp2Checked");
+
+    const QString lq = QStringLiteral("check_gen_LQ");
+    const QString noAudio = QStringLiteral("check_no_audio");
+    QTest::newRow("LQ on: MP2 enabled and checked") << QStringList{lq} << true << true << true;
+    QTest::newRow("LQ off again: MP2 disabled, still checked")
+        << QStringList{lq, lq} << true << false << true;
+    QTest::newRow("No Audio on: both disabled") << QStringList{noAudio} << false << false << false;
+    QTest::newRow("No Audio off again: both enabled without LQ")
+        << QStringList{noAudio, noAudio} << true << true << false;
+    QTest::newRow("LQ while No Audio: MP2 stays disabled")
+        << QStringList{noAudio, lq} << false << false << false;
+    QTest::newRow("No Audio after LQ: MP2 disabled, still checked")
+        << QStringList{lq, noAudio} << false << false << true;
+}
+
+void Form1HandlersTest::audioIndicatorsFollowOptions() {
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, uncompressedEnabled);
+    QFETCH(bool, mp2Enabled);
+    QFETCH(bool, mp2Checked);
+
+    for (const QString& name : std::as_const(clicks)) {
+        QTest::mouseClick(m_ui->control(name), Qt::LeftButton);
+    }
+
+    auto* uncompressed = m_ui->control<QCheckBox>("check_uncomp_audio");
+    auto* mp2 = m_ui->control<QCheckBox>("check_mp3_audio");
+    QCOMPARE(uncompressed->isEnabled(), uncompressedEnabled);
+    QVERIFY(uncompressed->isChecked()); // indicators keep their check marks
+    QCOMPARE(mp2->isEnabled(), mp2Enabled);
+    QCOMPARE(mp2->isChecked(), mp2Checked);
+}
+
+void Form1HandlersTest::codecDescriptionFollowsHQCodec_data() {
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("FFVHuff") << QList<int>{1} << FFVHuffText;
+    QTest::newRow("FFVHuff, then HuffYUV again") << QList<int>{1, 0} << HuffYUVText;
+}
+
+void Form1HandlersTest::codecDescriptionFollowsHQCodec() {
+    QFETCH(QList<int>, choices);
+    QFETCH(QString, description);
+    auto* combo = m_ui->control<QComboBox>("combo_codec_HQ");
+    for (int choice : std::as_const(choices)) {
+        combo->setCurrentIndex(choice);
+    }
+    QCOMPARE(m_ui->control<QLabel>("label_codec_HQ")->text(), description);
+
+    // Text typed into the list that names no codec leaves the description alone.
+    combo->setEditText(QStringLiteral("x264"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(m_ui->control<QLabel>("label_codec_HQ")->text(), description);
+}
+
+void Form1HandlersTest::runWithNothingToDoWarns_data() {
+    QTest::addColumn<bool>("withFiles");
+    QTest::newRow("empty list") << false;
+    QTest::newRow("files checked, none selected") << true;
+}
+
+void Form1HandlersTest::runWithNothingToDoWarns() {
+    QFETCH(bool, withFiles);
+    if (withFiles) {
+        touch(m_ui->root.filePath("clips/a.mp4"));
+        m_ui->addFolder(m_ui->root.filePath("clips"));
+        m_ui->control<QListWidget>("MP4ListBox")->item(0)->setCheckState(Qt::Checked);
+    }
+
+    m_ui->control<QPushButton>("button_run")->click();
+
+    QCOMPARE(m_ui->dialogs.messages.size(), 1);
+    QCOMPARE(m_ui->dialogs.messages.first().text,
+             QStringLiteral("Nothing to do, please select a file or directory."));
+    QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
+    QVERIFY(m_ui->control("label_done_jobs")->isHidden());
+    QVERIFY(m_ui->control("progressBar1")->isHidden());
+    QCOMPARE(m_ui->control<QPushButton>("button_run")->text(), QStringLiteral("Run"));
+    QVERIFY(QDir(m_ui->root.filePath("clips")).entryList({"*.avi"}).isEmpty());
+}
+
+QTEST_MAIN(Form1HandlersTest)
+#include "Form1HandlersTest.moc"

@@ -1,0 +1,382 @@
+// The window as it opens: every control's text and state, its place for the font, stacking,
+// tab order, and how the controls follow the window when it is resized.
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cmath>
+#include <optional>
+
+using namespace Reelprep;
+
+class Form1LayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensWithTitleSizePagesAndLists();
+    void showsEachControlWithItsTextAndState_data();
+    void showsEachControlWithItsTextAndState();
+    void placesEachControlForTheFont_data();
+    void placesEachControlForTheFont();
+    void fitsEveryTextUnclipped();
+    void stacksControlsFrontToBack_data();
+    void stacksControlsFrontToBack();
+    void tabVisitsControlsInOrder_data();
+    void tabVisitsControlsInOrder();
+    void controlsFollowTheirAnchors_data();
+    void controlsFollowTheirAnchors();
+
+private:
+    template <typename T = QWidget> T* control(const QString& name) const {
+        return m_ui->control<T>(name);
+    }
+    void showWindow();
+
+    std::optional<WindowFixture> m_ui;
+};
+
+namespace {
+
+constexpr int Unchecked = 0;
+constexpr int Checked = 1;
+constexpr int NotCheckable = -1;
+
+QString textOf(const QWidget* widget) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        return group->title();
+    }
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return text->toPlainText();
+    }
+    return {};
+}
+
+// The design measures are for a 5 x 13 pixel average character.
+QRect scaledForFont(const QFont& font, QRect design) {
+    const QFontMetricsF metrics(font);
+    const double sx = metrics.averageCharWidth() / 5.0;
+    const double sy = metrics.height() / 13.0;
+    return QRect(int(std::lround(design.x() * sx)), int(std::lround(design.y() * sy)),
+                 int(std::lround(design.width() * sx)), int(std::lround(design.height() * sy)));
+}
+
+// The control itself or, for a part such as a combo box's editor, the control it belongs to.
+QString owningControlName(const QWidget* widget) {
+    while (widget && (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))) {
+        widget = widget->parentWidget();
+    }
+    return widget ? widget->objectName() : QString();
+}
+
+} // namespace
+
+void Form1LayoutTest::init() {
+    m_ui.emplace();
+}
+
+void Form1LayoutTest::cleanup() {
+    m_ui.reset();
+}
+
+void Form1LayoutTest::showWindow() {
+    m_ui->window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&m_ui->window()));
+}
+
+void Form1LayoutTest::opensWithTitleSizePagesAndLists() {
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2"));
+    QCOMPARE(QRect(QPoint(), m_ui->window().size()),
+             scaledForFont(m_ui->window().font(), {0, 0, 696, 477}));
+
+    auto* tabs = control<QTabWidget>("tabControl1");
+    QCOMPARE(tabs->count(), 3);
+    const QStringList pages = {"tabPage1", "tabPage2", "tabPage3"};
+    const QStringList titles = {"Operations", "Advanced", "Options"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(tabs->widget(i)->objectName(), pages.at(i));
+        QCOMPARE(tabs->tabText(i), titles.at(i));
+    }
+    QCOMPARE(tabs->currentIndex(), 0);
+
+    auto* hq = control<QComboBox>("combo_codec_HQ");
+    auto* lq = control<QComboBox>("combo_codec_LQ");
+    QVERIFY(hq->isEditable() && lq->isEditable());
+    QCOMPARE(hq->count(), 2);
+    QCOMPARE(hq->itemText(0), QStringLiteral("HuffYUV"));
+    QCOMPARE(hq->itemText(1), QStringLiteral("FFVHuff"));
+    QCOMPARE(hq->currentIndex(), 0);
+    QCOMPARE(lq->count(), 1);
+    QCOMPARE(lq->itemText(0), QStringLiteral("MPEG1"));
+    QCOMPARE(lq->currentIndex(), 0);
+
+    auto* list = control<QListWidget>("MP4ListBox");
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!list->isSortingEnabled());
+    auto* bar = control<QProgressBar>("progressBar1");
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->value(), 0);
+}
+
+void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("hidden");
+
+    const auto row = [](const char* name, const QString& text, int checked = NotCheckable,
+                        bool enabled = true, bool hidden = false) {
+        QTest::newRow(name) << QString(name) << text << checked << enabled << hidden;
+    };
+    row("textBox_mp4_dir", "MP4 Files Folder");
+    row("button_browse", "Add");
+    row("button_clear", "Clear");
+    row("select_all", "All", Unchecked);
+    row("label_done_jobs", "Done Jobs .. of ..", NotCheckable, true, true);
+    row("progressBar1", "", NotCheckable, true, true);
+    row("button_run", "Run");
+    row("errorTextBox", "");
+    row("groupVideo", "Video");
+    row("check_gen_copy", "No recompression", Checked);
+    row("check_gen_HQ", "HQ version for editing", Unchecked);
+    row("check_gen_LQ", "LQ version for easier editing", Unchecked);
+    row("group_audio", "Audio");
+    row("check_no_audio", "No Audio", Unchecked);
+    row("check_uncomp_audio", "Uncompressed", Checked);
+    row("check_mp3_audio", "MP2 audio for LQ version", Unchecked, false);
+    row("labelCodecHQ", "HQ Video Codec :");
+    row("label_codec_HQ", "Robust and well know lossless codec but need an YV12->YUY2 "
+                          "conversion (slower).");
+    row("label1", "LQ Video Codec :");
+    row("check_adddir_hq", "Create sub-directory for HQ files", Unchecked);
+    row("HQ_sub_dir", "AVI_HQ/");
+    row("check_adddir_lq", "Create sub-directory for LQ files", Unchecked);
+    row("LQ_sub_dir", "MPG_LQ/");
+}
+
+void Form1LayoutTest::showsEachControlWithItsTextAndState() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, checked);
+    QFETCH(bool, enabled);
+    QFETCH(bool, hidden);
+
+    const QWidget* widget = control(name);
+    QVERIFY(widget);
+    QCOMPARE(textOf(widget), text);
+    QCOMPARE(widget->isEnabled(), enabled);
+    QCOMPARE(widget->isHidden(), hidden);
+    if (checked != NotCheckable) {
+        QCOMPARE(qobject_cast<const QAbstractButton*>(widget)->isChecked(), checked == Checked);
+    }
+}
+
+void Form1LayoutTest::placesEachControlForTheFont_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("design");
+
+    const auto row = [](const char* name, int x, int y, int width, int height) {
+        QTest::newRow(name) << QString(name) << QRect(x, y, width, height);
+    };
+    row("textBox_mp4_dir", 8, 8, 496, 20);
+    row("button_browse", 508, 8, 88, 21);
+    row("button_clear", 600, 8, 88, 21);
+    row("select_all", 8, 32, 40, 24);
+    row("MP4ListBox", 8, 56, 448, 319);
+    row("tabControl1", 464, 40, 224, 256);
+    row("label_done_jobs", 464, 304, 144, 16);
+    row("progressBar1", 464, 320, 216, 24);
+    row("button_run", 464, 352, 216, 24);
+    row("errorTextBox", 8, 384, 680, 88);
+    row("groupVideo", 8, 8, 200, 104);
+    row("check_gen_copy", 8, 24, 192, 24);
+    row("check_gen_HQ", 8, 48, 192, 24);
+    row("check_gen_LQ", 8, 72, 184, 24);
+    row("group_audio", 8, 128, 200, 96);
+    row("check_no_audio", 8, 16, 96, 24);
+    row("check_uncomp_audio", 8, 40, 192, 24);
+    row("check_mp3_audio", 8, 64, 192, 24);
+    row("labelCodecHQ", 8, 9, 96, 21);
+    row("combo_codec_HQ", 104, 8, 104, 21);
+    row("panel_codec_HQ", 8, 32, 200, 96);
+    row("label_codec_HQ", 8, 8, 184, 80);
+    row("label1", 8, 139, 152, 21);
+    row("combo_codec_LQ", 104, 136, 104, 21);
+    row("check_adddir_hq", 8, 8, 200, 24);
+    row("HQ_sub_dir", 8, 32, 200, 20);
+    row("check_adddir_lq", 8, 72, 192, 24);
+    row("LQ_sub_dir", 8, 96, 200, 20);
+}
+
+void Form1LayoutTest::placesEachControlForTheFont() {
+    QFETCH(QString, name);
+    QFETCH(QRect, design);
+    showWindow();
+
+    QCOMPARE(control(name)->geometry(), scaledForFont(m_ui->window().font(), design));
+}
+
+// The design sizes are for a smaller font than most desktops use: nothing may be cut off.
+void Form1LayoutTest::fitsEveryTextUnclipped() {
+    showWindow();
+    QList<QAbstractButton*> buttons;
+    for (auto* button : m_ui->window().findChildren<QCheckBox*>()) {
+        buttons << button;
+    }
+    for (auto* button : m_ui->window().findChildren<QPushButton*>()) {
+        buttons << button;
+    }
+    for (const QAbstractButton* button : std::as_const(buttons)) {
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
+    }
+    const auto labels = m_ui->window().findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        QVERIFY2(label->sizeHint().width() <= label->width() || label->wordWrap(),
+                 qPrintable(label->objectName()));
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height() || !label->wordWrap(),
+                 qPrintable(label->objectName()));
+    }
+}
+
+void Form1LayoutTest::stacksControlsFrontToBack_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QStringList>("frontToBack");
+
+    QTest::newRow("window") << QString()
+                            << QStringList{"errorTextBox",  "button_clear",    "label_done_jobs",
+                                           "progressBar1",  "button_run",      "select_all",
+                                           "button_browse", "textBox_mp4_dir", "tabControl1",
+                                           "MP4ListBox"};
+    QTest::newRow("tabPage1") << "tabPage1" << QStringList{"group_audio", "groupVideo"};
+    QTest::newRow("groupVideo") << "groupVideo"
+                                << QStringList{"check_gen_LQ", "check_gen_HQ", "check_gen_copy"};
+    QTest::newRow("group_audio") << "group_audio"
+                                 << QStringList{"check_mp3_audio", "check_uncomp_audio",
+                                                "check_no_audio"};
+    QTest::newRow("tabPage2") << "tabPage2"
+                              << QStringList{"combo_codec_LQ", "label1", "panel_codec_HQ",
+                                             "labelCodecHQ", "combo_codec_HQ"};
+    QTest::newRow("tabPage3") << "tabPage3"
+                              << QStringList{"LQ_sub_dir", "HQ_sub_dir", "check_adddir_lq",
+                                             "check_adddir_hq"};
+}
+
+void Form1LayoutTest::stacksControlsFrontToBack() {
+    QFETCH(QString, parent);
+    QFETCH(QStringList, frontToBack);
+
+    const QWidget* container = parent.isEmpty() ? &m_ui->window() : control(parent);
+    QStringList actual;
+    // children() runs from the back to the front.
+    for (const QObject* child : container->children()) {
+        if (child->isWidgetType() && frontToBack.contains(child->objectName())) {
+            actual.prepend(child->objectName());
+        }
+    }
+    QCOMPARE(actual, frontToBack);
+}
+
+void Form1LayoutTest::tabVisitsControlsInOrder_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");
+
+    const QStringList before = {"MP4ListBox", "tabControl1"};
+    const QStringList after = {"textBox_mp4_dir", "button_browse", "select_all", "button_run",
+                               "button_clear",    "errorTextBox",  "MP4ListBox"};
+    // Disabled controls ("MP2 audio for LQ version") and labels take no focus.
+    QTest::newRow("Operations") << 0
+                                << before +
+                                       QStringList{"check_gen_copy", "check_gen_HQ", "check_gen_LQ",
+                                                   "check_no_audio", "check_uncomp_audio"} +
+                                       after;
+    QTest::newRow("Advanced") << 1
+                              << before + QStringList{"combo_codec_LQ", "combo_codec_HQ"} + after;
+    QTest::newRow("Options") << 2
+                             << before +
+                                    QStringList{"check_adddir_hq", "check_adddir_lq", "HQ_sub_dir",
+                                                "LQ_sub_dir"} +
+                                    after;
+}
+
+void Form1LayoutTest::tabVisitsControlsInOrder() {
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+    control<QTabWidget>("tabControl1")->setCurrentIndex(page);
+    showWindow();
+    control("MP4ListBox")->setFocus();
+
+    QStringList visited = {owningControlName(QApplication::focusWidget())};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << owningControlName(QApplication::focusWidget());
+    }
+    QCOMPARE(visited, order);
+}
+
+void Form1LayoutTest::controlsFollowTheirAnchors_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("change"); // moved by x, y and grown by width, height
+
+    constexpr int Wider = 100;
+    constexpr int Taller = 60;
+    QTest::addColumn<QSize>("growth");
+    const auto row = [](const char* name, QRect change) {
+        QTest::newRow(name) << QString(name) << change << QSize(Wider, Taller);
+    };
+    row("textBox_mp4_dir", {0, 0, Wider, 0});
+    row("button_browse", {Wider, 0, 0, 0});
+    row("button_clear", {Wider, 0, 0, 0});
+    row("select_all", {0, 0, 0, 0});
+    row("MP4ListBox", {0, 0, Wider, Taller});
+    row("tabControl1", {Wider, 0, 0, 0});
+    row("label_done_jobs", {Wider, Taller / 2, 0, 0});
+    row("progressBar1", {Wider, Taller / 2, 0, 0});
+    row("button_run", {Wider, Taller, 0, 0});
+    row("errorTextBox", {0, Taller, Wider, 0});
+    row("groupVideo", {0, 0, 0, 0});
+}
+
+void Form1LayoutTest::controlsFollowTheirAnchors() {
+    QFETCH(QString, name);
+    QFETCH(QRect, change);
+    QFETCH(QSize, growth);
+    showWindow();
+    const QSize base = m_ui->window().size();
+    const QRect before = control(name)->geometry();
+
+    m_ui->window().resize(base + growth);
+    QTRY_COMPARE(m_ui->window().size(), base + growth);
+    const QRect grown = control(name)->geometry();
+    QCOMPARE(grown.topLeft() - before.topLeft(), change.topLeft());
+    QCOMPARE(grown.size() - before.size(), change.size());
+
+    // Back to the first size: back to the first place, without drift.
+    m_ui->window().resize(base);
+    QTRY_COMPARE(m_ui->window().size(), base);
+    QCOMPARE(control(name)->geometry(), before);
+}
+
+QTEST_MAIN(Form1LayoutTest)
+#include "Form1LayoutTest.moc"

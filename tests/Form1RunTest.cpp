@@ -1,0 +1,311 @@
+// Whole runs through the window: files added through the scripted folder dialog, ticked with
+// clicks, converted by the real ffmpeg; the label, the bar, the log, the end message and the
+// outputs. Stop and closing during a run use the fake ffmpeg, which can hang on demand.
+#include "FakeFfmpegOnPath.h"
+#include "TestMedia.h"
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace Reelprep;
+
+class Form1RunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void runsCheckedFilesThroughFfmpeg_data();
+    void runsCheckedFilesThroughFfmpeg();
+    void secondRunKeepsBarPosition_data();
+    void secondRunKeepsBarPosition();
+    void clearAfterRunStartsAfresh();
+    void stopEndsRunAndLeavesNoPartialFile();
+    void closeDuringRunAsksFirst_data();
+    void closeDuringRunAsksFirst();
+    void showsWhyWhenFfmpegIsMissing();
+
+private:
+    void addFolderWith(const QStringList& names, bool realClips = true);
+    void tick(const QStringList& names);
+    void runToEndMessage();
+    QString log() { return m_ui->log(); }
+    QString label() { return m_ui->control<QLabel>("label_done_jobs")->text(); }
+    QStringList filesUnderRoot();
+
+    std::optional<WindowFixture> m_ui;
+};
+
+namespace {
+
+const QString Separator = QString(47, QLatin1Char('-'));
+constexpr int RunTimeoutMs = 120000;
+
+} // namespace
+
+void Form1RunTest::init() {
+    m_ui.emplace();
+    QVERIFY(m_ui->show());
+}
+
+void Form1RunTest::cleanup() {
+    m_ui.reset();
+    QCOMPARE(runningFakeFfmpegs(), 0);
+}
+
+void Form1RunTest::addFolderWith(const QStringList& names, bool realClips) {
+    for (const QString& name : names) {
+        const QString path = m_ui->root.filePath(name);
+        QVERIFY(realClips ? TestMedia::copyClip(path) : QFile(path).open(QIODevice::WriteOnly));
+    }
+    m_ui->addFolder(m_ui->root.path());
+}
+
+void Form1RunTest::tick(const QStringList& names) {
+    for (const QString& name : names) {
+        m_ui->control<QAbstractButton>(name)->click();
+    }
+}
+
+void Form1RunTest::runToEndMessage() {
+    const qsizetype before = m_ui->dialogs.messages.size();
+    m_ui->control<QPushButton>("button_run")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), before + 1, RunTimeoutMs);
+}
+
+QStringList Form1RunTest::filesUnderRoot() {
+    QStringList files;
+    QDirIterator it(m_ui->root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << QDir(m_ui->root.path()).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+void Form1RunTest::runsCheckedFilesThroughFfmpeg_data() {
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<int>("codecHQ");
+    QTest::addColumn<QString>("typedCodec"); // typed over the selected codec's name
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QString>("logFragment"); // ROOT: the folder of the files
+
+    QTest::newRow("no recompression, with audio")
+        << QStringList() << 0 << QString() << QStringList{"a.avi", "c.avi"}
+        << " -vcodec copy -acodec pcm_s16le \"ROOT/a.avi";
+    QTest::newRow("all three kinds, FFVHuff in its folder, no audio")
+        << QStringList{"check_gen_HQ", "check_gen_LQ", "check_no_audio", "check_adddir_hq"} << 1
+        << QString() << QStringList{"AVI_HQ/a_hq.avi", "AVI_HQ/c_hq.avi", "a.avi",
+                                    "a_lq.mpg",        "c.avi",           "c_lq.mpg"}
+        << " -strict -2 -vcodec ffvhuff -pred 2 -an \"ROOT/AVI_HQ/c_hq.avi";
+    QTest::newRow("HQ with a codec name typed in: no video option")
+        << QStringList{"check_gen_copy", "check_gen_HQ"} << 1 << "x264"
+        << QStringList{"a_hq.avi", "c_hq.avi"} << "/a.mp4\" -acodec pcm_s16le \"ROOT/a_hq.avi";
+}
+
+void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
+    QFETCH(QStringList, ticks);
+    QFETCH(int, codecHQ);
+    QFETCH(QString, typedCodec);
+    QFETCH(QStringList, outputs);
+    QFETCH(QString, logFragment);
+    const QStringList inputs = {"a.mp4", "b.mp4", "c.mp4"};
+    addFolderWith(inputs);
+    m_ui->clickRow(0);
+    m_ui->clickRow(2);
+    tick(ticks);
+    auto* codecList = m_ui->control<QComboBox>("combo_codec_HQ");
+    codecList->setCurrentIndex(codecHQ);
+    if (!typedCodec.isEmpty()) {
+        codecList->setEditText(typedCodec);
+    }
+    const int jobs = int(outputs.size());
+    auto* bar = m_ui->control<QProgressBar>("progressBar1");
+    QStringList labelAtEachStep;
+    connect(bar, &QProgressBar::valueChanged, this, [&] { labelAtEachStep << label(); });
+
+    auto* run = m_ui->control<QPushButton>("button_run");
+    run->click();
+    QCOMPARE(run->text(), QStringLiteral("Stop"));
+    QVERIFY(!m_ui->control("button_clear")->isEnabled());
+    QVERIFY(m_ui->control("button_browse")->isEnabled());
+    QCOMPARE(label(), QStringLiteral("Done Jobs 0 of %1").arg(jobs));
+    QVERIFY(bar->isVisible() && m_ui->control("label_done_jobs")->isVisible());
+    QCOMPARE(bar->maximum(), jobs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, RunTimeoutMs);
+
+    QCOMPARE(m_ui->dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
+    QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Information);
+    QStringList expectedLabels;
+    for (int done = 1; done <= jobs; ++done) {
+        expectedLabels << QStringLiteral("Done Jobs %1 of %2").arg(done).arg(jobs);
+    }
+    QCOMPARE(labelAtEachStep, expectedLabels);
+    QCOMPARE(bar->value(), jobs);
+    QCOMPARE(log().count(Separator), jobs);
+    QVERIFY2(log().contains(logFragment.replace("ROOT", m_ui->root.path())), qPrintable(log()));
+    QStringList expectedFiles = inputs + outputs;
+    expectedFiles.sort();
+    QCOMPARE(filesUnderRoot(), expectedFiles);
+
+    // The run lasts until its end message is dismissed.
+    QCOMPARE(run->text(), QStringLiteral("Stop"));
+    m_ui->dialogs.dismissMessage();
+    QCOMPARE(run->text(), QStringLiteral("Run"));
+    QVERIFY(run->isEnabled() && m_ui->control("button_clear")->isEnabled());
+}
+
+void Form1RunTest::secondRunKeepsBarPosition_data() {
+    QTest::addColumn<QStringList>("firstTicks");
+    QTest::addColumn<QStringList>("secondTicks"); // toggled between the runs
+    QTest::addColumn<int>("secondJobs");
+    QTest::addColumn<int>("startPosition");
+
+    QTest::newRow("3 jobs, then 2: lowered to the new maximum")
+        << QStringList{"check_gen_HQ", "check_gen_LQ"} << QStringList{"check_gen_HQ"} << 2 << 2;
+    QTest::newRow("1 job, then 3: kept where it was")
+        << QStringList() << QStringList{"check_gen_HQ", "check_gen_LQ"} << 3 << 1;
+}
+
+void Form1RunTest::secondRunKeepsBarPosition() {
+    QFETCH(QStringList, firstTicks);
+    QFETCH(QStringList, secondTicks);
+    QFETCH(int, secondJobs);
+    QFETCH(int, startPosition);
+    addFolderWith({"a.mp4", "b.mp4"});
+    m_ui->clickRow(0);
+    tick(firstTicks);
+    runToEndMessage();
+    m_ui->dialogs.dismissMessage();
+
+    m_ui->clickRow(0); // a off
+    m_ui->clickRow(1); // b on, selected
+    tick(secondTicks);
+    auto* bar = m_ui->control<QProgressBar>("progressBar1");
+    QList<int> positions;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) { positions << value; });
+    m_ui->control<QPushButton>("button_run")->click();
+
+    QCOMPARE(label(), QStringLiteral("Done Jobs 0 of %1").arg(secondJobs));
+    QCOMPARE(bar->maximum(), secondJobs);
+    QCOMPARE(bar->value(), startPosition);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 2, RunTimeoutMs);
+    QCOMPARE(label(), QStringLiteral("Done Jobs %1 of %1").arg(secondJobs));
+    QCOMPARE(bar->value(), secondJobs);
+    QVERIFY(std::all_of(positions.cbegin(), positions.cend(),
+                        [&](int position) { return position <= secondJobs; }));
+    QCOMPARE(m_ui->dialogs.messages.last().text, QStringLiteral("Conversions are done!"));
+}
+
+void Form1RunTest::clearAfterRunStartsAfresh() {
+    addFolderWith({"a.mp4"});
+    m_ui->clickRow(0);
+    runToEndMessage();
+    m_ui->dialogs.dismissMessage();
+    const QString firstLog = log();
+    QVERIFY(firstLog.contains("a.avi"));
+
+    m_ui->control<QPushButton>("button_clear")->click();
+
+    QCOMPARE(m_ui->control<QListWidget>("MP4ListBox")->count(), 0);
+    QCOMPARE(log(), QString());
+    QVERIFY(m_ui->control("label_done_jobs")->isHidden());
+    auto* bar = m_ui->control<QProgressBar>("progressBar1");
+    QVERIFY(bar->isHidden());
+    QCOMPARE(bar->value(), 0);
+
+    addFolderWith({});
+    m_ui->clickRow(0);
+    tick({"check_gen_copy", "check_gen_LQ"}); // a.avi exists: make something new
+    m_ui->control<QPushButton>("button_run")->click();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 2, RunTimeoutMs);
+    QCOMPARE(m_ui->dialogs.messages.last().text, QStringLiteral("Conversions are done!"));
+    QCOMPARE(bar->value(), 1);
+    QVERIFY(log().contains("a_lq.mpg"));
+    QVERIFY(!log().contains("a.avi"));
+}
+
+void Form1RunTest::stopEndsRunAndLeavesNoPartialFile() {
+    const FakeFfmpegOnPath hangingFfmpeg("hang");
+    addFolderWith({"a.mp4", "b.mp4"}, false);
+    m_ui->control<QAbstractButton>("select_all")->click();
+    auto* run = m_ui->control<QPushButton>("button_run");
+    run->click();
+    QTRY_VERIFY(log().contains("working"));
+    QCOMPARE(runningFakeFfmpegs(), 1);
+    QVERIFY(m_ui->control("check_gen_HQ")->isEnabled()); // options stay usable for the next run
+
+    QCOMPARE(run->text(), QStringLiteral("Stop"));
+    run->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 10000);
+    QVERIFY(m_ui->dialogs.messages.first().text.contains("stopped"));
+    QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(runningFakeFfmpegs(), 0);
+    QCOMPARE(filesUnderRoot(), (QStringList{"a.mp4", "b.mp4"}));
+    QCOMPARE(label(), QStringLiteral("Done Jobs 0 of 2"));
+    QVERIFY(!m_ui->control("button_clear")->isEnabled());
+    m_ui->dialogs.dismissMessage();
+    QCOMPARE(run->text(), QStringLiteral("Run"));
+    QVERIFY(run->isEnabled());
+}
+
+void Form1RunTest::closeDuringRunAsksFirst_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("no: the window and the run go on") << false;
+    QTest::newRow("yes: the run stops, then the window closes") << true;
+}
+
+void Form1RunTest::closeDuringRunAsksFirst() {
+    QFETCH(bool, answer);
+    const FakeFfmpegOnPath hangingFfmpeg("hang");
+    addFolderWith({"a.mp4"}, false);
+    m_ui->clickRow(0);
+    m_ui->control<QPushButton>("button_run")->click();
+    QTRY_VERIFY(log().contains("working"));
+    m_ui->dialogs.answers << answer;
+
+    QVERIFY(!m_ui->window().close());
+
+    QCOMPARE(m_ui->dialogs.questions.size(), 1);
+    if (!answer) {
+        QTest::qWait(200);
+        QVERIFY(m_ui->window().isVisible());
+        QCOMPARE(runningFakeFfmpegs(), 1);
+        m_ui->control<QPushButton>("button_run")->click(); // Stop, so cleanup finds no ffmpeg
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 10000);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ui->window().isVisible(), 10000);
+    QCOMPARE(runningFakeFfmpegs(), 0);
+    QCOMPARE(filesUnderRoot(), QStringList{"a.mp4"});
+    QVERIFY(m_ui->dialogs.messages.isEmpty());
+}
+
+void Form1RunTest::showsWhyWhenFfmpegIsMissing() {
+    const FakeFfmpegOnPath noFfmpeg("");
+    addFolderWith({"a.mp4"}, false);
+    m_ui->clickRow(0);
+
+    runToEndMessage();
+
+    QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
+    QVERIFY(m_ui->dialogs.messages.first().text.contains("ffmpeg could not be started"));
+    QVERIFY(log().contains("ffmpeg could not be started"));
+}
+
+QTEST_MAIN(Form1RunTest)
+#include "Form1RunTest.moc"

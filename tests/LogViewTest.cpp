@@ -1,0 +1,140 @@
+// The log pane: text batches appended verbatim, the end kept in view while another control has
+// the focus, the user's own selection left alone, the line cap, and long batches shown in
+// slices so that other events get their turn.
+#include "LogView.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Reelprep;
+
+class LogViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void appendsBatchesVerbatim();
+    void keepsEndInViewWhileAnotherControlHasFocus();
+    void keepsOnlyNewestLines_data();
+    void keepsOnlyNewestLines();
+    void showsLongBatchInSlicesBetweenOtherEvents();
+    void clearDropsTextNotYetShown();
+};
+
+namespace {
+
+QString numberedLines(int first, int count) {
+    QString text;
+    for (int i = first; i < first + count; ++i) {
+        text += QStringLiteral("line %1\n").arg(i);
+    }
+    return text;
+}
+
+} // namespace
+
+void LogViewTest::appendsBatchesVerbatim() {
+    LogView log;
+    // Batches split lines anywhere and may start or end with a line break.
+    log.appendText(QStringLiteral("\nfirst"));
+    log.appendText(QStringLiteral(" half\nsecond\n"));
+    log.appendText(QStringLiteral("\n\t  indented  \n-----"));
+
+    QCOMPARE(log.toPlainText(), QStringLiteral("\nfirst half\nsecond\n\n\t  indented  \n-----"));
+    QVERIFY(!log.isReadOnly());
+    QCOMPARE(log.lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+void LogViewTest::keepsEndInViewWhileAnotherControlHasFocus() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit;
+    auto* log = new LogView;
+    layout->addWidget(other);
+    layout->addWidget(log);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    log->appendText(QStringLiteral("selected line\n"));
+    QTextCursor selection(log->document());
+    selection.select(QTextCursor::LineUnderCursor);
+    log->setTextCursor(selection);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+
+    for (int i = 0; i < 200; ++i) {
+        log->appendText(QStringLiteral("line %1\n").arg(i));
+    }
+
+    QScrollBar* scroll = log->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+    QVERIFY(other->hasFocus());
+    QCOMPARE(log->textCursor().selectedText(), QStringLiteral("selected line"));
+}
+
+void LogViewTest::keepsOnlyNewestLines_data() {
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<int>("linesPerBatch");
+    QTest::newRow("many batches") << 105 << 1000;
+    QTest::newRow("one batch larger than the cap") << 1 << 105000;
+}
+
+void LogViewTest::keepsOnlyNewestLines() {
+    QFETCH(int, batches);
+    QFETCH(int, linesPerBatch);
+    LogView log;
+    for (int batch = 0; batch < batches; ++batch) {
+        log.appendText(numberedLines(batch * linesPerBatch, linesPerBatch));
+    }
+
+    const int total = batches * linesPerBatch;
+    const QTextDocument* document = log.document();
+    QTRY_COMPARE(document->lastBlock().previous().text(), QStringLiteral("line %1").arg(total - 1));
+    QCOMPARE(log.blockCount(), LogView::MaxLines);
+    QCOMPARE(document->firstBlock().text(),
+             QStringLiteral("line %1").arg(total - LogView::MaxLines + 1));
+}
+
+void LogViewTest::showsLongBatchInSlicesBetweenOtherEvents() {
+    LogView log;
+    const QString text =
+        QStringLiteral("partial ") + numberedLines(0, 3 * LogView::LinesPerSlice + 5);
+    int linesWhenOtherEventRan = -1;
+    bool waited = false;
+
+    log.appendText(text);
+    QTimer::singleShot(0, &log, [&] { linesWhenOtherEventRan = log.blockCount(); });
+    log.afterPendingText([&] {
+        waited = true;
+        QCOMPARE(log.toPlainText(), text);
+    });
+
+    QVERIFY(!waited);
+    QTRY_VERIFY(waited);
+    QVERIFY(linesWhenOtherEventRan > 0);
+    QVERIFY(linesWhenOtherEventRan < 3 * LogView::LinesPerSlice);
+    bool atOnce = false;
+    log.afterPendingText([&] { atOnce = true; });
+    QVERIFY(atOnce);
+}
+
+void LogViewTest::clearDropsTextNotYetShown() {
+    LogView log;
+    log.appendText(numberedLines(0, 5 * LogView::LinesPerSlice));
+    bool waited = false;
+    log.afterPendingText([&] { waited = true; });
+
+    log.clearLog();
+    log.appendText(QStringLiteral("after"));
+
+    QVERIFY(waited);
+    QTest::qWait(50);
+    QCOMPARE(log.toPlainText(), QStringLiteral("after"));
+}
+
+QTEST_MAIN(LogViewTest)
+#include "LogViewTest.moc"

@@ -1,0 +1,27 @@
+#include "ScriptedDialogs.h"
+
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString& startDir) {
+    startDirs << startDir;
+    return folders.isEmpty() ? QString() : folders.takeFirst();
+}
+
+void ScriptedDialogs::showMessage(QWidget*, const QString& text, QMessageBox::Icon icon,
+                                  std::function<void()> onDismissed) {
+    messages.append({text, icon});
+    m_onDismissed.append(std::move(onDismissed));
+}
+
+bool ScriptedDialogs::askYesNo(QWidget*, const QString& text) {
+    questions << text;
+    return !answers.isEmpty() && answers.takeFirst();
+}
+
+void ScriptedDialogs::dismissMessage() {
+    if (m_onDismissed.isEmpty()) {
+        return;
+    }
+    const std::function<void()> onDismissed = m_onDismissed.takeFirst();
+    if (onDismissed) {
+        onDismissed();
+    }
+}

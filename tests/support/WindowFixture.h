@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Form1.h"
+#include "ScriptedDialogs.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A main window for one test: its dialogs answered by a script, and a fresh temporary folder
+// for the files the test adds. Controls are found by their object names.
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    WindowFixture(const WindowFixture&) = delete;
+    WindowFixture& operator=(const WindowFixture&) = delete;
+
+    Reelprep::Form1& window() { return *m_window; }
+    template <typename T = QWidget> T* control(const QString& name) const {
+        return m_window->findChild<T*>(name);
+    }
+    // Shows the window; false when it never appeared.
+    bool show();
+    // Clicks Add and chooses `folder` in the folder dialog.
+    void addFolder(const QString& folder);
+    // Clicks a row of the file list on its text.
+    void clickRow(int row);
+    QString log() const;
+
+    ScriptedDialogs dialogs;
+    QTemporaryDir root;
+
+private:
+    std::unique_ptr<Reelprep::Form1> m_window; // after dialogs, which it uses to the end
+};
