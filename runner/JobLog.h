@@ -19,7 +19,7 @@ public:
 
     QString begin(const Job& job);
     QString line(const QString& text);
-    QString end(const QString& note = {});
+    QString end(const QString& note = {}) const;
 
 private:
     int m_headerLineCount;

@@ -15,16 +15,16 @@ namespace {
 
 QJsonObject firstStream(const QString& path, const QString& type) {
     QByteArray output;
-    const int code = runProgram(QStringLiteral("ffprobe"),
-                                {QStringLiteral("-v"), QStringLiteral("error"),
-                                 QStringLiteral("-show_streams"), QStringLiteral("-of"),
-                                 QStringLiteral("json"), path},
-                                &output);
+    const int code =
+        runProgram(QStringLiteral("ffprobe"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                    QStringLiteral("-of"), QStringLiteral("json"), path},
+                   &output);
     if (code != 0) {
         return {};
     }
     const QJsonArray streams = QJsonDocument::fromJson(output).object().value("streams").toArray();
-    for (const QJsonValue& stream : streams) {
+    for (const auto& stream : streams) {
         if (stream.toObject().value("codec_type").toString() == type) {
             return stream.toObject();
         }
@@ -33,7 +33,10 @@ QJsonObject firstStream(const QString& path, const QString& type) {
 }
 
 QString cacheKey(const ClipSpec& spec) {
-    return QStringLiteral("%1-%2-%3").arg(spec.withAudio).arg(spec.framesPerSecond).arg(spec.seconds);
+    return QStringLiteral("%1-%2-%3")
+        .arg(spec.withAudio)
+        .arg(spec.framesPerSecond)
+        .arg(spec.seconds);
 }
 
 } // namespace
@@ -59,16 +62,30 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
 
 bool makeClip(const QString& path, const ClipSpec& spec) {
     const QString duration = QString::number(spec.seconds);
-    QStringList arguments = {
-        "-v", "error", "-f", "lavfi", "-i",
-        QStringLiteral("testsrc=size=320x180:rate=%1:duration=%2").arg(spec.framesPerSecond).arg(duration)};
+    QStringList arguments = {"-v",
+                             "error",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             QStringLiteral("testsrc=size=320x180:rate=%1:duration=%2")
+                                 .arg(spec.framesPerSecond)
+                                 .arg(duration)};
     if (spec.withAudio) {
-        arguments << "-f" << "lavfi" << "-i"
-                  << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)
-                  << "-c:a" << "aac";
+        arguments
+            << "-f"
+            << "lavfi"
+            << "-i"
+            << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)
+            << "-c:a"
+            << "aac";
     }
-    arguments << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-y"
-              << path;
+    arguments << "-c:v"
+              << "libx264"
+              << "-preset"
+              << "ultrafast"
+              << "-pix_fmt"
+              << "yuv420p"
+              << "-y" << path;
     return runProgram(QStringLiteral("ffmpeg"), arguments) == 0;
 }
 
@@ -86,8 +103,12 @@ bool copyClip(const QString& path, const ClipSpec& spec) {
     return QFile::copy(made.value(key), path);
 }
 
-QJsonObject videoStream(const QString& path) { return firstStream(path, QStringLiteral("video")); }
+QJsonObject videoStream(const QString& path) {
+    return firstStream(path, QStringLiteral("video"));
+}
 
-QJsonObject audioStream(const QString& path) { return firstStream(path, QStringLiteral("audio")); }
+QJsonObject audioStream(const QString& path) {
+    return firstStream(path, QStringLiteral("audio"));
+}
 
 } // namespace TestMedia
