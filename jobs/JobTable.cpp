@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <filesystem>
 #include <system_error>
 
@@ -13,7 +14,9 @@ namespace {
 
 const QChar Quote = QLatin1Char('"');
 
-QString quoted(const QString& path) { return Quote + path + Quote; }
+QString quoted(const QString& path) {
+    return Quote + path + Quote;
+}
 
 QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -45,11 +48,12 @@ QString hqVideoOption(int codecIndex) {
     }
 }
 
-QString lqVideoOption(int codecIndex) { return codecIndex == 0 ? video_options[3] : QString(); }
+QString lqVideoOption(int codecIndex) {
+    return codecIndex == 0 ? video_options[3] : QString();
+}
 
-// Creates the output's folder (one level) if it is missing; returns why it cannot, or nothing.
-QString ensureOutputFolder(const QString& output) {
-    const QString folder = QFileInfo(output).path();
+// Creates the folder (one level) if it is missing; returns why it cannot, or nothing.
+QString ensureFolder(const QString& folder) {
     const std::filesystem::path folderPath(QFile::encodeName(folder).toStdString());
     std::error_code error;
     std::filesystem::create_directory(folderPath, error);
@@ -61,9 +65,18 @@ QString ensureOutputFolder(const QString& output) {
     return QStringLiteral("cannot create folder \"%1\": %2").arg(folder, reason);
 }
 
-Job withSubDirectory(Job job, bool subDirectoryWanted) {
+// Each folder is made once per table, and its result reused: thousands of inputs usually
+// share one folder, and two file-system calls per job would add up.
+using FolderResults = QHash<QString, QString>;
+
+Job withSubDirectory(Job job, bool subDirectoryWanted, FolderResults& folders) {
     if (subDirectoryWanted) {
-        job.setupError = ensureOutputFolder(job.output);
+        const QString folder = QFileInfo(job.output).path();
+        auto known = folders.constFind(folder);
+        if (known == folders.cend()) {
+            known = folders.insert(folder, ensureFolder(folder));
+        }
+        job.setupError = *known;
     }
     return job;
 }
@@ -75,22 +88,23 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
     const QString& lqAudio = options.noAudio ? audio_options[0] : audio_options[2];
 
     QList<Job> jobs;
+    FolderResults folders;
     for (const QString& input : checkedPaths) {
         if (options.generateCopy) {
             jobs << makeJob(JobKind::Plain, input, video_options[0], plainAudio,
                             BuildOutfileName(input));
         }
         if (options.generateHQ) {
-            jobs << withSubDirectory(
-                makeJob(JobKind::HQ, input, hqVideoOption(options.codecHQIndex), plainAudio,
-                        BuildHQOutfileName(input, options.subDirectoryHQ)),
-                options.subDirectoryHQ);
+            jobs << withSubDirectory(makeJob(JobKind::HQ, input,
+                                             hqVideoOption(options.codecHQIndex), plainAudio,
+                                             BuildHQOutfileName(input, options.subDirectoryHQ)),
+                                     options.subDirectoryHQ, folders);
         }
         if (options.generateLQ) {
-            jobs << withSubDirectory(
-                makeJob(JobKind::LQ, input, lqVideoOption(options.codecLQIndex), lqAudio,
-                        BuildLQOutfileName(input, options.subDirectoryLQ)),
-                options.subDirectoryLQ);
+            jobs << withSubDirectory(makeJob(JobKind::LQ, input,
+                                             lqVideoOption(options.codecLQIndex), lqAudio,
+                                             BuildLQOutfileName(input, options.subDirectoryLQ)),
+                                     options.subDirectoryLQ, folders);
         }
     }
     return jobs;
