@@ -126,7 +126,7 @@ void runEngine(TimedEngine& engine, const QList<Reelprep::Job>& jobs) {
 
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
-    const int runs = Figures::runCount(argc, argv, 15);
+    const int runs = Figures::runCount(argc, argv, 31);
     const QTemporaryDir folder;
     const QString input = folder.filePath(QStringLiteral("clip.mp4"));
     if (!makeInput(input)) {
@@ -185,6 +185,9 @@ int main(int argc, char* argv[]) {
     Figures::report(QStringLiteral("overhead, CPU time ratio"), Figures::median(cpuRatios), {});
     Figures::report(QStringLiteral("overhead, engine's own CPU time per run"),
                     Figures::median(engineOwnCpuSeconds), "s");
+    // The spread of the paired runs shows how far the machine's noise reaches.
+    out << "overhead, wall time ratio quartiles: " << Figures::quantile(wallRatios, 0.25) << " .. "
+        << Figures::quantile(wallRatios, 0.75) << Qt::endl;
     return Figures::reportAtMost(QStringLiteral("overhead, wall time ratio"),
                                  Figures::median(wallRatios), GoalRatio)
                ? 0

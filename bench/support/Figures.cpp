@@ -28,13 +28,19 @@ bool printLine(const QString& name, double value, const QString& unit, const QSt
 
 } // namespace
 
-double median(QList<double> values) {
+double quantile(QList<double> values, double fraction) {
     if (values.isEmpty()) {
         return 0;
     }
     std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const double position = fraction * double(values.size() - 1);
+    const auto below = qsizetype(position);
+    const qsizetype above = std::min(below + 1, values.size() - 1);
+    return values[below] + (position - double(below)) * (values[above] - values[below]);
+}
+
+double median(const QList<double>& values) {
+    return quantile(values, 0.5);
 }
 
 bool report(const QString& name, double value, const QString& unit) {

@@ -7,8 +7,11 @@
 // line per figure that says whether its goal is met. Plain functions; any thread.
 namespace Figures {
 
-// The middle value (the mean of the two middle ones for an even count); 0 for no values.
-double median(QList<double> values);
+// The value below which `fraction` of the values lie, interpolated between neighbours;
+// 0 for no values.
+double quantile(QList<double> values, double fraction);
+// The middle value: quantile(values, 0.5).
+double median(const QList<double>& values);
 
 // Prints "name: value unit" and returns true.
 bool report(const QString& name, double value, const QString& unit);
