@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <filesystem>
 #include <system_error>
 
@@ -53,9 +54,8 @@ QString lqVideoOption(int codecIndex) {
     return codecIndex == 0 ? video_options[3] : QString();
 }
 
-// Creates the output's folder (one level) if it is missing; returns why it cannot, or nothing.
-QString ensureOutputFolder(const QString& output) {
-    const QString folder = QFileInfo(output).path();
+// Creates the folder (one level) if it is missing; returns why it cannot, or nothing.
+QString ensureFolder(const QString& folder) {
     const std::filesystem::path folderPath(QFile::encodeName(folder).toStdString());
     std::error_code error;
     std::filesystem::create_directory(folderPath, error);
@@ -67,9 +67,18 @@ QString ensureOutputFolder(const QString& output) {
     return QStringLiteral("cannot create folder \"%1\": %2").arg(folder, reason);
 }
 
-Job withSubDirectory(Job job, bool subDirectoryWanted) {
+// Each folder is made once per table, and its result reused: thousands of inputs usually
+// share one folder, and two file-system calls per job would add up.
+using FolderResults = QHash<QString, QString>;
+
+Job withSubDirectory(Job job, bool subDirectoryWanted, FolderResults& folders) {
     if (subDirectoryWanted) {
-        job.setupError = ensureOutputFolder(job.output);
+        const QString folder = QFileInfo(job.output).path();
+        auto known = folders.constFind(folder);
+        if (known == folders.cend()) {
+            known = folders.insert(folder, ensureFolder(folder));
+        }
+        job.setupError = *known;
     }
     return job;
 }
@@ -81,6 +90,7 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
     const QString& lqAudio = options.noAudio ? audio_options[0] : audio_options[2];
 
     QList<Job> jobs;
+    FolderResults folders;
     for (const QString& input : checkedPaths) {
         if (options.generateCopy) {
             jobs << makeJob(JobKind::Plain, input, video_options[0], plainAudio,
@@ -90,13 +100,13 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
             jobs << withSubDirectory(makeJob(JobKind::HQ, input,
                                              hqVideoOption(options.codecHQIndex), plainAudio,
                                              BuildHQOutfileName(input, options.subDirectoryHQ)),
-                                     options.subDirectoryHQ);
+                                     options.subDirectoryHQ, folders);
         }
         if (options.generateLQ) {
             jobs << withSubDirectory(makeJob(JobKind::LQ, input,
                                              lqVideoOption(options.codecLQIndex), lqAudio,
                                              BuildLQOutfileName(input, options.subDirectoryLQ)),
-                                     options.subDirectoryLQ);
+                                     options.subDirectoryLQ, folders);
         }
     }
     return jobs;

@@ -28,7 +28,7 @@ QString JobLog::line(const QString& text) {
     return text + QLatin1Char('\n');
 }
 
-QString JobLog::end(const QString& note) {
+QString JobLog::end(const QString& note) const {
     // A stream that ended inside the header block still gets the block's closing line feed.
     QString text = m_linesSeen < m_headerLineCount ? QStringLiteral("\n") : QString();
     if (!note.isEmpty()) {

@@ -23,7 +23,7 @@ public:
     // ffmpeg's header lines.
     QString note(const QString& text) const;
     QString line(const QString& text);
-    QString end(const QString& note = {});
+    QString end(const QString& note = {}) const;
 
 private:
     int m_headerLineCount;

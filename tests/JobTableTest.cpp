@@ -1,10 +1,10 @@
 #include "JobTable.h"
 
 #include <QDir>
-#include <functional>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace Reelprep;
 
@@ -50,17 +50,17 @@ void JobTableTest::buildsArgumentLines_data() {
     const QString in = "/v/Trip.MP4";
     QTest::newRow("plain") << onlyKind(JobKind::Plain)
                            << R"(-i "/v/Trip.MP4" -vcodec copy -acodec pcm_s16le "/v/Trip.AVI")"
-                           << QStringList{"-i", in, "-vcodec", "copy", "-acodec", "pcm_s16le",
-                                          "/v/Trip.AVI"};
+                           << QStringList{"-i",      in,          "-vcodec",    "copy",
+                                          "-acodec", "pcm_s16le", "/v/Trip.AVI"};
     QTest::newRow("HQ HuffYUV")
         << onlyKind(JobKind::HQ)
         << R"(-i "/v/Trip.MP4" -vcodec huffyuv -pix_fmt yuv422p -acodec pcm_s16le "/v/Trip_HQ.AVI")"
-        << QStringList{"-i",      in,       "-vcodec",   "huffyuv",       "-pix_fmt",
+        << QStringList{"-i",      in,        "-vcodec",   "huffyuv",       "-pix_fmt",
                        "yuv422p", "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
     QTest::newRow("HQ FFVHuff")
         << withChange(onlyKind(JobKind::HQ), [](JobOptions& o) { o.codecHQIndex = 1; })
         << R"(-i "/v/Trip.MP4" -strict -2 -vcodec ffvhuff -pred 2 -acodec pcm_s16le "/v/Trip_HQ.AVI")"
-        << QStringList{"-i",    in, "-strict", "-2",        "-vcodec",       "ffvhuff",
+        << QStringList{"-i",    in,  "-strict", "-2",        "-vcodec",       "ffvhuff",
                        "-pred", "2", "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
     QTest::newRow("HQ without codec selection")
         << withChange(onlyKind(JobKind::HQ),
@@ -70,15 +70,15 @@ void JobTableTest::buildsArgumentLines_data() {
     QTest::newRow("LQ")
         << onlyKind(JobKind::LQ)
         << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
-        << QStringList{"-i",      in,     "-vcodec", "mpeg1video", "-b:v",   "3000k",
-                       "-aspect", "16:9", "-s",      "cif",        "-acodec", "mp2",
-                       "-ar",     "44100", "-b:a",   "128k",       "/v/Trip_LQ.MPG"};
+        << QStringList{"-i",      in,      "-vcodec", "mpeg1video", "-b:v",          "3000k",
+                       "-aspect", "16:9",  "-s",      "cif",        "-acodec",       "mp2",
+                       "-ar",     "44100", "-b:a",    "128k",       "/v/Trip_LQ.MPG"};
     QTest::newRow("LQ without codec selection")
         << withChange(onlyKind(JobKind::LQ),
                       [](JobOptions& o) { o.codecLQIndex = JobOptions::NoSelection; })
         << R"(-i "/v/Trip.MP4" -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
-        << QStringList{"-i", in, "-acodec", "mp2", "-ar", "44100", "-b:a", "128k",
-                       "/v/Trip_LQ.MPG"};
+        << QStringList{"-i",    in,     "-acodec", "mp2",           "-ar",
+                       "44100", "-b:a", "128k",    "/v/Trip_LQ.MPG"};
     const auto silent = [](JobKind kind) {
         return withChange(onlyKind(kind), [](JobOptions& o) { o.noAudio = true; });
     };
@@ -88,13 +88,13 @@ void JobTableTest::buildsArgumentLines_data() {
     QTest::newRow("HQ, no audio")
         << silent(JobKind::HQ)
         << R"(-i "/v/Trip.MP4" -vcodec huffyuv -pix_fmt yuv422p -an "/v/Trip_HQ.AVI")"
-        << QStringList{"-i", in, "-vcodec", "huffyuv", "-pix_fmt", "yuv422p", "-an",
-                       "/v/Trip_HQ.AVI"};
+        << QStringList{"-i",       in,        "-vcodec", "huffyuv",
+                       "-pix_fmt", "yuv422p", "-an",     "/v/Trip_HQ.AVI"};
     QTest::newRow("LQ, no audio")
         << silent(JobKind::LQ)
         << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an "/v/Trip_LQ.MPG")"
-        << QStringList{"-i",     in,     "-vcodec", "mpeg1video", "-b:v", "3000k", "-aspect",
-                       "16:9",   "-s",   "cif",     "-an",        "/v/Trip_LQ.MPG"};
+        << QStringList{"-i",      in,     "-vcodec", "mpeg1video", "-b:v", "3000k",
+                       "-aspect", "16:9", "-s",      "cif",        "-an",  "/v/Trip_LQ.MPG"};
 }
 
 void JobTableTest::buildsArgumentLines() {
@@ -191,11 +191,16 @@ void JobTableTest::reportsSubDirectoryThatCannotBeCreated() {
     options.subDirectoryHQ = true;
     options.subDirectoryLQ = true;
 
-    const QList<Job> jobs = CreateArgsList({folder.filePath("a.mp4")}, options);
+    const QList<Job> jobs =
+        CreateArgsList({folder.filePath("a.mp4"), folder.filePath("b.mp4")}, options);
 
-    QVERIFY(jobs.at(0).setupError.isEmpty());
-    QVERIFY(jobs.at(1).setupError.contains(folder.filePath("AVI_HQ")));
-    QVERIFY(jobs.at(2).setupError.isEmpty());
+    // Every input of the folder is told, not only the first one.
+    for (const int hq : {1, 4}) {
+        QVERIFY(jobs.at(hq).setupError.contains(folder.filePath("AVI_HQ")));
+    }
+    for (const int ok : {0, 2, 3, 5}) {
+        QVERIFY2(jobs.at(ok).setupError.isEmpty(), qPrintable(jobs.at(ok).setupError));
+    }
     QVERIFY(QFileInfo(folder.filePath("MPG_LQ")).isDir());
 }
 

@@ -2,7 +2,10 @@
 set -euo pipefail
 
 REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${REELPREP_BUILD_DIR:-$REPO_ROOT/build}
+# REELPREP_SANITIZE=address (ASan + UBSan) or thread (TSan) builds with sanitizers, by default
+# in a build directory of its own (build-address, build-thread).
+SANITIZE=${REELPREP_SANITIZE:-}
+BUILD_DIR=${REELPREP_BUILD_DIR:-$REPO_ROOT/build${SANITIZE:+-$SANITIZE}}
 PACKAGES=(cmake g++ make qt6-base-dev ffmpeg)
 
 # Installs the Debian packages that are not there yet, as root or through sudo.
@@ -33,6 +36,6 @@ build_reelprep() {
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
     cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DREELPREP_WERROR="$werror" "$@"
+        -DREELPREP_WERROR="$werror" -DREELPREP_SANITIZE="$SANITIZE" "$@"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }

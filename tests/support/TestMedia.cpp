@@ -24,7 +24,7 @@ QJsonObject firstStream(const QString& path, const QString& type) {
         return {};
     }
     const QJsonArray streams = QJsonDocument::fromJson(output).object().value("streams").toArray();
-    for (const QJsonValue& stream : streams) {
+    for (const auto& stream : streams) {
         if (stream.toObject().value("codec_type").toString() == type) {
             return stream.toObject();
         }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised as a user's build, no sanitizers, no tests) in build-bench/
+# and runs them all, after a line on the machine. Exits non-zero when a goal is missed.
+# Extra arguments are ignored; each benchmark takes its run count as its own first argument.
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/common.sh"
+BUILD_DIR=${REELPREP_BUILD_DIR:-$REPO_ROOT/build-bench}
+SANITIZE=
+install_missing_packages
+build_reelprep -DREELPREP_BUILD_TESTS=OFF -DREELPREP_BUILD_BENCH=ON >/dev/null
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs)," \
+    "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
+    "load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
+echo "ffmpeg: $(ffmpeg -version | head -n1 | cut -d' ' -f3), Qt: $(qtpaths6 --qt-version 2>/dev/null || echo '?')"
+
+status=0
+for bench in bench_job_building bench_drain bench_overhead; do
+    echo
+    "$BUILD_DIR/bench/$bench" || status=1
+done
+exit $status

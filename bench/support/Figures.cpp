@@ -1,0 +1,63 @@
+#include "Figures.h"
+
+#include <QTextStream>
+#include <algorithm>
+
+namespace Figures {
+
+namespace {
+
+QString formatted(double value) {
+    // Three significant decimals for ratios and seconds; large values need none.
+    return QString::number(value, 'f', value >= 100 ? 0 : 3);
+}
+
+bool printLine(const QString& name, double value, const QString& unit, const QString& goal,
+               bool met) {
+    QTextStream out(stdout);
+    out << name << ": " << formatted(value);
+    if (!unit.isEmpty()) {
+        out << ' ' << unit;
+    }
+    if (!goal.isEmpty()) {
+        out << " (goal " << goal << ": " << (met ? "met" : "MISSED") << ')';
+    }
+    out << Qt::endl;
+    return met;
+}
+
+} // namespace
+
+double quantile(QList<double> values, double fraction) {
+    if (values.isEmpty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const double position = fraction * double(values.size() - 1);
+    const auto below = qsizetype(position);
+    const qsizetype above = std::min(below + 1, values.size() - 1);
+    return values[below] + (position - double(below)) * (values[above] - values[below]);
+}
+
+double median(const QList<double>& values) {
+    return quantile(values, 0.5);
+}
+
+bool report(const QString& name, double value, const QString& unit) {
+    return printLine(name, value, unit, {}, true);
+}
+
+bool reportAtMost(const QString& name, double value, double goal, const QString& unit) {
+    return printLine(name, value, unit, QStringLiteral("<= ") + formatted(goal), value <= goal);
+}
+
+bool reportAtLeast(const QString& name, double value, double goal, const QString& unit) {
+    return printLine(name, value, unit, QStringLiteral(">= ") + formatted(goal), value >= goal);
+}
+
+int runCount(int argc, char* argv[], int fallback) {
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 0;
+    return count > 0 ? count : fallback;
+}
+
+} // namespace Figures

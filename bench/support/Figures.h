@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// How the benchmarks summarise and print what they measured: medians of several runs, and one
+// line per figure that says whether its goal is met. Plain functions; any thread.
+namespace Figures {
+
+// The value below which `fraction` of the values lie, interpolated between neighbours;
+// 0 for no values.
+double quantile(QList<double> values, double fraction);
+// The middle value: quantile(values, 0.5).
+double median(const QList<double>& values);
+
+// Prints "name: value unit" and returns true.
+bool report(const QString& name, double value, const QString& unit);
+// Prints "name: value unit (goal <= goal: met|MISSED)" and returns whether it is met.
+bool reportAtMost(const QString& name, double value, double goal, const QString& unit = {});
+// Prints "name: value unit (goal >= goal: met|MISSED)" and returns whether it is met.
+bool reportAtLeast(const QString& name, double value, double goal, const QString& unit = {});
+
+// The number of runs the first command-line argument asks for, or `fallback`.
+int runCount(int argc, char* argv[], int fallback);
+
+} // namespace Figures
