@@ -1,6 +1,7 @@
 #include "JobStatus.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Reelprep {
@@ -54,23 +55,11 @@ int JobStatus::percentOf(double fraction) {
 }
 
 int JobStatus::severity(State state) {
-    switch (state) {
-    case State::Done:
-        return 0;
-    case State::Skipped:
-        return 1;
-    case State::Queued:
-        return 2;
-    case State::Running:
-        return 3;
-    case State::DoneWithWarnings:
-        return 4;
-    case State::Stopped:
-        return 5;
-    case State::Failed:
-        return 6;
-    }
-    return 0;
+    // From the least to the most telling.
+    constexpr std::array<State, 7> Ranking = {
+        State::Done,    State::Skipped, State::Queued, State::Running, State::DoneWithWarnings,
+        State::Stopped, State::Failed};
+    return int(std::find(Ranking.cbegin(), Ranking.cend(), state) - Ranking.cbegin());
 }
 
 JobStatus JobStatus::worstOf(const QList<JobStatus>& statuses) {
