@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <utility>
 
 namespace Reelprep {
@@ -19,6 +20,9 @@ Qt::CheckState toggled(Qt::CheckState state) {
 CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    // Status icons no taller than a line of text, so rows keep their height.
+    const int iconSide = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    setIconSize(QSize(iconSide, iconSide));
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
 }
