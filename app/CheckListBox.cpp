@@ -1,6 +1,10 @@
 #include "CheckListBox.h"
 
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <utility>
 
 namespace Reelprep {
@@ -16,6 +20,11 @@ Qt::CheckState toggled(Qt::CheckState state) {
 CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    // Status icons no taller than a line of text, so rows keep their height.
+    const int iconSide = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    setIconSize(QSize(iconSide, iconSide));
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
 }
 
 void CheckListBox::addUncheckedItem(const QString& text) {
@@ -24,14 +33,44 @@ void CheckListBox::addUncheckedItem(const QString& text) {
     item->setCheckState(Qt::Unchecked);
 }
 
-QStringList CheckListBox::checkedTexts() const {
-    QStringList texts;
+QList<QPersistentModelIndex> CheckListBox::checkedRows() const {
+    QList<QPersistentModelIndex> rows;
     for (int row = 0; row < count(); ++row) {
         if (item(row)->checkState() == Qt::Checked) {
-            texts << item(row)->text();
+            rows << indexFromItem(item(row));
         }
     }
-    return texts;
+    return rows;
+}
+
+// Only URLs are taken: rows are never moved by dragging.
+void CheckListBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CheckListBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CheckListBox::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) {
+        return;
+    }
+    event->acceptProposedAction();
+    emit urlsDropped(event->mimeData()->urls());
+}
+
+void CheckListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit deletePressed();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void CheckListBox::mousePressEvent(QMouseEvent* event) {

@@ -98,7 +98,8 @@ Form1::Form1(UserDialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs
     combo_codec_HQ_SelectedIndexChanged();
 
     m_run = new RunController(
-        this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear}, dialogs);
+        this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
+        dialogs);
 }
 
 void Form1::InitializeComponent() {
@@ -195,6 +196,8 @@ void Form1::createOptionsPage(const DesignScale& scale) {
                         QStringLiteral("Create sub-directory for LQ files"), tabPage3);
     LQ_sub_dir =
         make<QLineEdit>(scale, "LQ_sub_dir", {8, 96, 200, 20}, QStringLiteral("MPG_LQ/"), tabPage3);
+    check_overwrite = make<QCheckBox>(scale, "check_overwrite", {8, 128, 200, 24},
+                                      QStringLiteral("Overwrite existing files"), tabPage3);
 }
 
 void Form1::anchorWindowControls() {
@@ -218,14 +221,15 @@ void Form1::arrangeStackingAndTabOrder() {
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
     stackFrontToBack({combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
-    stackFrontToBack({LQ_sub_dir, HQ_sub_dir, check_adddir_lq, check_adddir_hq});
+    stackFrontToBack({check_overwrite, LQ_sub_dir, HQ_sub_dir, check_adddir_lq, check_adddir_hq});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
         MP4ListBox,      tabControl1,        check_gen_copy,  check_gen_HQ,   check_gen_LQ,
         check_no_audio,  check_uncomp_audio, check_mp3_audio, combo_codec_LQ, combo_codec_HQ,
-        check_adddir_hq, check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,     textBox_mp4_dir,
-        button_browse,   select_all,         button_run,      button_clear,   errorTextBox};
+        check_adddir_hq, check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,     check_overwrite,
+        textBox_mp4_dir, button_browse,      select_all,      button_run,     button_clear,
+        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         setTabOrder(chain.at(i - 1), chain.at(i));
     }
@@ -240,13 +244,19 @@ void Form1::connectHandlers() {
     connect(check_gen_LQ, &QCheckBox::toggled, this, &Form1::check_gen_LQ_CheckedChanged);
     connect(combo_codec_HQ, &QComboBox::currentIndexChanged, this,
             &Form1::combo_codec_HQ_SelectedIndexChanged);
+    connect(MP4ListBox, &CheckListBox::urlsDropped, this, &Form1::MP4ListBox_UrlsDropped);
+    connect(MP4ListBox, &CheckListBox::deletePressed, this, &Form1::MP4ListBox_DeletePressed);
 }
 
 void Form1::Form1_ShowFolderDialog() {
     const QString folder = m_dialogs.chooseFolder(this, QDir::currentPath());
-    if (folder.isEmpty()) {
-        return;
+    if (!folder.isEmpty()) {
+        addFolder(folder);
     }
+}
+
+// Add and a dropped folder both come here.
+void Form1::addFolder(const QString& folder) {
     DirPath = folder;
     textBox_mp4_dir->setText(DirPath);
     const QFileInfo info(DirPath);
@@ -264,8 +274,40 @@ void Form1::reportUnlistableFolder() {
     const QString text =
         QStringLiteral("The folder \"%1\" cannot be listed: it does not exist or cannot be read.")
             .arg(DirPath);
-    errorTextBox->appendText(QLatin1Char('\n') + text + QLatin1Char('\n'));
+    logNote(text);
     m_dialogs.showMessage(this, text, QMessageBox::Warning);
+}
+
+void Form1::logNote(const QString& text) {
+    errorTextBox->appendText(QLatin1Char('\n') + text + QLatin1Char('\n'));
+}
+
+// Folders are added as Add adds them; MP4 files directly, unchecked; anything else is left out
+// with a note.
+void Form1::MP4ListBox_UrlsDropped(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
+        if (url.isLocalFile() && info.isDir()) {
+            addFolder(info.absoluteFilePath());
+        } else if (url.isLocalFile() && info.isFile() &&
+                   info.fileName().endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive)) {
+            MP4ListBox->addUncheckedItem(info.absoluteFilePath());
+        } else {
+            logNote(QStringLiteral("Not added: \"%1\" is neither a folder nor an MP4 file.")
+                        .arg(url.isLocalFile() ? url.toLocalFile() : url.toString()));
+        }
+    }
+}
+
+// Rows of a run are not taken away while it goes on.
+void Form1::MP4ListBox_DeletePressed() {
+    if (m_run->inProgress()) {
+        return;
+    }
+    const QList<QListWidgetItem*> selected = MP4ListBox->selectedItems();
+    for (QListWidgetItem* item : selected) {
+        delete item;
+    }
 }
 
 void Form1::select_all_CheckedChanged() {
@@ -329,11 +371,22 @@ void Form1::button_run_Click() {
     }
     RunSettings settings;
     settings.headerLineCount = RunSettings::headerLinesFor(check_no_audio->isChecked());
-    m_run->start(CreateArgsList(), settings);
+    settings.overwriteExisting = check_overwrite->isChecked();
+    QList<QPersistentModelIndex> jobRows;
+    const QList<Job> jobs = CreateArgsList(jobRows);
+    m_run->start(jobs, jobRows, settings);
 }
 
-QList<Job> Form1::CreateArgsList() const {
-    return Reelprep::CreateArgsList(MP4ListBox->checkedTexts(), readOptions());
+// Row by row, so that each job knows its row even where two rows hold the same path.
+QList<Job> Form1::CreateArgsList(QList<QPersistentModelIndex>& jobRows) const {
+    const JobOptions options = readOptions();
+    QList<Job> jobs;
+    for (const QPersistentModelIndex& row : MP4ListBox->checkedRows()) {
+        const QList<Job> rowJobs = Reelprep::CreateArgsList({row.data().toString()}, options);
+        jobs += rowJobs;
+        jobRows.insert(jobRows.size(), rowJobs.size(), row);
+    }
+    return jobs;
 }
 
 JobOptions Form1::readOptions() const {

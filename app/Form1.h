@@ -5,7 +5,9 @@
 #include "JobOptions.h"
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 class QCheckBox;
@@ -27,8 +29,10 @@ class RunController;
 class UserDialogs;
 
 // The main window: the list of MP4 files, the output options, Run and the log. Run reads the
-// controls into the engine's options and hands the jobs to a RunController. Asks the user
-// only through `dialogs`, which must outlive the window. Closing during a run asks first.
+// controls into the engine's options and hands the jobs to a RunController. Files come in by
+// Add or by dropping folders and MP4 files on the list; Delete removes the selected row when
+// no run is in progress. Asks the user only through `dialogs`, which must outlive the window.
+// Closing during a run asks first.
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -56,10 +60,15 @@ private:
     void check_no_audio_CheckedChanged();
     void check_gen_LQ_CheckedChanged();
     void combo_codec_HQ_SelectedIndexChanged();
+    void MP4ListBox_UrlsDropped(const QList<QUrl>& urls);
+    void MP4ListBox_DeletePressed();
 
-    QList<Job> CreateArgsList() const;
+    void addFolder(const QString& folder);
+    // Fills `jobRows` with the row each job comes from.
+    QList<Job> CreateArgsList(QList<QPersistentModelIndex>& jobRows) const;
     JobOptions readOptions() const;
     void reportUnlistableFolder();
+    void logNote(const QString& text);
     void fitCodecDescription();
 
     QLineEdit* textBox_mp4_dir = nullptr;
@@ -96,6 +105,7 @@ private:
     QLineEdit* HQ_sub_dir = nullptr;
     QCheckBox* check_adddir_lq = nullptr;
     QLineEdit* LQ_sub_dir = nullptr;
+    QCheckBox* check_overwrite = nullptr;
 
     QString DirPath;
     QStringList DirFileListing;

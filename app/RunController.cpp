@@ -5,24 +5,27 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <algorithm>
 
 namespace Reelprep {
 
 RunController::RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs)
-    : QObject(window), m_window(window), m_controls(controls), m_dialogs(dialogs) {
+    : QObject(window), m_window(window), m_controls(controls), m_dialogs(dialogs),
+      m_progress(window, controls.progress), m_fileStatuses(controls.files) {
+    connect(&m_runner, &JobRunner::jobStarted, this, &RunController::onJobStarted);
+    connect(&m_runner, &JobRunner::jobProgress, this, &RunController::onJobProgress);
     connect(&m_runner, &JobRunner::logText, m_controls.log, &LogView::appendText);
     connect(&m_runner, &JobRunner::jobFinished, this, &RunController::onJobFinished);
     connect(&m_runner, &JobRunner::runFinished, this, &RunController::onRunFinished);
 }
 
-void RunController::start(const QList<Job>& jobs, const RunSettings& settings) {
+void RunController::start(const QList<Job>& jobs, const QList<QPersistentModelIndex>& jobRows,
+                          const RunSettings& settings) {
     NbJobs = int(jobs.size());
     DoneJobs = 0;
     showDoneJobs();
-    prepareProgress();
+    m_progress.start(jobs);
+    m_fileStatuses.start(jobs, jobRows);
     m_runner.ExecuteJobsList(jobs, settings);
     setInProgress(true);
 }
@@ -45,20 +48,8 @@ void RunController::clear() {
     DoneJobs = 0;
     NbJobs = 0;
     m_controls.doneJobs->hide();
-    m_controls.progress->hide();
-    m_controls.progress->setValue(0);
+    m_progress.clear();
     m_controls.log->clearLog();
-}
-
-// The bar keeps the position an earlier run left, lowered to the new maximum. A run without
-// jobs gets a range of one, since an empty range would show a busy bar.
-void RunController::prepareProgress() {
-    QProgressBar* bar = m_controls.progress;
-    const int maximum = std::max(NbJobs, 1);
-    const int position = NbJobs == 0 ? 0 : std::min(bar->value(), maximum);
-    bar->setRange(0, maximum);
-    bar->setValue(position);
-    bar->show();
 }
 
 void RunController::showDoneJobs() {
@@ -74,17 +65,29 @@ void RunController::setInProgress(bool inProgress) {
     m_controls.clear->setEnabled(!inProgress);
 }
 
+void RunController::onJobStarted(int index) {
+    m_progress.jobStarted(index);
+    m_fileStatuses.jobStarted(index);
+}
+
+void RunController::onJobProgress(int index, double fraction) {
+    m_progress.jobProgress(index, fraction);
+    m_fileStatuses.jobProgress(index, fraction);
+}
+
 void RunController::onJobFinished(const JobResult& result) {
-    if (result.outcome == JobOutcome::Stopped) {
-        return; // an interrupted job is not a done one
+    // An interrupted job is not a done one.
+    if (result.outcome != JobOutcome::Stopped) {
+        ++DoneJobs;
+        showDoneJobs();
     }
-    ++DoneJobs;
-    showDoneJobs();
-    QProgressBar* bar = m_controls.progress;
-    bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+    m_progress.jobFinished(result, DoneJobs);
+    m_fileStatuses.jobFinished(result);
 }
 
 void RunController::onRunFinished(const RunSummary& summary) {
+    m_progress.finish();
+    m_fileStatuses.runFinished();
     if (m_closeWhenStopped) {
         setInProgress(false);
         m_window->close();

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "FileStatusView.h"
 #include "Job.h"
 #include "JobResult.h"
 #include "JobRunner.h"
+#include "RunProgress.h"
 #include "RunSettings.h"
 #include "RunSummary.h"
 
 #include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -20,7 +24,8 @@ class LogView;
 class UserDialogs;
 
 // Carries out the window's runs: starts the runner and shows what it reports, in order, in the
-// done-jobs label, the progress bar and the log; shows the end message. A run lasts from
+// done-jobs label, the progress bar (with the window title), the log and the file list's rows;
+// shows the end message. A run lasts from
 // start() until its end message is dismissed; meanwhile Run reads "Stop" and Clear is
 // disabled. Window's thread only; `dialogs` must outlive it.
 class RunController : public QObject {
@@ -33,6 +38,7 @@ public:
         LogView* log;
         QPushButton* run;
         QPushButton* clear;
+        QListWidget* files;
     };
 
     RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs);
@@ -42,7 +48,9 @@ public:
     bool isRunning() const { return m_runner.isRunning(); }
     bool closesWindowWhenStopped() const { return m_closeWhenStopped; }
 
-    void start(const QList<Job>& jobs, const RunSettings& settings);
+    // `jobRows`: the file list's row of each job.
+    void start(const QList<Job>& jobs, const QList<QPersistentModelIndex>& jobRows,
+               const RunSettings& settings);
     // Ends the running ffmpeg (its partial output is removed) and starts no further job.
     void stop();
     // Stops, then closes the window once the runner reports the end, with no end message.
@@ -51,15 +59,18 @@ public:
     void clear();
 
 private:
-    void prepareProgress();
     void showDoneJobs();
     void setInProgress(bool inProgress);
+    void onJobStarted(int index);
+    void onJobProgress(int index, double fraction);
     void onJobFinished(const JobResult& result);
     void onRunFinished(const RunSummary& summary);
 
     QWidget* m_window;
     Controls m_controls;
     UserDialogs& m_dialogs;
+    RunProgress m_progress;
+    FileStatusView m_fileStatuses;
     JobRunner m_runner;
     int NbJobs = 0;
     int DoneJobs = 0;

@@ -49,37 +49,13 @@ QStringList leftovers(const QString& folder) {
     return found;
 }
 
-// Bytes overwritten in the middle of the media data: ffmpeg reads on, reporting decode errors.
-bool damageMiddle(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2)) {
-        return false;
-    }
-    return file.write(QByteArray(2000, '\x5a')) == 2000;
-}
-
-// The second half gone: ffmpeg converts the first half and exits 0.
-bool cutOffHalf(const QString& path) {
-    return QFile::resize(path, QFileInfo(path).size() / 2);
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 void CheckedRunTest::warnsAboutDamagedInput() {
     QTemporaryDir folder;
     const QString input = folder.filePath("damaged.mp4");
     QVERIFY(TestMedia::copyClip(input, {true, 25, 2.0}));
-    QVERIFY(damageMiddle(input));
+    QVERIFY(TestMedia::damageMiddle(input));
     const QList<Job> jobs = CreateArgsList({input}, kinds(false, true, true));
 
     const RunRecord record = runToEnd(jobs);
@@ -102,7 +78,7 @@ void CheckedRunTest::failsCutOffOutputAndRemovesIt() {
     QTemporaryDir folder;
     const QString input = folder.filePath("cut.mp4");
     QVERIFY(TestMedia::copyClip(input, {true, 25, 4.0, true}));
-    QVERIFY(cutOffHalf(input));
+    QVERIFY(TestMedia::cutOffHalf(input));
     const QList<Job> jobs = CreateArgsList({input}, kinds(true, true, false));
 
     const RunRecord record = runToEnd(jobs);
@@ -142,17 +118,17 @@ void CheckedRunTest::treatsExistingOutput() {
     const QString input = folder.filePath("a.mp4");
     QVERIFY(TestMedia::copyClip(input, {true, 25, 4.0, true}));
     if (inputCutOff) {
-        QVERIFY(cutOffHalf(input));
+        QVERIFY(TestMedia::cutOffHalf(input));
     }
     const QList<Job> jobs = CreateArgsList({input}, kinds(true, false, false));
-    QVERIFY(writeFile(jobs.first().output, "precious"));
+    QVERIFY(TestMedia::writeFile(jobs.first().output, "precious"));
     RunSettings settings;
     settings.overwriteExisting = overwrite;
 
     const RunRecord record = runToEnd(jobs, settings);
 
     QCOMPARE(record.results.first().outcome, outcome);
-    QCOMPARE(contents(jobs.first().output) == "precious", oldFileKept);
+    QCOMPARE(TestMedia::contents(jobs.first().output) == "precious", oldFileKept);
     if (!oldFileKept) {
         QCOMPARE(TestMedia::videoStream(jobs.first().output).value("codec_name").toString(),
                  QString("h264"));
@@ -227,7 +203,7 @@ void CheckedRunTest::reportsStartAndProgressOfEachJob() {
     const QString input = folder.filePath("a.mp4");
     QVERIFY(TestMedia::copyClip(input));
     const QList<Job> jobs = CreateArgsList({input}, kinds(true, true, true));
-    QVERIFY(writeFile(jobs.at(0).output, "existing"));
+    QVERIFY(TestMedia::writeFile(jobs.at(0).output, "existing"));
 
     const RunRecord record = runToEnd(jobs);
 

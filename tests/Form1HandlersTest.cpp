@@ -1,15 +1,19 @@
 // The window's handlers, driven through the named controls: Add (through the scripted folder
-// dialog), All, clicks on the file list, the audio indicators, the HQ codec description and Run
-// with nothing to do.
+// dialog), All, clicks on the file list, the audio indicators, the HQ codec description, Run
+// with nothing to do, files and folders dropped on the list and the Delete key.
+#include "FakeFfmpegOnPath.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +41,9 @@ private slots:
     void codecDescriptionFollowsHQCodec();
     void runWithNothingToDoWarns_data();
     void runWithNothingToDoWarns();
+    void dropAddsFoldersAndMp4Files_data();
+    void dropAddsFoldersAndMp4Files();
+    void deleteRemovesSelectedRowOnlyWhenIdle();
 
 private:
     QStringList listed();
@@ -68,6 +75,22 @@ QPoint rowPoint(QListWidget* list, int row, bool onCheckBox) {
     const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
     const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
     return {rect.left() + margin + indicator / 2, rect.center().y()};
+}
+
+// Drops `urls` on the list as a file manager does: enter, then drop. False when the list turns
+// them away.
+bool dropOn(QListWidget* list, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = list->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    return drop.isAccepted();
 }
 
 } // namespace
@@ -291,6 +314,90 @@ void Form1HandlersTest::runWithNothingToDoWarns() {
     QVERIFY(m_ui->control("progressBar1")->isHidden());
     QCOMPARE(m_ui->control<QPushButton>("button_run")->text(), QStringLiteral("Run"));
     QVERIFY(QDir(m_ui->root.filePath("clips")).entryList({"*.avi"}).isEmpty());
+}
+
+void Form1HandlersTest::dropAddsFoldersAndMp4Files_data() {
+    QTest::addColumn<QStringList>("dropped");  // under the root, or a URL with a scheme
+    QTest::addColumn<QStringList>("expected"); // listed, under the root
+    QTest::addColumn<QString>("field");        // folder shown, under the root; empty: unchanged
+    QTest::addColumn<QStringList>("ignored");  // named in a note in the log
+
+    QTest::newRow("folder: its MP4 files, sorted, as Add lists them")
+        << QStringList{"clips"} << QStringList{"clips/A.MP4", "clips/b.mp4"} << "clips"
+        << QStringList();
+    QTest::newRow("MP4 files in any case, in the order dropped")
+        << QStringList{"loose/X.Mp4", "clips/b.mp4"} << QStringList{"loose/X.Mp4", "clips/b.mp4"}
+        << QString() << QStringList();
+    QTest::newRow("anything else is left out with a note")
+        << QStringList{"loose/readme.txt", "gone.mp4", "https://example.org/c.mp4"} << QStringList()
+        << QString() << QStringList{"loose/readme.txt", "gone.mp4", "https://example.org/c.mp4"};
+    QTest::newRow("a mix") << QStringList{"loose/readme.txt", "clips", "loose/X.Mp4"}
+                           << QStringList{"clips/A.MP4", "clips/b.mp4", "loose/X.Mp4"} << "clips"
+                           << QStringList{"loose/readme.txt"};
+}
+
+void Form1HandlersTest::dropAddsFoldersAndMp4Files() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, field);
+    QFETCH(QStringList, ignored);
+    for (const char* name : {"clips/b.mp4", "clips/A.MP4", "clips/notes.txt", "clips/.hidden.mp4",
+                             "loose/X.Mp4", "loose/readme.txt"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    const auto underRoot = [this](const QString& name) {
+        return name.contains("://") ? name : m_ui->root.filePath(name);
+    };
+    QList<QUrl> urls;
+    for (const QString& name : std::as_const(dropped)) {
+        urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(underRoot(name)));
+    }
+
+    QVERIFY(dropOn(m_ui->control<QListWidget>("MP4ListBox"), urls));
+
+    QStringList expectedPaths;
+    for (const QString& name : std::as_const(expected)) {
+        expectedPaths << underRoot(name);
+    }
+    QCOMPARE(listed(), expectedPaths);
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    for (int row = 0; row < list->count(); ++row) {
+        QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+    }
+    QCOMPARE(m_ui->control<QLineEdit>("textBox_mp4_dir")->text(),
+             field.isEmpty() ? QStringLiteral("MP4 Files Folder") : underRoot(field));
+    const QString log = m_ui->log();
+    QCOMPARE(log.count("Not added: "), ignored.size());
+    for (const QString& name : std::as_const(ignored)) {
+        QVERIFY2(log.contains("\"" + underRoot(name) + "\""), qPrintable(log));
+    }
+    QVERIFY(m_ui->dialogs.messages.isEmpty());
+}
+
+// A run lasts until its end message is dismissed; its rows stay until then.
+void Form1HandlersTest::deleteRemovesSelectedRowOnlyWhenIdle() {
+    for (const char* name : {"clips/a.mp4", "clips/b.mp4", "clips/c.mp4"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    m_ui->addFolder(m_ui->root.filePath("clips"));
+    const QStringList all = listed();
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    m_ui->clickRow(1);
+    const FakeFfmpegOnPath hangingFfmpeg("hang");
+    auto* run = m_ui->control<QPushButton>("button_run");
+    run->click();
+    QTRY_VERIFY(m_ui->log().contains("working"));
+
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(listed(), all);
+    run->click(); // Stop
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 10000);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(listed(), all);
+
+    m_ui->dialogs.dismissMessage();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(listed(), (QStringList{all.at(0), all.at(2)}));
 }
 
 QTEST_MAIN(Form1HandlersTest)

@@ -174,6 +174,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("HQ_sub_dir", "AVI_HQ/");
     row("check_adddir_lq", "Create sub-directory for LQ files", Unchecked);
     row("LQ_sub_dir", "MPG_LQ/");
+    row("check_overwrite", "Overwrite existing files", Unchecked);
 }
 
 void Form1LayoutTest::showsEachControlWithItsTextAndState() {
@@ -228,6 +229,7 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("HQ_sub_dir", 8, 32, 200, 20);
     row("check_adddir_lq", 8, 72, 192, 24);
     row("LQ_sub_dir", 8, 96, 200, 20);
+    row("check_overwrite", 8, 128, 200, 24);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -316,7 +318,7 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
     QTest::newRow("Options") << 2
                              << before +
                                     QStringList{"check_adddir_hq", "check_adddir_lq", "HQ_sub_dir",
-                                                "LQ_sub_dir"} +
+                                                "LQ_sub_dir", "check_overwrite"} +
                                     after;
 }
 

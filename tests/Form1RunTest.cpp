@@ -2,6 +2,7 @@
 // clicks, converted by the real ffmpeg; the label, the bar, the log, the end message and the
 // outputs. Stop and closing during a run use the fake ffmpeg, which can hang on demand.
 #include "FakeFfmpegOnPath.h"
+#include "RunProgress.h"
 #include "TestMedia.h"
 #include "WindowFixture.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 using namespace Reelprep;
@@ -51,6 +53,7 @@ namespace {
 
 const QString Separator = QString(47, QLatin1Char('-'));
 constexpr int RunTimeoutMs = 120000;
+constexpr int Steps = RunProgress::StepsPerJob; // the bar's steps per job
 
 } // namespace
 
@@ -133,7 +136,13 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     const int jobs = int(outputs.size());
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
     QStringList labelAtEachStep;
-    connect(bar, &QProgressBar::valueChanged, this, [&] { labelAtEachStep << label(); });
+    QList<int> positions;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        positions << value;
+        if (value % Steps == 0) {
+            labelAtEachStep << label();
+        }
+    });
 
     auto* run = m_ui->control<QPushButton>("button_run");
     run->click();
@@ -142,7 +151,7 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     QVERIFY(m_ui->control("button_browse")->isEnabled());
     QCOMPARE(label(), QStringLiteral("Done Jobs 0 of %1").arg(jobs));
     QVERIFY(bar->isVisible() && m_ui->control("label_done_jobs")->isVisible());
-    QCOMPARE(bar->maximum(), jobs);
+    QCOMPARE(bar->maximum(), jobs * Steps);
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, RunTimeoutMs);
 
     QCOMPARE(m_ui->dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
@@ -152,7 +161,11 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
         expectedLabels << QStringLiteral("Done Jobs %1 of %2").arg(done).arg(jobs);
     }
     QCOMPARE(labelAtEachStep, expectedLabels);
-    QCOMPARE(bar->value(), jobs);
+    QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
+    QCOMPARE(bar->value(), jobs * Steps);
+    // Over: the title and the bar as they are when idle.
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2"));
+    QVERIFY(!bar->isTextVisible());
     QCOMPARE(log().count(Separator), jobs);
     QVERIFY2(log().contains(logFragment.replace("ROOT", m_ui->root.path())), qPrintable(log()));
     QStringList expectedFiles = inputs + outputs;
@@ -173,9 +186,10 @@ void Form1RunTest::secondRunKeepsBarPosition_data() {
     QTest::addColumn<int>("startPosition");
 
     QTest::newRow("3 jobs, then 2: lowered to the new maximum")
-        << QStringList{"check_gen_HQ", "check_gen_LQ"} << QStringList{"check_gen_HQ"} << 2 << 2;
+        << QStringList{"check_gen_HQ", "check_gen_LQ"} << QStringList{"check_gen_HQ"} << 2
+        << 2 * Steps;
     QTest::newRow("1 job, then 3: kept where it was")
-        << QStringList() << QStringList{"check_gen_HQ", "check_gen_LQ"} << 3 << 1;
+        << QStringList() << QStringList{"check_gen_HQ", "check_gen_LQ"} << 3 << 1 * Steps;
 }
 
 void Form1RunTest::secondRunKeepsBarPosition() {
@@ -198,13 +212,13 @@ void Form1RunTest::secondRunKeepsBarPosition() {
     m_ui->control<QPushButton>("button_run")->click();
 
     QCOMPARE(label(), QStringLiteral("Done Jobs 0 of %1").arg(secondJobs));
-    QCOMPARE(bar->maximum(), secondJobs);
+    QCOMPARE(bar->maximum(), secondJobs * Steps);
     QCOMPARE(bar->value(), startPosition);
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 2, RunTimeoutMs);
     QCOMPARE(label(), QStringLiteral("Done Jobs %1 of %1").arg(secondJobs));
-    QCOMPARE(bar->value(), secondJobs);
+    QCOMPARE(bar->value(), secondJobs * Steps);
     QVERIFY(std::all_of(positions.cbegin(), positions.cend(),
-                        [&](int position) { return position <= secondJobs; }));
+                        [&](int position) { return position <= secondJobs * Steps; }));
     QCOMPARE(m_ui->dialogs.messages.last().text, QStringLiteral("Conversions are done!"));
 }
 
@@ -230,10 +244,10 @@ void Form1RunTest::clearAfterRunStartsAfresh() {
     tick({"check_gen_copy", "check_gen_LQ"}); // a.avi exists: make something new
     m_ui->control<QPushButton>("button_run")->click();
     QCOMPARE(bar->value(), 0);
-    QCOMPARE(bar->maximum(), 1);
+    QCOMPARE(bar->maximum(), Steps);
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 2, RunTimeoutMs);
     QCOMPARE(m_ui->dialogs.messages.last().text, QStringLiteral("Conversions are done!"));
-    QCOMPARE(bar->value(), 1);
+    QCOMPARE(bar->value(), Steps);
     QVERIFY(log().contains("a_lq.mpg"));
     QVERIFY(!log().contains("a.avi"));
 }

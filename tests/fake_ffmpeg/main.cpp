@@ -1,5 +1,6 @@
 // Stands in for ffmpeg where the real one cannot show a behaviour on demand: a crash, a hang,
-// a flood of output. FAKE_FFMPEG_MODE picks the behaviour; the last argument is the output.
+// a flood of output, a conversion standing still part way. FAKE_FFMPEG_MODE picks the
+// behaviour; the last argument is the output.
 // FAKE_FFMPEG_ARGS, when set, names a file that receives the arguments, one per NUL.
 #include <chrono>
 #include <csignal>
@@ -27,7 +28,9 @@ void recordArguments(int argc, char* argv[]) {
     }
 }
 
-void writeOutput(const char* path) { std::ofstream(path, std::ios::binary) << "partial data"; }
+void writeOutput(const char* path) {
+    std::ofstream(path, std::ios::binary) << "partial data";
+}
 
 // Lines of about 80 characters, half ending in a bare CR, half in LF.
 void flood(long count) {
@@ -68,9 +71,16 @@ int main(int argc, char* argv[]) {
         std::fflush(stderr);
         std::abort();
     }
-    if (mode == "hang" || mode == "ignore-term") {
+    if (mode == "hang" || mode == "ignore-term" || mode == "progress") {
         if (mode == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
+        }
+        if (mode == "progress") {
+            // 3.7 s into a 10 s input, then no further.
+            std::fputs("  Duration: 00:00:10.00, start: 0.000000, bitrate: 900 kb/s\n", stderr);
+            std::fputs("frame=   93 fps= 31 q=-0.0 size=       0kB time=00:00:03.70 "
+                       "bitrate=   0.1kbits/s speed=1.23x\r",
+                       stderr);
         }
         writeOutput(output);
         std::fputs("working\n", stderr);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,6 +107,28 @@ bool copyClip(const QString& path, const ClipSpec& spec) {
         made.insert(key, original);
     }
     return QFile::copy(made.value(key), path);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool damageMiddle(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2)) {
+        return false;
+    }
+    return file.write(QByteArray(2000, '\x5a')) == 2000;
+}
+
+bool cutOffHalf(const QString& path) {
+    return QFile::resize(path, QFileInfo(path).size() / 2);
 }
 
 QJsonObject videoStream(const QString& path) {

@@ -22,6 +22,16 @@ bool makeClip(const QString& path, const ClipSpec& spec = {});
 // Copies a clip made once per spec and process, which is much faster than encoding again.
 bool copyClip(const QString& path, const ClipSpec& spec = {});
 
+// Writes `bytes` to `path`, replacing it; false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray contents(const QString& path);
+
+// Bytes overwritten in the middle of the media data: ffmpeg reads on, reporting decode errors.
+bool damageMiddle(const QString& path);
+// The second half gone: ffmpeg converts the first half and exits 0 (for an index-first clip).
+bool cutOffHalf(const QString& path);
+
 // ffprobe's streams of a file as JSON objects, first video then audio; empty when unreadable.
 QJsonObject videoStream(const QString& path);
 QJsonObject audioStream(const QString& path);

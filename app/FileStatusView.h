@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Job.h"
+#include "JobResult.h"
+#include "JobStatus.h"
+
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QString>
+
+class QListWidget;
+
+namespace Reelprep {
+
+// Shows in the file list how a run's jobs fare: each row the run takes up gets an icon and a
+// tooltip for the worst of its jobs (JobStatus::severity), and its text stays the path. Jobs
+// know their row by index, not by path, since a folder added twice lists the same path twice;
+// a row removed meanwhile is simply no longer shown. Rows outside the run keep what an earlier
+// run showed. Window's thread only.
+class FileStatusView {
+public:
+    explicit FileStatusView(QListWidget* list) : m_list(list) {}
+
+    // Every job queued; `jobRows` holds the row of each job, jobs of one row next to each other.
+    void start(const QList<Job>& jobs, const QList<QPersistentModelIndex>& jobRows);
+    void jobStarted(int index);
+    void jobProgress(int index, double fraction);
+    void jobFinished(const JobResult& result);
+    // Jobs the run never finished (it was stopped, or ffmpeg could not be started) are stopped.
+    void runFinished();
+
+private:
+    void set(int index, const JobStatus& status);
+    void showRow(int index);
+
+    QListWidget* m_list;
+    QList<QPersistentModelIndex> m_rows;
+    QList<QString> m_outputNames;
+    QList<JobStatus> m_statuses;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Job.h"
+#include "JobResult.h"
+#include "TimeLeftEstimate.h"
+
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+class QProgressBar;
+class QWidget;
+
+namespace Reelprep {
+
+// Shows how far a run is in the progress bar and the window title. The bar has StepsPerJob
+// steps per job, so it moves inside each job and lands on a whole job when one is done; it
+// keeps the position an earlier run left, lowered to the new maximum. During a run the bar's
+// text reads the current job's percent and the time left for the run ("37% - about 1:05
+// left", each part only when known) and the title gains the percent; once the run is over
+// both are as they were. Window's thread only.
+class RunProgress {
+public:
+    static constexpr int StepsPerJob = 100; // one per percent
+
+    RunProgress(QWidget* window, QProgressBar* bar);
+
+    void start(const QList<Job>& jobs);
+    void jobStarted(int index);
+    void jobProgress(int index, double fraction);
+    // `doneJobs`: the run's jobs done so far; a stopped one is not done.
+    void jobFinished(const JobResult& result, int doneJobs);
+    // The plain bar and the window's own title again.
+    void finish();
+    // Hides the bar and puts it back to 0.
+    void clear();
+
+private:
+    void showPosition();
+    void showTexts();
+
+    QWidget* m_window;
+    QProgressBar* m_bar;
+    QString m_idleTitle;
+    TimeLeftEstimate m_estimate;
+    QTimer m_clockTick; // the time left follows the clock between reports
+    int m_startPosition = 0;
+    int m_doneJobs = 0;
+    int m_current = -1;
+    int m_percent = -1; // of the current job; -1 while unknown
+};
+
+} // namespace Reelprep

@@ -1,0 +1,195 @@
+// What the window shows while and after a run: the bar's position and text and the title for
+// the job under way (the fake ffmpeg, which can stand still part way through a job), each
+// row's icon and tooltip after real conversions of good, damaged, cut-off and already
+// converted files, and the overwrite option.
+#include "FakeFfmpegOnPath.h"
+#include "RunProgress.h"
+#include "TestMedia.h"
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <optional>
+
+using namespace Reelprep;
+
+class Form1StatusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void barAndTitleFollowTheJobUnderWay();
+    void rowsShowHowEachFileFared();
+    void statusFollowsTheRowNotThePath();
+    void overwriteOptionDecidesForExistingOutput_data();
+    void overwriteOptionDecidesForExistingOutput();
+
+private:
+    QListWidget* list() { return m_ui->control<QListWidget>("MP4ListBox"); }
+    QString tip(int row) { return list()->item(row)->toolTip(); }
+    QImage icon(int row) { return list()->item(row)->icon().pixmap(16).toImage(); }
+    void click(const QString& name) { m_ui->control<QAbstractButton>(name)->click(); }
+    void runToEndMessage();
+
+    std::optional<WindowFixture> m_ui;
+};
+
+namespace {
+
+constexpr int RunTimeoutMs = 120000;
+constexpr int Steps = RunProgress::StepsPerJob;
+
+} // namespace
+
+void Form1StatusTest::init() {
+    m_ui.emplace();
+    QVERIFY(m_ui->show());
+}
+
+void Form1StatusTest::cleanup() {
+    m_ui.reset();
+    QCOMPARE(runningFakeFfmpegs(), 0);
+}
+
+void Form1StatusTest::runToEndMessage() {
+    const qsizetype before = m_ui->dialogs.messages.size();
+    click("button_run");
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), before + 1, RunTimeoutMs);
+}
+
+void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("b.mp4")));
+    const FakeFfmpegOnPath stuckAt37Percent("progress"); // once the clips are made
+    m_ui->addFolder(m_ui->root.path());
+    click("select_all");
+    auto* bar = m_ui->control<QProgressBar>("progressBar1");
+
+    click("button_run");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->text().startsWith("37%"), 10000);
+
+    QCOMPARE(bar->maximum(), 2 * Steps);
+    QCOMPARE(bar->value(), 37 * Steps / 100);
+    const QRegularExpression barText(R"(^37% - about \d+:\d\d left$)");
+    QVERIFY2(barText.match(bar->text()).hasMatch(), qPrintable(bar->text()));
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 37%"));
+    QCOMPARE(tip(0), QStringLiteral("Running: 37%"));
+    QCOMPARE(tip(1), QStringLiteral("Queued"));
+    QVERIFY(icon(0) != icon(1));
+    // The job stands still, the clock does not: the time left is worked out afresh.
+    const QString first = bar->text();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->text() != first, 5000);
+    QVERIFY2(barText.match(bar->text()).hasMatch(), qPrintable(bar->text()));
+
+    click("button_run"); // Stop
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 10000);
+
+    QCOMPARE(bar->value(), 0); // the stopped job's part goes: it is not done
+    QVERIFY(!bar->isTextVisible());
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2"));
+    QVERIFY2(tip(0).startsWith("Stopped: the conversion was stopped"), qPrintable(tip(0)));
+    QCOMPARE(tip(1), QStringLiteral("Stopped: the run ended before this job was done"));
+    QCOMPARE(icon(0), icon(1));
+}
+
+void Form1StatusTest::rowsShowHowEachFileFared() {
+    const auto clip = [this](const char* name, TestMedia::ClipSpec spec) {
+        return TestMedia::copyClip(m_ui->root.filePath(name), spec);
+    };
+    QVERIFY(clip("cut.mp4", {true, 25, 4.0, true}));
+    QVERIFY(TestMedia::cutOffHalf(m_ui->root.filePath("cut.mp4")));
+    QVERIFY(clip("damaged.mp4", {true, 25, 2.0}));
+    QVERIFY(TestMedia::damageMiddle(m_ui->root.filePath("damaged.mp4")));
+    QVERIFY(clip("exists.mp4", {}));
+    QVERIFY(TestMedia::writeFile(m_ui->root.filePath("exists_hq.avi"), "converted before"));
+    QVERIFY(clip("good.mp4", {}));
+    m_ui->addFolder(m_ui->root.path());
+    click("select_all");
+    click("check_gen_HQ"); // and "No recompression": two jobs per file
+
+    runToEndMessage();
+
+    struct Expected {
+        QString firstLine;
+        QString jobLines;
+    };
+    const QList<Expected> expected = {
+        {"Failed: output check failed: ", "cut.avi: failed\ncut_hq.avi: failed"},
+        {"Done with warnings: ffmpeg reported ", "\ndamaged_hq.avi: done with warnings"},
+        {"Skipped (output exists): \"" + m_ui->root.filePath("exists_hq.avi") + "\" exists",
+         "exists.avi: done\nexists_hq.avi: skipped (output exists)"},
+        {"Done\n", "good.avi: done\ngood_hq.avi: done"},
+    };
+    for (int row = 0; row < expected.size(); ++row) {
+        QVERIFY2(tip(row).startsWith(expected.at(row).firstLine), qPrintable(tip(row)));
+        QVERIFY2(tip(row).endsWith(expected.at(row).jobLines), qPrintable(tip(row)));
+        QVERIFY(!icon(row).isNull());
+        for (int other = 0; other < row; ++other) {
+            QVERIFY2(icon(row) != icon(other), qPrintable(tip(row)));
+        }
+    }
+}
+
+void Form1StatusTest::statusFollowsTheRowNotThePath() {
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
+    m_ui->addFolder(m_ui->root.path());
+    m_ui->addFolder(m_ui->root.path()); // the same path in rows 0 and 1
+    m_ui->clickRow(1);
+
+    runToEndMessage();
+    m_ui->dialogs.dismissMessage();
+
+    QCOMPARE(tip(0), QString());
+    QVERIFY(list()->item(0)->icon().isNull());
+    QCOMPARE(tip(1), QStringLiteral("Done"));
+
+    // A new run shows afresh the rows it runs; the others keep what they showed.
+    m_ui->clickRow(1);
+    m_ui->clickRow(0);
+    runToEndMessage();
+
+    QVERIFY2(tip(0).startsWith("Skipped (output exists)"), qPrintable(tip(0)));
+    QCOMPARE(tip(1), QStringLiteral("Done"));
+    QCOMPARE(list()->item(0)->text(), list()->item(1)->text()); // the text stays the path
+}
+
+void Form1StatusTest::overwriteOptionDecidesForExistingOutput_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("oldFileKept");
+
+    QTest::newRow("off: skipped, the old file kept") << false << "Skipped (output exists)" << true;
+    QTest::newRow("on: converted again, the old file replaced") << true << "Done" << false;
+}
+
+void Form1StatusTest::overwriteOptionDecidesForExistingOutput() {
+    QFETCH(bool, overwrite);
+    QFETCH(QString, status);
+    QFETCH(bool, oldFileKept);
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
+    const QString output = m_ui->root.filePath("a.avi");
+    QVERIFY(TestMedia::writeFile(output, "converted before"));
+    m_ui->addFolder(m_ui->root.path());
+    m_ui->clickRow(0);
+    if (overwrite) {
+        click("check_overwrite");
+    }
+
+    runToEndMessage();
+
+    QVERIFY2(tip(0).startsWith(status), qPrintable(tip(0)));
+    QCOMPARE(TestMedia::contents(output) == "converted before", oldFileKept);
+    if (!oldFileKept) {
+        QVERIFY(!TestMedia::videoStream(output).isEmpty());
+    }
+}
+
+QTEST_MAIN(Form1StatusTest)
+#include "Form1StatusTest.moc"
