@@ -41,14 +41,6 @@ JobOptions kinds(bool copy, bool hq, bool lq) {
     return options;
 }
 
-QStringList leftovers(const QString& folder) {
-    QStringList found;
-    for (const QString& sub : {QString("."), QString("AVI_HQ")}) {
-        found += QDir(folder + "/" + sub).entryList({"*reelprep-partial*"}, QDir::Files);
-    }
-    return found;
-}
-
 } // namespace
 
 void CheckedRunTest::warnsAboutDamagedInput() {
@@ -92,7 +84,7 @@ void CheckedRunTest::failsCutOffOutputAndRemovesIt() {
         QVERIFY(!QFileInfo::exists(jobs.at(result.index).output));
     }
     QVERIFY(record.log.contains("FAILED: output check failed: it lasts "));
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
     QCOMPARE(record.summary.failed, 2);
 }
 
@@ -133,7 +125,7 @@ void CheckedRunTest::treatsExistingOutput() {
         QCOMPARE(TestMedia::videoStream(jobs.first().output).value("codec_name").toString(),
                  QString("h264"));
     }
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 void CheckedRunTest::givesLqAFrameRateMpeg1Carries_data() {

@@ -1,12 +1,12 @@
 // What the runner does when things go wrong: broken inputs, a missing ffmpeg, folders that
 // cannot be written, crashes, hangs (of ffmpeg or ffprobe), floods of output, and Stop. A fake
 // ffmpeg stands in only where the real one cannot misbehave on demand.
+#include "FakeFfmpegOnPath.h"
 #include "JobTable.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -53,21 +53,6 @@ QList<Job> plainJobs(const QStringList& inputs) {
     return CreateArgsList(inputs, JobOptions{});
 }
 
-QStringList leftovers(const QString& folder) {
-    return QDir(folder).entryList({"*reelprep-partial*"}, QDir::Files | QDir::Hidden);
-}
-
-// Processes still running the fake ffmpeg, found through /proc.
-int runningFakes() {
-    int count = 0;
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        const QString exe = QFileInfo(processes.next() + "/exe").symLinkTarget();
-        count += exe == QFileInfo(FakeFfmpeg).canonicalFilePath() ? 1 : 0;
-    }
-    return count;
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -81,7 +66,7 @@ void JobRunnerFaultsTest::cleanup() {
     qunsetenv("FAKE_FFMPEG_EXIT");
     qunsetenv("FAKE_FFMPEG_LINES");
     qunsetenv("FAKE_FFMPEG_ARGS");
-    QTRY_COMPARE(runningFakes(), 0);
+    QTRY_COMPARE(runningFakeFfmpegs(), 0);
 }
 
 void JobRunnerFaultsTest::failsBrokenInputsAndGoesOn() {
@@ -103,7 +88,7 @@ void JobRunnerFaultsTest::failsBrokenInputsAndGoesOn() {
                                 "with code 1"));
     QVERIFY(!QFileInfo::exists(jobs.at(0).output));
     QVERIFY(!QFileInfo::exists(jobs.at(1).output));
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
     QCOMPARE(record.summary.failed, 2);
     QCOMPARE(record.summary.doneJobs(), 3);
 }
@@ -185,7 +170,7 @@ void JobRunnerFaultsTest::reportsCrashAndNonZeroExit() {
     QCOMPARE(record.results.first().reason, reason);
     QVERIFY(record.log.contains("FAILED: " + reason + "\n\n" + QString(47, '-')));
     QVERIFY(!QFileInfo::exists(jobs.first().output));
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 void JobRunnerFaultsTest::passesArgumentsUnchanged() {
@@ -243,7 +228,7 @@ void JobRunnerFaultsTest::stopEndsFfmpegAndLeavesNoPartialFile() {
     RunRecorder recorder(runner);
     QVERIFY(runner.ExecuteJobsList(jobs, settings));
     QTRY_VERIFY(recorder.log.contains("working"));
-    QCOMPARE(leftovers(folder.path()).size(), 1);
+    QCOMPARE(TestMedia::partialFiles(folder.path()).size(), 1);
 
     runner.stop();
 
@@ -251,10 +236,10 @@ void JobRunnerFaultsTest::stopEndsFfmpegAndLeavesNoPartialFile() {
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
     QVERIFY(recorder.summaries.first().stopped);
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
     QVERIFY(!QFileInfo::exists(jobs.at(0).output));
     QVERIFY(!QFileInfo::exists(jobs.at(1).output));
-    QCOMPARE(runningFakes(), 0);
+    QCOMPARE(runningFakeFfmpegs(), 0);
     QVERIFY(!runner.isRunning());
 }
 
@@ -276,7 +261,7 @@ void JobRunnerFaultsTest::stopKeepsFileItWouldReplace() {
     QFile output(jobs.first().output);
     QVERIFY(output.open(QIODevice::ReadOnly));
     QCOMPARE(output.readAll(), QByteArray("precious"));
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 // The probe's own timeout is far longer than the wait here: only the stop can end it in time.
@@ -289,7 +274,7 @@ void JobRunnerFaultsTest::stopCutsShortHungFfprobe() {
     RunRecorder recorder(runner);
     runner.ExecuteJobsList(plainJobs({folder.filePath("a.mp4"), folder.filePath("b.mp4")}),
                            settings);
-    QTRY_COMPARE(runningFakes(), 1);
+    QTRY_COMPARE(runningFakeFfmpegs(), 1);
 
     runner.stop();
 
@@ -297,7 +282,7 @@ void JobRunnerFaultsTest::stopCutsShortHungFfprobe() {
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
     QCOMPARE(recorder.results.first().reason, QString("stopped before ffmpeg was started"));
-    QCOMPARE(runningFakes(), 0);
+    QCOMPARE(runningFakeFfmpegs(), 0);
 }
 
 void JobRunnerFaultsTest::goesOnWhenFfprobeDoesNotAnswer() {
@@ -316,7 +301,7 @@ void JobRunnerFaultsTest::goesOnWhenFfprobeDoesNotAnswer() {
              QString("the output was not checked: ffprobe did not answer within 0.3 s"));
     QVERIFY(record.log.contains("Note: ffprobe did not answer within 0.3 s about the input"));
     QVERIFY(!TestMedia::videoStream(jobs.first().output).isEmpty());
-    QCOMPARE(runningFakes(), 0);
+    QCOMPARE(runningFakeFfmpegs(), 0);
 }
 
 void JobRunnerFaultsTest::destroyingRunnerLeavesNoFfmpeg() {
@@ -328,8 +313,8 @@ void JobRunnerFaultsTest::destroyingRunnerLeavesNoFfmpeg() {
         runner.ExecuteJobsList(plainJobs({folder.filePath("a.mp4")}), settings);
         QTRY_VERIFY(recorder.log.contains("working"));
     }
-    QCOMPARE(runningFakes(), 0);
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QCOMPARE(runningFakeFfmpegs(), 0);
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 void JobRunnerFaultsTest::refusesSecondRunWhileRunning() {

@@ -37,10 +37,6 @@ JobOptions kinds(bool copy, bool hq, bool lq, bool noAudio = false, int codecHQ 
     return options;
 }
 
-QStringList leftovers(const QString& folder) {
-    return QDir(folder).entryList({"*reelprep-partial*"}, QDir::Files | QDir::Hidden);
-}
-
 } // namespace
 
 void JobRunnerTest::writesEachOutputKind_data() {
@@ -52,22 +48,23 @@ void JobRunnerTest::writesEachOutputKind_data() {
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<int>("sampleRate");
 
-    QTest::newRow("plain copies video") << kinds(true, false, false) << true << "h264" << "yuv420p"
-                                        << 320 << "pcm_s16le" << 48000;
-    QTest::newRow("HQ HuffYUV") << kinds(false, true, false) << true << "huffyuv" << "yuv422p"
-                                << 320 << "pcm_s16le" << 48000;
-    QTest::newRow("HQ FFVHuff") << kinds(false, true, false, false, 1) << true << "ffvhuff" << ""
-                                << 320 << "pcm_s16le" << 48000;
-    QTest::newRow("LQ MPEG-1 CIF") << kinds(false, false, true) << true << "mpeg1video" << ""
-                                   << 352 << "mp2" << 44100;
-    QTest::newRow("plain, no audio") << kinds(true, false, false, true) << true << "h264" << ""
-                                     << 320 << "" << 0;
-    QTest::newRow("HQ, no audio") << kinds(false, true, false, true) << true << "huffyuv" << ""
-                                  << 320 << "" << 0;
-    QTest::newRow("LQ, no audio") << kinds(false, false, true, true) << true << "mpeg1video" << ""
-                                  << 352 << "" << 0;
+    QTest::newRow("plain copies video") << kinds(true, false, false) << true << "h264"
+                                        << "yuv420p" << 320 << "pcm_s16le" << 48000;
+    QTest::newRow("HQ HuffYUV") << kinds(false, true, false) << true << "huffyuv"
+                                << "yuv422p" << 320 << "pcm_s16le" << 48000;
+    QTest::newRow("HQ FFVHuff") << kinds(false, true, false, false, 1) << true << "ffvhuff"
+                                << "" << 320 << "pcm_s16le" << 48000;
+    QTest::newRow("LQ MPEG-1 CIF") << kinds(false, false, true) << true << "mpeg1video"
+                                   << "" << 352 << "mp2" << 44100;
+    QTest::newRow("plain, no audio") << kinds(true, false, false, true) << true << "h264"
+                                     << "" << 320 << "" << 0;
+    QTest::newRow("HQ, no audio") << kinds(false, true, false, true) << true << "huffyuv"
+                                  << "" << 320 << "" << 0;
+    QTest::newRow("LQ, no audio") << kinds(false, false, true, true) << true << "mpeg1video"
+                                  << "" << 352 << "" << 0;
     QTest::newRow("LQ from a silent input, audio on")
-        << kinds(false, false, true) << false << "mpeg1video" << "" << 352 << "" << 0;
+        << kinds(false, false, true) << false << "mpeg1video"
+        << "" << 352 << "" << 0;
 }
 
 void JobRunnerTest::writesEachOutputKind() {
@@ -98,7 +95,7 @@ void JobRunnerTest::writesEachOutputKind() {
     if (sampleRate != 0) {
         QCOMPARE(audio.value("sample_rate").toString().toInt(), sampleRate);
     }
-    QVERIFY(leftovers(folder.path()).isEmpty());
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 void JobRunnerTest::logsEachJobAndCountsThem() {
@@ -122,7 +119,8 @@ void JobRunnerTest::logsEachJobAndCountsThem() {
     const QStringList blocks = record.log.split(separator);
     for (int i = 0; i < 3; ++i) {
         // Each block: the command, ffmpeg's own lines, and an empty line before the separator.
-        QVERIFY(blocks.at(i).startsWith("\nffmpeg " + jobs.at(i).argumentLine + "\nffmpeg version"));
+        QVERIFY(
+            blocks.at(i).startsWith("\nffmpeg " + jobs.at(i).argumentLine + "\nffmpeg version"));
         QVERIFY(blocks.at(i).endsWith("\n"));
         QVERIFY(blocks.at(i).count('\n') > 16);
     }

@@ -1,6 +1,7 @@
 #include "TestMedia.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -129,6 +130,16 @@ bool damageMiddle(const QString& path) {
 
 bool cutOffHalf(const QString& path) {
     return QFile::resize(path, QFileInfo(path).size() / 2);
+}
+
+QStringList partialFiles(const QString& folder) {
+    QStringList found;
+    QDirIterator files(folder, {QStringLiteral("*reelprep-partial*")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        found << files.next();
+    }
+    return found;
 }
 
 QJsonObject videoStream(const QString& path) {

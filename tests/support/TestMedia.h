@@ -36,6 +36,9 @@ bool cutOffHalf(const QString& path);
 QJsonObject videoStream(const QString& path);
 QJsonObject audioStream(const QString& path);
 
+// Temporary outputs ("*.reelprep-partial*") left in a folder or its sub-folders.
+QStringList partialFiles(const QString& folder);
+
 // Runs a program to its end and returns its exit code (-1 when it could not start).
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 
