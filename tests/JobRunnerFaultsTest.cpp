@@ -6,7 +6,6 @@
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
-#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
