@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <algorithm>
 
 namespace {
 
@@ -29,8 +28,7 @@ constexpr double GoalPeakIncreaseMB = 100;
 
 struct WindowRun {
     double seconds = 0;
-    double latenessP99Ms = 0;
-    double latenessMaxMs = 0;
+    QList<double> latenessMs;
     double peakIncreaseMB = 0;
     int logLines = 0;
     QString endMessage;
@@ -58,10 +56,7 @@ WindowRun floodThroughWindow(const QString& folder) {
         qFatal("the run did not end within %d s", RunTimeoutMs / 1000);
     }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
-    result.latenessP99Ms = Figures::quantile(latency.latenessMs(), 0.99);
-    const QList<double>& lateness = latency.latenessMs();
-    result.latenessMaxMs =
-        lateness.isEmpty() ? 0 : *std::max_element(lateness.begin(), lateness.end());
+    result.latenessMs = latency.latenessMs();
     result.peakIncreaseMB = double(ResidentMemory::peakKiB() - baseKiB) * 1024 / 1e6;
     result.logLines = session.logLineCount();
     result.endMessage = session.dialogs().messages.value(0).text;
@@ -92,8 +87,7 @@ int main(int argc, char* argv[]) {
         << " runs" << Qt::endl;
     QList<double> ratios;
     QList<double> windowSeconds;
-    QList<double> latenessP99s;
-    double latenessMax = 0;
+    QList<double> lateness; // of all runs: one run gives only about 100 samples
     double peakIncreaseMB = 0;
     for (int run = 0; run < runs; ++run) {
         // Alternate the order, so neither side always runs on a machine the other warmed.
@@ -107,23 +101,26 @@ int main(int argc, char* argv[]) {
         }
         ratios << bare.seconds / window.seconds;
         windowSeconds << window.seconds;
-        latenessP99s << window.latenessP99Ms;
-        latenessMax = std::max(latenessMax, window.latenessMaxMs);
+        lateness << window.latenessMs;
         peakIncreaseMB = std::max(peakIncreaseMB, window.peakIncreaseMB);
         out << "  run " << run + 1 << ": bare reader " << bare.seconds << " s, window "
-            << window.seconds << " s; timer lateness p99 " << window.latenessP99Ms << " ms, max "
-            << window.latenessMaxMs << " ms; peak memory +" << window.peakIncreaseMB << " MB; "
-            << window.logLines << " log lines kept; \"" << window.endMessage << '"' << Qt::endl;
+            << window.seconds << " s; timer lateness median " << Figures::median(window.latenessMs)
+            << " ms, max " << Figures::quantile(window.latenessMs, 1) << " ms; peak memory +"
+            << window.peakIncreaseMB << " MB; " << window.logLines << " log lines kept; \""
+            << window.endMessage << '"' << Qt::endl;
     }
 
     Figures::report(QStringLiteral("window flood, time to drain into the window"),
                     Figures::median(windowSeconds), "s");
     const bool ratioMet = Figures::reportAtLeast(QStringLiteral("window flood, throughput ratio"),
                                                  Figures::median(ratios), GoalRatio);
+    Figures::report(QStringLiteral("window flood, 10 ms timer lateness median"),
+                    Figures::median(lateness), "ms");
     const bool latenessMet =
         Figures::reportAtMost(QStringLiteral("window flood, 10 ms timer lateness p99"),
-                              Figures::median(latenessP99s), GoalLatenessP99Ms, "ms");
-    Figures::report(QStringLiteral("window flood, longest timer lateness"), latenessMax, "ms");
+                              Figures::quantile(lateness, 0.99), GoalLatenessP99Ms, "ms");
+    Figures::report(QStringLiteral("window flood, longest timer lateness"),
+                    Figures::quantile(lateness, 1), "ms");
     const bool memoryMet =
         Figures::reportAtMost(QStringLiteral("window flood, peak resident memory increase"),
                               peakIncreaseMB, GoalPeakIncreaseMB, "MB");
