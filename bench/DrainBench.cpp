@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 namespace {
 
@@ -43,12 +42,12 @@ int main(int argc, char* argv[]) {
 
     Reelprep::RunSettings settings;
     settings.ffmpegProgram = QStringLiteral(FAKE_FFMPEG_PATH);
+    // No ffprobe checks: they would fail the fake's output, and the bare reader makes none.
+    settings.ffprobeProgram.clear();
     TimedEngine engine;
     const QList<Reelprep::Job> jobs = {floodJob(engineOutput)};
 
-    QTextStream out(stdout);
-    out.setRealNumberNotation(QTextStream::FixedNotation);
-    out.setRealNumberPrecision(3);
+    QTextStream& out = Figures::out();
     out << "drain: " << LineCount << " lines of ~80 characters, " << runs << " runs" << Qt::endl;
     const qint64 baseKiB = ResidentMemory::currentKiB();
     ResidentMemory::resetPeak();

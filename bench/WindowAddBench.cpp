@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 namespace {
 
@@ -36,9 +35,7 @@ protected:
 
 AddRun addFolder(const QString& folder) {
     WindowSession session;
-    if (!session.show()) {
-        qFatal("the window was never exposed");
-    }
+    session.show();
     auto* list = session.window().findChild<QListWidget*>(QStringLiteral("MP4ListBox"));
     PaintWatch listPainted(list->viewport());
 
@@ -60,9 +57,7 @@ AddRun addFolder(const QString& folder) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    WindowSession::selectOffscreenPlatform();
     const QApplication application(argc, argv);
     const int runs = Figures::runCount(argc, argv, 11);
     const QTemporaryDir folder;
@@ -71,9 +66,7 @@ int main(int argc, char* argv[]) {
             .open(QIODevice::WriteOnly);
     }
 
-    QTextStream out(stdout);
-    out.setRealNumberNotation(QTextStream::FixedNotation);
-    out.setRealNumberPrecision(3);
+    QTextStream& out = Figures::out();
     out << "window add: a folder of " << FileCount << " files named *.mp4, " << runs
         << " runs, a fresh window each" << Qt::endl;
     QList<double> listed;

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 namespace {
 
@@ -39,9 +38,7 @@ struct WindowRun {
 WindowRun floodThroughWindow(const QString& folder) {
     QFile::remove(QDir(folder).filePath(QStringLiteral("flood.avi")));
     WindowSession session;
-    if (!session.show()) {
-        qFatal("the window was never exposed");
-    }
+    session.show();
     session.addFolder(folder);
     session.clickRow(0);
 
@@ -66,9 +63,7 @@ WindowRun floodThroughWindow(const QString& folder) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    WindowSession::selectOffscreenPlatform();
     const QApplication application(argc, argv);
     const int runs = Figures::runCount(argc, argv, 5);
     const QTemporaryDir folder;
@@ -80,9 +75,7 @@ int main(int argc, char* argv[]) {
     // output, so both sides do nothing but drain the same flood.
     qputenv("PATH", qgetenv("PATH").split(':').value(0));
 
-    QTextStream out(stdout);
-    out.setRealNumberNotation(QTextStream::FixedNotation);
-    out.setRealNumberPrecision(3);
+    QTextStream& out = Figures::out();
     out << "window flood: " << LineCount << " lines of ~80 characters into the window, " << runs
         << " runs" << Qt::endl;
     QList<double> ratios;

@@ -8,9 +8,17 @@
 
 WindowSession::WindowSession() = default;
 
-bool WindowSession::show() {
+void WindowSession::selectOffscreenPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+void WindowSession::show() {
     m_window.show();
-    return QTest::qWaitForWindowExposed(&m_window);
+    if (!QTest::qWaitForWindowExposed(&m_window)) {
+        qFatal("the window was never exposed");
+    }
 }
 
 void WindowSession::addFolder(const QString& folder) {

@@ -14,10 +14,14 @@ class WindowSession {
 public:
     WindowSession();
 
+    // The benchmarks measure the window on the offscreen platform unless QT_QPA_PLATFORM names
+    // another. Call before the QApplication is created.
+    static void selectOffscreenPlatform();
+
     Reelprep::Form1& window() { return m_window; }
     const ScriptedDialogs& dialogs() const { return m_dialogs; }
-    // Shows the window and waits until it is exposed; false when it never was.
-    bool show();
+    // Shows the window and waits until it is exposed; a fatal error when it never is.
+    void show();
     // Clicks Add and chooses `folder` in the folder dialog.
     void addFolder(const QString& folder);
     // Clicks a row of the file list, which selects and ticks it.
