@@ -34,12 +34,12 @@ Start startOnce() {
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FIRST_PAINT_PROBE_PATH));
     reelprep.setProcessEnvironment(environment);
     reelprep.setStandardInputFile(QProcess::nullDevice());
-    reelprep.setStandardErrorFile(QProcess::nullDevice());
 
     const qint64 startNs = monotonicNs();
     reelprep.start(QStringLiteral(REELPREP_PATH), {});
     if (!reelprep.waitForFinished(StartTimeoutMs) || reelprep.exitCode() != 0) {
-        qFatal("reelprep did not start, paint and quit within %d s", StartTimeoutMs / 1000);
+        qFatal("reelprep did not start, paint and quit within %d s:\n%s", StartTimeoutMs / 1000,
+               reelprep.readAllStandardError().constData());
     }
     // "constructed N painting N painted N"
     const QList<QByteArray> words = reelprep.readAllStandardOutput().simplified().split(' ');
