@@ -1,28 +1,17 @@
 #include "LogView.h"
 
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
-#include <algorithm>
 #include <utility>
 
 namespace Reelprep {
 
-namespace {
-
-// Where the text after the count-th line break begins.
-qsizetype afterLineBreaks(const QString& text, qsizetype count) {
-    qsizetype position = -1;
-    for (qsizetype i = 0; i < count; ++i) {
-        position = text.indexOf(QLatin1Char('\n'), position + 1);
-    }
-    return position + 1;
-}
-
-} // namespace
-
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    setMaximumBlockCount(MaxLines);
+    // An undo history would keep every line ever shown. The cap is kept here rather than by the
+    // document's own maximum block count, which lays out each block it removes.
+    setUndoRedoEnabled(false);
     // Tab moves on to the next control, as everywhere else in the window.
     setTabChangesFocus(true);
     m_sliceTimer.setSingleShot(true);
@@ -30,8 +19,7 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void LogView::appendText(const QString& text) {
-    m_pending += text;
-    m_pendingLines += text.count(QLatin1Char('\n'));
+    m_pending.append(text);
     dropLinesBeyondCap();
     if (!m_sliceTimer.isActive()) {
         showNextSlice();
@@ -49,7 +37,6 @@ void LogView::afterPendingText(std::function<void()> then) {
 void LogView::clearLog() {
     m_sliceTimer.stop();
     m_pending.clear();
-    m_pendingLines = 0;
     clear();
     for (const std::function<void()>& then : std::exchange(m_waiting, {})) {
         then();
@@ -57,12 +44,7 @@ void LogView::clearLog() {
 }
 
 void LogView::showNextSlice() {
-    const qsizetype lines = std::min<qsizetype>(m_pendingLines, LinesPerSlice);
-    const qsizetype cut =
-        m_pendingLines > LinesPerSlice ? afterLineBreaks(m_pending, lines) : m_pending.size();
-    insertAtEnd(m_pending.left(cut));
-    m_pending.remove(0, cut);
-    m_pendingLines -= lines;
+    insertAtEnd(m_pending.take(LinesPerSlice));
     if (!m_pending.isEmpty()) {
         m_sliceTimer.start(0); // the rest after the events that are waiting
         return;
@@ -72,22 +54,40 @@ void LogView::showNextSlice() {
     }
 }
 
-// Lines that the cap would remove as soon as they were shown are not worth showing.
+// Lines that the cap would remove as soon as they were shown are not worth showing. Once the
+// waiting text alone fills the pane, nothing shown now would stay either.
 void LogView::dropLinesBeyondCap() {
-    if (m_pendingLines > MaxLines) {
-        m_pending.remove(0, afterLineBreaks(m_pending, m_pendingLines - MaxLines));
-        m_pendingLines = MaxLines;
+    if (m_pending.lineCount() >= MaxLines) {
+        m_pending.drop(m_pending.lineCount() - MaxLines + 1);
+        clear();
     }
 }
 
 void LogView::insertAtEnd(const QString& text) {
-    // A cursor of our own: the user's cursor and selection stay where they are.
+    // Room first: the document compacts its text after a removal once its buffer is nearly
+    // full, and an insertion right after one would grow the buffer and compact it once more.
+    removeOldestBlocks(blockCount() + int(text.count(QLatin1Char('\n'))) - MaxLines);
+    // A cursor of our own: the user's cursor and selection stay where they are. Placed inside
+    // the edit block, it lays out no block on its way (moving it would lay out the first one).
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.beginEditBlock(); // one layout and one trim for the whole batch
+    end.beginEditBlock(); // one layout update for the whole batch
+    end.setPosition(document()->characterCount() - 1);
     end.insertText(text);
     end.endEditBlock();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+// One selection by position, in an edit block of its own: no block is laid out on the way, and
+// the layout updates only the start of the document rather than all of it.
+void LogView::removeOldestBlocks(int count) {
+    if (count <= 0) {
+        return;
+    }
+    QTextCursor front(document());
+    front.beginEditBlock();
+    front.setPosition(document()->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
+    front.removeSelectedText();
+    front.endEditBlock();
 }
 
 } // namespace Reelprep

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogBacklog.h"
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -9,16 +11,21 @@ namespace Reelprep {
 
 // The log pane: plain text, no wrapping, editable. Text arrives in batches holding "\n" line
 // breaks and is appended verbatim at the end, which is kept in view even while another control
-// has the focus. Only the newest MaxLines lines are kept, so a flood cannot exhaust memory (the
-// cap also turns the undo history off). A batch is shown at once unless it is long: then it is
-// shown LinesPerSlice lines per turn of the event loop, so the window never stalls on it.
+// has the focus. Only the newest MaxLines lines are kept, so a flood cannot exhaust memory; there
+// is no undo history. A batch is shown at once unless it is long: then it is shown
+// LinesPerSlice lines per turn of the event loop, so the window never stalls on it, and lines
+// that the cap would remove before they were ever seen are dropped unshown.
 // Window's thread only.
 class LogView : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    static constexpr int MaxLines = 100000;
+    // Hours of ffmpeg's progress lines. The document's cost grows with the lines it holds: its
+    // text buffer takes up to four times the text, and at the cap it compacts that buffer now
+    // and then, a stall in proportion to its size (some 30 ms here, 60 ms at twice the lines).
+    static constexpr int MaxLines = 50000;
     static constexpr int LinesPerSlice = 1000;
+    static_assert(LinesPerSlice < MaxLines, "a slice makes room for itself in the lines shown");
 
     explicit LogView(QWidget* parent = nullptr);
 
@@ -32,9 +39,9 @@ private:
     void showNextSlice();
     void dropLinesBeyondCap();
     void insertAtEnd(const QString& text);
+    void removeOldestBlocks(int count);
 
-    QString m_pending;
-    qsizetype m_pendingLines = 0;
+    LogBacklog m_pending;
     QTimer m_sliceTimer;
     QList<std::function<void()>> m_waiting;
 };

@@ -2,66 +2,22 @@
 // half in LF) as fast as it can. Through JobRunner (no window; the log is counted, not kept)
 // against a bare reader that does nothing but read the same pipe to its end. Also the peak
 // resident memory the runs add to this process.
+#include "BareReader.h"
 #include "Figures.h"
 #include "ResidentMemory.h"
 #include "TimedEngine.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <array>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int LineCount = 200000;
 constexpr double GoalRatio = 0.5;
 
-struct BareRun {
-    double seconds = 0;
-    qint64 bytes = 0;
-};
-
-// Starts the fake ffmpeg with its standard error on a pipe and reads it to the end in large
-// blocks: the fastest any reader of that pipe can be.
-BareRun readBare(const QByteArray& program, const QByteArray& output) {
-    std::array<int, 2> pipeEnds{};
-    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
-        qFatal("pipe2 failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    const std::array<const char*, 5> arguments = {program.constData(), "-i", "flood.mp4",
-                                                  output.constData(), nullptr};
-
-    BareRun result;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t child = 0;
-    // posix_spawn's argv is not const for historical reasons; it does not write to it.
-    const int spawned = posix_spawn(&child, program.constData(), &actions, nullptr,
-                                    const_cast<char* const*>(arguments.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        qFatal("could not start %s", program.constData());
-    }
-    std::array<char, 1 << 16> buffer{};
-    for (ssize_t n = 0; (n = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
-        result.bytes += n;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.seconds = double(clock.nsecsElapsed()) / 1e9;
-    close(pipeEnds[0]);
-    return result;
+BareReader::Run readBare(const QString& output) {
+    return BareReader::drain(FAKE_FFMPEG_PATH, {"-i", "flood.mp4", output.toLocal8Bit()});
 }
 
 Reelprep::Job floodJob(const QString& output) {
@@ -86,12 +42,12 @@ int main(int argc, char* argv[]) {
 
     Reelprep::RunSettings settings;
     settings.ffmpegProgram = QStringLiteral(FAKE_FFMPEG_PATH);
+    // No ffprobe checks: they would fail the fake's output, and the bare reader makes none.
+    settings.ffprobeProgram.clear();
     TimedEngine engine;
     const QList<Reelprep::Job> jobs = {floodJob(engineOutput)};
 
-    QTextStream out(stdout);
-    out.setRealNumberNotation(QTextStream::FixedNotation);
-    out.setRealNumberPrecision(3);
+    QTextStream& out = Figures::out();
     out << "drain: " << LineCount << " lines of ~80 characters, " << runs << " runs" << Qt::endl;
     const qint64 baseKiB = ResidentMemory::currentKiB();
     ResidentMemory::resetPeak();
@@ -103,13 +59,13 @@ int main(int argc, char* argv[]) {
         QFile::remove(engineOutput);
         QFile::remove(bareOutput);
         // Alternate the order, so neither side always runs on a machine the other warmed.
-        BareRun bare;
+        BareReader::Run bare;
         if (run % 2) {
-            bare = readBare(QByteArrayLiteral(FAKE_FFMPEG_PATH), bareOutput.toLocal8Bit());
+            bare = readBare(bareOutput);
         }
         const TimedEngine::Run engineRun = engine.run(jobs, settings);
         if (run % 2 == 0) {
-            bare = readBare(QByteArrayLiteral(FAKE_FFMPEG_PATH), bareOutput.toLocal8Bit());
+            bare = readBare(bareOutput);
         }
         if (!engineRun.summary.allSucceeded()) {
             qFatal("the flood job did not succeed: %s", qPrintable(engineRun.summary.endMessage()));

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <sys/resource.h>
 
 namespace {
@@ -140,9 +139,7 @@ int main(int argc, char* argv[]) {
         qFatal("could not write the script");
     }
 
-    QTextStream out(stdout);
-    out.setRealNumberNotation(QTextStream::FixedNotation);
-    out.setRealNumberPrecision(3);
+    QTextStream& out = Figures::out();
     out << "overhead: 1920x1080 25 fps 10 s H.264 + AAC; plain, HQ (HuffYUV), LQ with audio; "
         << runs << " runs after one warm-up" << Qt::endl;
     TimedEngine engine;

@@ -1,121 +1,121 @@
-// How the window copes with a flood of ffmpeg output: the log pane alone, then a whole run
-// through the window with the fake ffmpeg writing lines as fast as it can. Prints figures for
-// bench/README.md; asserts nothing.
+// Output flood into the window: the fake ffmpeg, first on PATH as `ffmpeg`, writes 200,000
+// lines of about 80 characters (half ending in a bare CR, half in LF) as fast as it can, in a
+// run started through the real window on the offscreen platform. Against a bare reader of the
+// same program's pipe: the time until the window has shown the whole log and its end message,
+// how late the window's event loop runs a 10 ms timer meanwhile, and the peak resident memory
+// the run adds.
+#include "BareReader.h"
 #include "FakeFfmpegOnPath.h"
-#include "Form1.h"
-#include "LogView.h"
-#include "ScriptedDialogs.h"
+#include "Figures.h"
+#include "LoopLatency.h"
+#include "ResidentMemory.h"
+#include "WindowSession.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <cstdio>
 
 namespace {
 
-constexpr int LogLines = 300000;
-constexpr int LinesPerBatch = 1000;
-constexpr int RunLines = 200000;
+constexpr int LineCount = 200000;
+constexpr int RunTimeoutMs = 300000;
+constexpr double GoalRatio = 0.5;
+constexpr double GoalLatenessP99Ms = 50;
+constexpr double GoalPeakIncreaseMB = 100;
 
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
-
-// Records the longest time the event loop went without running a 5 ms timer.
-class StallMeter {
-public:
-    StallMeter() {
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-        m_sinceTick.start();
-        m_timer.start(5);
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
+struct WindowRun {
+    double seconds = 0;
+    QList<double> latenessMs;
+    double peakIncreaseMB = 0;
+    int logLines = 0;
+    QString endMessage;
 };
 
-void floodLogView() {
-    Reelprep::LogView log;
-    log.resize(680, 88);
-    log.show();
-    const QString line = QStringLiteral("frame= 1234 fps=250 q=2.0 size=  4096kB time=00:00:49.36 "
-                                        "bitrate= 679.8kbits/s speed=9.87x\n");
-    QString batch;
-    for (int i = 0; i < LinesPerBatch; ++i) {
-        batch += line;
-    }
-    const long before = residentKiB();
-    QElapsedTimer total;
-    total.start();
-    qint64 worst = 0;
-    for (int appended = 0; appended < LogLines; appended += LinesPerBatch) {
-        QElapsedTimer one;
-        one.start();
-        log.appendText(batch);
-        QCoreApplication::processEvents(); // paint, as the window would between batches
-        worst = std::max(worst, one.elapsed());
-    }
-    std::printf("log pane: %d lines in batches of %d: %lld ms in all, worst batch %lld ms, "
-                "%d lines kept, resident memory +%ld MiB\n",
-                LogLines, LinesPerBatch, static_cast<long long>(total.elapsed()),
-                static_cast<long long>(worst), log.blockCount(), (residentKiB() - before) / 1024);
-}
+// One run of one job through a fresh window, from the click on Run to its end message, which
+// the window shows only once the log holds everything the runner sent.
+WindowRun floodThroughWindow(const QString& folder) {
+    QFile::remove(QDir(folder).filePath(QStringLiteral("flood.avi")));
+    WindowSession session;
+    session.show();
+    session.addFolder(folder);
+    session.clickRow(0);
 
-void floodThroughWindow() {
-    QTemporaryDir folder;
-    QFile(folder.filePath(QStringLiteral("a.mp4"))).open(QIODevice::WriteOnly);
-    qputenv("FAKE_FFMPEG_LINES", QByteArray::number(RunLines));
-    const FakeFfmpegOnPath floodingFfmpeg("flood");
-    ScriptedDialogs dialogs;
-    Reelprep::Form1 window(dialogs);
-    window.show();
-    dialogs.folders << folder.path();
-    window.findChild<QPushButton*>(QStringLiteral("button_browse"))->click();
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("MP4ListBox"));
-    list->setCurrentRow(0);
-    list->item(0)->setCheckState(Qt::Checked);
-
-    const long before = residentKiB();
-    QElapsedTimer total;
-    total.start();
-    const StallMeter stalls;
-    window.findChild<QPushButton*>(QStringLiteral("button_run"))->click();
-    if (!QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }, 300000)) {
-        std::printf("whole run: did not finish within 5 minutes\n");
-        return;
+    WindowRun result;
+    const qint64 baseKiB = ResidentMemory::currentKiB();
+    ResidentMemory::resetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    const LoopLatency latency;
+    session.clickRun();
+    if (!session.waitForMessages(1, RunTimeoutMs)) {
+        qFatal("the run did not end within %d s", RunTimeoutMs / 1000);
     }
-    const auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("errorTextBox"));
-    std::printf("whole run: fake ffmpeg writing %d lines: %lld ms, longest event-loop stall "
-                "%lld ms, %d log lines kept, resident memory +%ld MiB, end message \"%s\"\n",
-                RunLines, static_cast<long long>(total.elapsed()),
-                static_cast<long long>(stalls.longestMs()), log->blockCount(),
-                (residentKiB() - before) / 1024, qPrintable(dialogs.messages.value(0).text));
+    result.seconds = double(clock.nsecsElapsed()) / 1e9;
+    result.latenessMs = latency.latenessMs();
+    result.peakIncreaseMB = double(ResidentMemory::peakKiB() - baseKiB) * 1024 / 1e6;
+    result.logLines = session.logLineCount();
+    result.endMessage = session.dialogs().messages.value(0).text;
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    floodLogView();
-    floodThroughWindow();
-    return 0;
+    WindowSession::selectOffscreenPlatform();
+    const QApplication application(argc, argv);
+    const int runs = Figures::runCount(argc, argv, 5);
+    const QTemporaryDir folder;
+    QFile(folder.filePath(QStringLiteral("flood.mp4"))).open(QIODevice::WriteOnly);
+    const QByteArray bareOutput = QFile::encodeName(folder.filePath(QStringLiteral("bare.avi")));
+    qputenv("FAKE_FFMPEG_LINES", QByteArray::number(LineCount));
+    const FakeFfmpegOnPath floodingFfmpeg("flood");
+    // Nothing but the fake on PATH: without ffprobe the run skips its checks of input and
+    // output, so both sides do nothing but drain the same flood.
+    qputenv("PATH", qgetenv("PATH").split(':').value(0));
+
+    QTextStream& out = Figures::out();
+    out << "window flood: " << LineCount << " lines of ~80 characters into the window, " << runs
+        << " runs" << Qt::endl;
+    QList<double> ratios;
+    QList<double> windowSeconds;
+    QList<double> lateness; // of all runs: one run gives only about 100 samples
+    double peakIncreaseMB = 0;
+    for (int run = 0; run < runs; ++run) {
+        // Alternate the order, so neither side always runs on a machine the other warmed.
+        BareReader::Run bare;
+        if (run % 2) {
+            bare = BareReader::drain(FAKE_FFMPEG_PATH, {"-i", "flood.mp4", bareOutput});
+        }
+        const WindowRun window = floodThroughWindow(folder.path());
+        if (run % 2 == 0) {
+            bare = BareReader::drain(FAKE_FFMPEG_PATH, {"-i", "flood.mp4", bareOutput});
+        }
+        ratios << bare.seconds / window.seconds;
+        windowSeconds << window.seconds;
+        lateness << window.latenessMs;
+        peakIncreaseMB = std::max(peakIncreaseMB, window.peakIncreaseMB);
+        out << "  run " << run + 1 << ": bare reader " << bare.seconds << " s, window "
+            << window.seconds << " s; timer lateness median " << Figures::median(window.latenessMs)
+            << " ms, max " << Figures::quantile(window.latenessMs, 1) << " ms; peak memory +"
+            << window.peakIncreaseMB << " MB; " << window.logLines << " log lines kept; \""
+            << window.endMessage << '"' << Qt::endl;
+    }
+
+    Figures::report(QStringLiteral("window flood, time to drain into the window"),
+                    Figures::median(windowSeconds), "s");
+    const bool ratioMet = Figures::reportAtLeast(QStringLiteral("window flood, throughput ratio"),
+                                                 Figures::median(ratios), GoalRatio);
+    Figures::report(QStringLiteral("window flood, 10 ms timer lateness median"),
+                    Figures::median(lateness), "ms");
+    const bool latenessMet =
+        Figures::reportAtMost(QStringLiteral("window flood, 10 ms timer lateness p99"),
+                              Figures::quantile(lateness, 0.99), GoalLatenessP99Ms, "ms");
+    Figures::report(QStringLiteral("window flood, longest timer lateness"),
+                    Figures::quantile(lateness, 1), "ms");
+    const bool memoryMet =
+        Figures::reportAtMost(QStringLiteral("window flood, peak resident memory increase"),
+                              peakIncreaseMB, GoalPeakIncreaseMB, "MB");
+    return ratioMet && latenessMet && memoryMet ? 0 : 1;
 }

@@ -14,7 +14,8 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "ffmpeg: $(ffmpeg -version | head -n1 | cut -d' ' -f3), Qt: $(qtpaths6 --qt-version 2>/dev/null || echo '?')"
 
 status=0
-for bench in bench_job_building bench_drain bench_overhead; do
+for bench in bench_job_building bench_drain bench_window_flood bench_window_add bench_startup \
+    bench_overhead; do
     echo
     "$BUILD_DIR/bench/$bench" || status=1
 done

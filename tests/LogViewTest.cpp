@@ -20,6 +20,8 @@ private slots:
     void keepsEndInViewWhileAnotherControlHasFocus();
     void keepsOnlyNewestLines_data();
     void keepsOnlyNewestLines();
+    void keepsTextAcrossBatchesSlicesAndCap_data();
+    void keepsTextAcrossBatchesSlicesAndCap();
     void showsLongBatchInSlicesBetweenOtherEvents();
     void clearDropsTextNotYetShown();
 };
@@ -97,6 +99,38 @@ void LogViewTest::keepsOnlyNewestLines() {
     QCOMPARE(log.blockCount(), LogView::MaxLines);
     QCOMPARE(document->firstBlock().text(),
              QStringLiteral("line %1").arg(total - LogView::MaxLines + 1));
+}
+
+void LogViewTest::keepsTextAcrossBatchesSlicesAndCap_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("shownBetweenBatches");
+    QTest::newRow("below the cap, all at once") << 5 * LogView::LinesPerSlice << false;
+    QTest::newRow("beyond the cap, all at once") << LogView::MaxLines + 12345 << false;
+    QTest::newRow("beyond the cap, shown as it comes") << LogView::MaxLines + 12345 << true;
+}
+
+// Batches cut lines anywhere; slices, the cap and lines dropped unshown must never lose, repeat
+// or reorder a character of what is kept: the newest MaxLines lines of all the text.
+void LogViewTest::keepsTextAcrossBatchesSlicesAndCap() {
+    QFETCH(int, lines);
+    QFETCH(bool, shownBetweenBatches);
+    const QString text = numberedLines(0, lines) + QStringLiteral("unfinished");
+    LogView log;
+    constexpr int BatchSize = 30011; // characters: over 2 slices, and batches end mid-line
+    for (qsizetype at = 0; at < text.size(); at += BatchSize) {
+        log.appendText(text.mid(at, BatchSize));
+        if (shownBetweenBatches) {
+            QCoreApplication::processEvents();
+        }
+    }
+    bool shown = false;
+    log.afterPendingText([&] { shown = true; });
+    QTRY_VERIFY(shown);
+
+    const QStringList blocks = text.split(QLatin1Char('\n'));
+    const QStringList kept = blocks.mid(std::max<qsizetype>(0, blocks.size() - LogView::MaxLines));
+    QCOMPARE(log.blockCount(), kept.size());
+    QVERIFY(log.toPlainText() == kept.join(QLatin1Char('\n'))); // QCOMPARE would print it all
 }
 
 void LogViewTest::showsLongBatchInSlicesBetweenOtherEvents() {

@@ -1,6 +1,5 @@
 #include "Figures.h"
 
-#include <QTextStream>
 #include <algorithm>
 
 namespace Figures {
@@ -14,7 +13,7 @@ QString formatted(double value) {
 
 bool printLine(const QString& name, double value, const QString& unit, const QString& goal,
                bool met) {
-    QTextStream out(stdout);
+    QTextStream& out = Figures::out();
     out << name << ": " << formatted(value);
     if (!unit.isEmpty()) {
         out << ' ' << unit;
@@ -53,6 +52,13 @@ bool reportAtMost(const QString& name, double value, double goal, const QString&
 
 bool reportAtLeast(const QString& name, double value, double goal, const QString& unit) {
     return printLine(name, value, unit, QStringLiteral(">= ") + formatted(goal), value >= goal);
+}
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    stream.setRealNumberNotation(QTextStream::FixedNotation);
+    stream.setRealNumberPrecision(3);
+    return stream;
 }
 
 int runCount(int argc, char* argv[], int fallback) {

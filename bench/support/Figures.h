@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTextStream>
 
 // How the benchmarks summarise and print what they measured: medians of several runs, and one
 // line per figure that says whether its goal is met. Plain functions; any thread.
@@ -19,6 +20,9 @@ bool report(const QString& name, double value, const QString& unit);
 bool reportAtMost(const QString& name, double value, double goal, const QString& unit = {});
 // Prints "name: value unit (goal >= goal: met|MISSED)" and returns whether it is met.
 bool reportAtLeast(const QString& name, double value, double goal, const QString& unit = {});
+
+// Standard output for a benchmark's own lines, with three decimals; flush with Qt::endl.
+QTextStream& out();
 
 // The number of runs the first command-line argument asks for, or `fallback`.
 int runCount(int argc, char* argv[], int fallback);
