@@ -31,7 +31,7 @@ FrameRate FrameRate::parse(QStringView text) {
     if (!numeratorOk || !denominatorOk) {
         return {};
     }
-    return FrameRate(numerator, denominator);
+    return {numerator, denominator};
 }
 
 bool FrameRate::operator==(const FrameRate& other) const {

@@ -71,7 +71,7 @@ QString readableSize(qint64 bytes) {
     if (bytes < 1000) {
         return QStringLiteral("%1 bytes").arg(bytes);
     }
-    double value = double(bytes);
+    auto value = double(bytes);
     std::size_t unit = 0;
     for (value /= 1000.0; value >= 1000.0 && unit + 1 < Units.size(); value /= 1000.0) {
         ++unit;

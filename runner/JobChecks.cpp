@@ -15,7 +15,8 @@ const QString NotInstalledNote = QStringLiteral(
     "ffmpeg).");
 
 QString timeoutText(std::chrono::milliseconds timeout) {
-    return QStringLiteral("ffprobe did not answer within %1 s").arg(timeout.count() / 1000.0);
+    return QStringLiteral("ffprobe did not answer within %1 s")
+        .arg(double(timeout.count()) / 1000.0);
 }
 
 bool expectsAudio(const Job& job, const MediaInfo& input) {

@@ -89,7 +89,7 @@ MediaInfo MediaProbe::parse(const QByteArray& json) {
     info.readable = !format.isEmpty();
     info.durationSeconds = format.value(u"duration").toString().toDouble();
     info.sizeBytes = format.value(u"size").toString().toLongLong();
-    for (const QJsonValue& stream : root.value(u"streams").toArray()) {
+    for (const auto& stream : root.value(u"streams").toArray()) {
         readStream(stream.toObject(), info);
     }
     return info;

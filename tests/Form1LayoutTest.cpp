@@ -77,8 +77,8 @@ QRect scaledForFont(const QFont& font, QRect design) {
     const QFontMetricsF metrics(font);
     const double sx = metrics.averageCharWidth() / 5.0;
     const double sy = metrics.height() / 13.0;
-    return QRect(int(std::lround(design.x() * sx)), int(std::lround(design.y() * sy)),
-                 int(std::lround(design.width() * sx)), int(std::lround(design.height() * sy)));
+    return {int(std::lround(design.x() * sx)), int(std::lround(design.y() * sy)),
+            int(std::lround(design.width() * sx)), int(std::lround(design.height() * sy))};
 }
 
 // The control itself or, for a part such as a combo box's editor, the control it belongs to.

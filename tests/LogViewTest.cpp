@@ -48,6 +48,7 @@ void LogViewTest::appendsBatchesVerbatim() {
     QCOMPARE(log.toPlainText(), QStringLiteral("\nfirst half\nsecond\n\n\t  indented  \n-----"));
     QVERIFY(!log.isReadOnly());
     QCOMPARE(log.lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!log.document()->isUndoRedoEnabled()); // an undo history would keep every line
 }
 
 void LogViewTest::keepsEndInViewWhileAnotherControlHasFocus() {

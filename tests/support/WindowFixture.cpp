@@ -19,7 +19,7 @@ void WindowFixture::addFolder(const QString& folder) {
     control<QPushButton>(QStringLiteral("button_browse"))->click();
 }
 
-void WindowFixture::clickRow(int row) {
+void WindowFixture::clickRow(int row) const {
     auto* list = control<QListWidget>(QStringLiteral("MP4ListBox"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(row)).center());

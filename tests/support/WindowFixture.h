@@ -25,7 +25,7 @@ public:
     // Clicks Add and chooses `folder` in the folder dialog.
     void addFolder(const QString& folder);
     // Clicks a row of the file list on its text.
-    void clickRow(int row);
+    void clickRow(int row) const;
     QString log() const;
 
     ScriptedDialogs dialogs;
