@@ -100,8 +100,8 @@ void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
 }
 
 void Form1StatusTest::rowsShowHowEachFileFared() {
-    const auto clip = [this](const char* name, TestMedia::ClipSpec spec) {
-        return TestMedia::copyClip(m_ui->root.filePath(name), spec);
+    const auto clip = [this](const char* name, TestMedia::ClipSpec clipSpec) {
+        return TestMedia::copyClip(m_ui->root.filePath(name), clipSpec);
     };
     QVERIFY(clip("cut.mp4", {true, 25, 4.0, true}));
     QVERIFY(TestMedia::cutOffHalf(m_ui->root.filePath("cut.mp4")));

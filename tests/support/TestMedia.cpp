@@ -34,12 +34,12 @@ QJsonObject firstStream(const QString& path, const QString& type) {
     return {};
 }
 
-QString cacheKey(const ClipSpec& spec) {
+QString cacheKey(const ClipSpec& clipSpec) {
     return QStringLiteral("%1-%2-%3-%4")
-        .arg(spec.withAudio)
-        .arg(spec.framesPerSecond)
-        .arg(spec.seconds)
-        .arg(spec.indexFirst);
+        .arg(clipSpec.withAudio)
+        .arg(clipSpec.framesPerSecond)
+        .arg(clipSpec.seconds)
+        .arg(clipSpec.indexFirst);
 }
 
 } // namespace
@@ -63,17 +63,17 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitCode();
 }
 
-bool makeClip(const QString& path, const ClipSpec& spec) {
-    const QString duration = QString::number(spec.seconds);
+bool makeClip(const QString& path, const ClipSpec& clipSpec) {
+    const QString duration = QString::number(clipSpec.seconds);
     QStringList arguments = {"-v",
                              "error",
                              "-f",
                              "lavfi",
                              "-i",
                              QStringLiteral("testsrc=size=320x180:rate=%1:duration=%2")
-                                 .arg(spec.framesPerSecond)
+                                 .arg(clipSpec.framesPerSecond)
                                  .arg(duration)};
-    if (spec.withAudio) {
+    if (clipSpec.withAudio) {
         arguments
             << "-f"
             << "lavfi"
@@ -88,7 +88,7 @@ bool makeClip(const QString& path, const ClipSpec& spec) {
               << "ultrafast"
               << "-pix_fmt"
               << "yuv420p";
-    if (spec.indexFirst) {
+    if (clipSpec.indexFirst) {
         arguments << "-movflags"
                   << "+faststart";
     }
@@ -96,13 +96,13 @@ bool makeClip(const QString& path, const ClipSpec& spec) {
     return runProgram(QStringLiteral("ffmpeg"), arguments) == 0;
 }
 
-bool copyClip(const QString& path, const ClipSpec& spec) {
+bool copyClip(const QString& path, const ClipSpec& clipSpec) {
     static QTemporaryDir cache;
     static QHash<QString, QString> made;
-    const QString key = cacheKey(spec);
+    const QString key = cacheKey(clipSpec);
     if (!made.contains(key)) {
         const QString original = cache.filePath(key + QStringLiteral(".mp4"));
-        if (!makeClip(original, spec)) {
+        if (!makeClip(original, clipSpec)) {
             return false;
         }
         made.insert(key, original);

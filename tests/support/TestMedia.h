@@ -17,10 +17,10 @@ struct ClipSpec {
 };
 
 // Writes a 320x180 H.264 (+ AAC) MP4 to `path`; false (with a test warning) on failure.
-bool makeClip(const QString& path, const ClipSpec& spec = {});
+bool makeClip(const QString& path, const ClipSpec& clipSpec = {});
 
-// Copies a clip made once per spec and process, which is much faster than encoding again.
-bool copyClip(const QString& path, const ClipSpec& spec = {});
+// Copies a clip made once per clipSpec and process, which is much faster than encoding again.
+bool copyClip(const QString& path, const ClipSpec& clipSpec = {});
 
 // Writes `bytes` to `path`, replacing it; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
