@@ -52,7 +52,7 @@ void RunController::clear() {
     m_controls.log->clearLog();
 }
 
-void RunController::showDoneJobs() {
+void RunController::showDoneJobs() const {
     m_controls.doneJobs->setText(QStringLiteral("Done Jobs %1 of %2").arg(DoneJobs).arg(NbJobs));
     m_controls.doneJobs->show();
 }

@@ -59,7 +59,7 @@ public:
     void clear();
 
 private:
-    void showDoneJobs();
+    void showDoneJobs() const;
     void setInProgress(bool inProgress);
     void onJobStarted(int index);
     void onJobProgress(int index, double fraction);
