@@ -2,6 +2,7 @@
 
 #include "CheckListBox.h"
 #include "DesignScale.h"
+#include "FolderListing.h"
 #include "JobTable.h"
 #include "LogView.h"
 #include "RunController.h"
@@ -73,19 +74,6 @@ int selectedPosition(const QComboBox* combo) {
     return position >= 0 && combo->itemText(position) == combo->currentText()
                ? position
                : JobOptions::NoSelection;
-}
-
-// Files lying directly in the folder whose names end in ".mp4" in any case, sorted by name
-// ignoring case. Hidden ones are left out: they are system leftovers (such as the "._" files
-// other systems leave on camera cards), not videos.
-QStringList mp4FilesIn(const QString& folder) {
-    QStringList paths;
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files,
-                                                           QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files) {
-        paths << file.absoluteFilePath();
-    }
-    return paths;
 }
 
 } // namespace
@@ -264,7 +252,7 @@ void Form1::addFolder(const QString& folder) {
         reportUnlistableFolder();
         return;
     }
-    DirFileListing = mp4FilesIn(DirPath);
+    DirFileListing = FolderListing::list(DirPath).files();
     for (const QString& path : std::as_const(DirFileListing)) {
         MP4ListBox->addUncheckedItem(path);
     }
@@ -290,7 +278,7 @@ void Form1::MP4ListBox_UrlsDropped(const QList<QUrl>& urls) {
         if (url.isLocalFile() && info.isDir()) {
             addFolder(info.absoluteFilePath());
         } else if (url.isLocalFile() && info.isFile() &&
-                   info.fileName().endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive)) {
+                   FolderListing::isListedFileName(info.fileName())) {
             MP4ListBox->addUncheckedItem(info.absoluteFilePath());
         } else {
             logNote(QStringLiteral("Not added: \"%1\" is neither a folder nor an MP4 file.")

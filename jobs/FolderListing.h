@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace Reelprep {
+
+// The MP4 files of a folder, as Add, drops and the command line take them: names ending in
+// ".mp4" in any letter case, hidden files and folders left out (the "._" files other systems
+// leave on camera cards are not videos). Blocking file-system work: call it off the window's
+// thread for folders that may be large or slow.
+class FolderListing {
+public:
+    struct Options {
+        // Sub-folders too, at any depth.
+        bool recursive = false;
+        // Folder names never entered (Reelprep's own output sub-folders).
+        QStringList skippedFolderNames = {QStringLiteral("AVI_HQ"), QStringLiteral("MPG_LQ")};
+        // Polled between folders; true ends the walk early with what was found so far.
+        std::function<bool()> cancelled;
+    };
+
+    // Lists `folder`: absolute paths sorted by path, ignoring letter case. Folders that cannot
+    // be read and links back to a folder already walked are skipped, each with a line in
+    // problems(); they never hang or end the walk.
+    static FolderListing list(const QString& folder, const Options& options);
+    static FolderListing list(const QString& folder) { return list(folder, Options{}); }
+
+    // True for a file name that Add would list ("clip.MP4"; not "._clip.mp4" nor "clip.mov").
+    static bool isListedFileName(const QString& fileName);
+
+    const QStringList& files() const { return m_files; }
+    const QStringList& problems() const { return m_problems; }
+
+private:
+    void walk(const QString& folder, const Options& options);
+
+    QStringList m_files;
+    QStringList m_problems;
+    QSet<QString> m_walkedFolders; // canonical paths, to break link loops
+};
+
+} // namespace Reelprep

@@ -1,0 +1,99 @@
+#include "FolderListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Reelprep;
+
+class FolderListingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsMp4Files_data();
+    void listsMp4Files();
+    void skipsLinkLoopsAndUnreadableFolders();
+};
+
+namespace {
+
+// Creates each relative path under `root`: a trailing "/" makes a folder, anything else an
+// empty file.
+void makeTree(const QString& root, const QStringList& entries) {
+    for (const QString& entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+}
+
+QStringList relativeTo(const QString& root, const QStringList& paths) {
+    QStringList relative;
+    for (const QString& path : paths) {
+        relative << QDir(root).relativeFilePath(path);
+    }
+    return relative;
+}
+
+} // namespace
+
+void FolderListingTest::listsMp4Files_data() {
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("listed");
+
+    const QStringList tree = {"b.mp4",           "A.MP4",           "c.Mp4",
+                              "notes.txt",       "clip.mov",        "._a.mp4",
+                              ".hidden/x.mp4",   "sub/d.mp4",       "sub/deeper/e.MP4",
+                              "AVI_HQ/a_hq.mp4", "MPG_LQ/a_lq.mp4", "folder.mp4/f.mp4"};
+    QTest::newRow("one folder") << tree << false << QStringList{"A.MP4", "b.mp4", "c.Mp4"};
+    QTest::newRow("the whole tree")
+        << tree << true << QStringList{"A.MP4",     "b.mp4",           "c.Mp4", "folder.mp4/f.mp4",
+                                       "sub/d.mp4", "sub/deeper/e.MP4"};
+    QTest::newRow("nothing to list") << QStringList{"a.txt", "sub/"} << true << QStringList{};
+}
+
+void FolderListingTest::listsMp4Files() {
+    QFETCH(QStringList, tree);
+    QFETCH(bool, recursive);
+    QTemporaryDir root;
+    makeTree(root.path(), tree);
+
+    FolderListing::Options options;
+    options.recursive = recursive;
+    const FolderListing listing = FolderListing::list(root.path(), options);
+    QTEST(relativeTo(root.path(), listing.files()), "listed");
+    QVERIFY(listing.problems().isEmpty());
+}
+
+void FolderListingTest::skipsLinkLoopsAndUnreadableFolders() {
+    QTemporaryDir root;
+    makeTree(root.path(), {"a.mp4", "sub/b.mp4", "locked/c.mp4"});
+    QVERIFY(QFile::link(root.path(), root.path() + QStringLiteral("/sub/loop")));
+    QFile::setPermissions(root.path() + QStringLiteral("/locked"), QFileDevice::WriteOwner);
+    const bool rootIgnoresPermissions = QFileInfo(root.path() + "/locked/c.mp4").exists();
+
+    FolderListing::Options options;
+    options.recursive = true;
+    const FolderListing listing = FolderListing::list(root.path(), options);
+    QFile::setPermissions(root.path() + QStringLiteral("/locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QStringList expected = {"a.mp4", "sub/b.mp4"};
+    if (rootIgnoresPermissions) {
+        expected.insert(1, "locked/c.mp4");
+    } else {
+        QVERIFY(listing.problems().join('\n').contains("locked"));
+    }
+    QCOMPARE(relativeTo(root.path(), listing.files()), expected);
+    QVERIFY(listing.problems().join('\n').contains("sub/loop"));
+}
+
+QTEST_GUILESS_MAIN(FolderListingTest)
+#include "FolderListingTest.moc"
