@@ -28,8 +28,11 @@ struct RunSettings {
     // False: a job whose output exists is skipped and the file left alone. True: the job runs
     // and the old file is replaced only once the new one is complete and checked.
     bool overwriteExisting = false;
+    // How many ffmpeg run at once; values below 1 count as 1. Output checks come on top: a
+    // job's output is checked while the next conversion already runs.
+    int conversionsAtOnce = 1;
     // Bytes free on the file system holding the given folder; negative when unknown. Called on
-    // the runner's thread before each job.
+    // the runner's thread before each job that looks at its input.
     std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;
 
     static int headerLinesFor(bool noAudio) {
