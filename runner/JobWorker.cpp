@@ -64,8 +64,8 @@ void JobWorker::startJobs() {
         takeUp(m_next++);
     }
     m_takingUp = false;
-    if (m_active.empty() && (m_stopRequested || m_next >= m_jobs.size() ||
-                             !m_summary.fatalError.isEmpty())) {
+    if (m_active.empty() &&
+        (m_stopRequested || m_next >= m_jobs.size() || !m_summary.fatalError.isEmpty())) {
         finishRun();
     }
 }

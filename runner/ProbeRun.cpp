@@ -16,8 +16,9 @@ ProbeRun::ProbeRun(QObject* owner, std::chrono::milliseconds timeout, MediaProbe
     : QObject(owner), m_done(std::move(done)) {
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this,
-            [this] { report({MediaProbe::Status::TimedOut, {}}); });
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        report({MediaProbe::Status::TimedOut, {}});
+    });
     connect(&m_process, &QProcess::finished, this, &ProbeRun::onFinished);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         // Every other error is followed by finished().
