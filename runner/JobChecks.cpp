@@ -4,6 +4,8 @@
 #include "OutputCheck.h"
 
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -49,6 +51,7 @@ void JobChecks::verify(const Job& job, const QString& writtenPath,
 void JobChecks::cancel() {
     m_probe.cancelAll();
     m_inputWaiters.clear();
+    m_holds.clear();
 }
 
 JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) {
@@ -145,13 +148,50 @@ Job JobChecks::withMpeg1FrameRate(const Job& job, const MediaInfo& input, QStrin
     return withOutputFrameRate(job, rate);
 }
 
-QString JobChecks::diskSpaceRefusal(const Job& job, const MediaInfo& input) const {
+QString JobChecks::diskSpaceRefusal(const Job& job, const MediaInfo& input) {
     const qint64 estimate = estimateOutputBytes(job, input);
     if (estimate <= 0 || !m_settings.freeBytes) {
         return {};
     }
+    const QString folder = QFileInfo(job.output).path();
     const qint64 required = requiredBytes(estimate);
-    return diskSpaceProblem(required, m_settings.freeBytes(QFileInfo(job.output).path()));
+    qint64 free = m_settings.freeBytes(folder);
+    const qint64 held = free < 0 ? 0 : heldBytes(folder);
+    if (QString problem = diskSpaceProblem(required, free - held); !problem.isEmpty()) {
+        if (held > 0) {
+            problem += QStringLiteral(" (the conversions under way still need about %1)")
+                           .arg(readableSize(held));
+        }
+        return problem;
+    }
+    m_holds.insert(job.output, {QStorageInfo(folder).rootPath(), estimate, {}});
+    return {};
+}
+
+void JobChecks::writesTo(const Job& job, const QString& writtenPath) {
+    if (const auto hold = m_holds.find(job.output); hold != m_holds.end()) {
+        hold->writtenPath = writtenPath;
+    }
+}
+
+void JobChecks::release(const Job& job) {
+    m_holds.remove(job.output);
+}
+
+qint64 JobChecks::heldBytes(const QString& folder) const {
+    if (m_holds.isEmpty()) {
+        return 0;
+    }
+    const QString fileSystem = QStorageInfo(folder).rootPath();
+    qint64 held = 0;
+    for (const Hold& hold : m_holds) {
+        if (hold.fileSystem == fileSystem) {
+            const qint64 written =
+                hold.writtenPath.isEmpty() ? 0 : QFileInfo(hold.writtenPath).size();
+            held += std::max<qint64>(0, hold.bytes - written);
+        }
+    }
+    return held;
 }
 
 } // namespace Reelprep

@@ -41,6 +41,12 @@ public:
     void verify(const Job& job, const QString& writtenPath,
                 std::function<void(const Verdict&)> done);
 
+    // A prepared job holds the disk space its output needs (its estimate) until release(), so
+    // that jobs running at once are not let through on the same free space. writesTo() names
+    // the file ffmpeg writes, whose size so far is no longer counted as held.
+    void writesTo(const Job& job, const QString& writtenPath);
+    void release(const Job& job);
+
     // Kills every running ffprobe; no callback comes after this.
     void cancel();
 
@@ -59,7 +65,8 @@ private:
     Preparation prepared(const Job& job, const Probed& input);
     Verdict verdict(const Job& job, const Probed& output);
     static Job withMpeg1FrameRate(const Job& job, const MediaInfo& input, QStringList& notes);
-    QString diskSpaceRefusal(const Job& job, const MediaInfo& input) const;
+    QString diskSpaceRefusal(const Job& job, const MediaInfo& input);
+    qint64 heldBytes(const QString& folder) const;
 
     RunSettings m_settings;
     MediaProbe m_probe;
@@ -67,6 +74,12 @@ private:
     bool m_missingReported; // the log has said that ffprobe cannot be started, or need not
     QHash<QString, MediaInfo> m_inputs;
     QHash<QString, QList<ProbeDone>> m_inputWaiters; // inputs being probed, and who waits
+    struct Hold {
+        QString fileSystem; // its root folder
+        qint64 bytes = 0;
+        QString writtenPath;
+    };
+    QHash<QString, Hold> m_holds; // by output
 };
 
 } // namespace Reelprep

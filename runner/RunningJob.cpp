@@ -120,6 +120,7 @@ void RunningJob::startProcess() {
             &RunningJob::onReadyReadStandardError);
     connect(m_process.get(), &QProcess::finished, this, &RunningJob::onProcessFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &RunningJob::onProcessErrorOccurred);
+    m_checks.writesTo(m_job, m_staging->temporaryPath());
     m_process->start(m_settings.ffmpegProgram, arguments);
     if (m_phase == Phase::Converting) {
         emit ffmpegStarted(m_index);
@@ -182,6 +183,8 @@ void RunningJob::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus
     onReadyReadStandardError();
     readLines(m_splitter.finish());
     releaseProcess();
+    // What it wrote now takes the disk space it held.
+    m_checks.release(m_job);
 
     if (m_stopRequested) {
         m_staging->discard();
@@ -245,6 +248,7 @@ void RunningJob::onProcessErrorOccurred(QProcess::ProcessError error) {
 
 void RunningJob::settle(JobOutcome outcome, const QString& reason) {
     m_phase = Phase::Settled;
+    m_checks.release(m_job);
     log(m_jobLog.end(outcomeNote(outcome, reason)));
     emit settled(JobResult{m_index, outcome, reason});
 }

@@ -22,6 +22,8 @@ private slots:
     void runsAtMostConversionsAtOnceAndStopsThemAll();
     void neverWritesOneOutputTwiceAtOnce_data();
     void neverWritesOneOutputTwiceAtOnce();
+    void letsNoTwoJobsAtOnceCountOnOneFreeSpace_data();
+    void letsNoTwoJobsAtOnceCountOnOneFreeSpace();
 };
 
 namespace {
@@ -144,6 +146,46 @@ void ConcurrentRunTest::neverWritesOneOutputTwiceAtOnce() {
     QVERIFY(position(record.events, "finished 0") < position(record.events, "started 1"));
     QVERIFY(!TestMedia::videoStream(jobs.at(0).output).isEmpty());
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+void ConcurrentRunTest::letsNoTwoJobsAtOnceCountOnOneFreeSpace_data() {
+    QTest::addColumn<int>("conversionsAtOnce");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("one after the other, the first one's space given back") << 1 << 0;
+    QTest::newRow("two at once, one does not fit beside the other") << 2 << 1;
+}
+
+// The free space a stand-in file system reports stays the same: only what the runner holds for
+// the jobs under way tells the second job that it would not fit beside the first.
+void ConcurrentRunTest::letsNoTwoJobsAtOnceCountOnOneFreeSpace() {
+    QFETCH(int, conversionsAtOnce);
+    QFETCH(int, refused);
+    QTemporaryDir folder;
+    QStringList inputs = {folder.filePath("a.mp4"), folder.filePath("b.mp4")};
+    for (const QString& input : inputs) {
+        QVERIFY(TestMedia::copyClip(input));
+    }
+    JobOptions options;
+    options.generateCopy = false;
+    options.generateHQ = true;
+    const QList<Job> jobs = CreateArgsList(inputs, options);
+    RunSettings settings;
+    settings.conversionsAtOnce = conversionsAtOnce;
+    // Room for one HQ output of a 1 s clip (about 1 MB, with 10 % and 64 MiB to spare).
+    settings.freeBytes = [](const QString&) -> qint64 {
+        return 67'500'000 + 1'000'000;
+    };
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.summary.failed, refused);
+    QCOMPARE(record.summary.succeeded, jobs.size() - refused);
+    for (const JobResult& result : record.results) {
+        if (result.outcome == JobOutcome::Failed) {
+            QVERIFY2(result.reason.contains("the conversions under way still need about"),
+                     qPrintable(result.reason));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ConcurrentRunTest)
