@@ -40,10 +40,10 @@ QString outcomeNote(JobOutcome outcome, const QString& reason) {
 
 } // namespace
 
-RunningJob::RunningJob(int index, const Job& job, const RunSettings& settings, JobChecks& checks,
+RunningJob::RunningJob(int index, Job job, const RunSettings& settings, JobChecks& checks,
                        QObject* parent)
-    : QObject(parent), m_index(index), m_job(job), m_settings(settings), m_checks(checks),
-      m_jobLog(settings.headerLineCount), m_decoder(QStringDecoder::Utf8) {
+    : QObject(parent), m_index(index), m_job(std::move(job)), m_settings(settings),
+      m_checks(checks), m_jobLog(settings.headerLineCount), m_decoder(QStringDecoder::Utf8) {
     m_killTimer.setSingleShot(true);
     connect(&m_killTimer, &QTimer::timeout, this, [this] {
         if (m_process) {

@@ -31,7 +31,7 @@ class RunningJob : public QObject {
 
 public:
     // `settings` and `checks` must outlive the job.
-    RunningJob(int index, const Job& job, const RunSettings& settings, JobChecks& checks,
+    RunningJob(int index, Job job, const RunSettings& settings, JobChecks& checks,
                QObject* parent = nullptr);
 
     // False for a job that settles without looking at its input (refused or skipped).
