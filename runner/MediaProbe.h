@@ -10,7 +10,7 @@
 
 namespace Reelprep {
 
-// Asks ffprobe (started with an argument vector) what a media file holds, without blocking:
+// Asks ffprobe (started with an argument vector) what a media file holds, without waiting:
 // start() returns at once, and `done` is called later, once, on the same thread's event loop
 // (the runner's): when ffprobe answered, could not be started, or outlived the timeout (it is
 // then killed). Several probes may run at once. cancelAll() and the destructor kill every

@@ -56,17 +56,16 @@ void ProbeRun::report(const MediaProbe::Result& result) {
     }
 }
 
-// Called from the process's own signals: the object goes once control is back in the loop,
-// and a killed ffprobe is first reaped, so that none is left behind.
+// Called from the process's own signals: the object goes once control is back in the loop.
+// A killed ffprobe is reaped here, so that none outlives the check it was for.
 void ProbeRun::end() {
     m_deadline.stop();
     m_process.disconnect(this);
-    if (m_process.state() == QProcess::NotRunning) {
-        deleteLater();
-        return;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
     }
-    connect(&m_process, &QProcess::finished, this, &QObject::deleteLater);
-    m_process.kill();
+    deleteLater();
 }
 
 } // namespace Reelprep

@@ -11,7 +11,7 @@ namespace Reelprep {
 
 // One ffprobe process for MediaProbe. Reports once through `done` (answered, could not be
 // started, or killed at the deadline), then deletes itself; a cancelled run is killed and
-// never reports. Runner's thread only; never blocks.
+// never reports. Runner's thread only; blocks only while a killed ffprobe is reaped.
 class ProbeRun : public QObject {
 public:
     ProbeRun(QObject* owner, std::chrono::milliseconds timeout, MediaProbe::Done done);

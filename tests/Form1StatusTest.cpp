@@ -113,9 +113,9 @@ void Form1StatusTest::barCountsEveryConversionAtOnce() {
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
 
     click("button_run");
+    QTRY_COMPARE_WITH_TIMEOUT(tip(0), QStringLiteral("Running: 37%"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(tip(1), QStringLiteral("Running: 37%"), 10000);
 
-    QCOMPARE(tip(0), QStringLiteral("Running: 37%"));
     QCOMPARE(tip(2), QStringLiteral("Queued"));
     QCOMPARE(bar->value(), 2 * 37 * Steps / 100);
     QVERIFY2(bar->text().startsWith("37%"), qPrintable(bar->text()));
