@@ -1,9 +1,10 @@
 #include "StatusPrinter.h"
 
+#include "ProgressParser.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <chrono>
-#include <cmath>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -59,8 +60,7 @@ StatusPrinter::StatusPrinter(std::FILE* stream, Mode mode) : m_stream(stream), m
 }
 
 void StatusPrinter::problem(const QString& text) {
-    clearStatus();
-    write(text + QLatin1Char('\n'));
+    printLine(text);
     showStatus();
 }
 
@@ -88,7 +88,7 @@ void StatusPrinter::jobStarted(int index) {
 void StatusPrinter::jobProgress(int index, double fraction) {
     m_estimate.jobProgress(index, fraction, TimeLeftEstimate::Clock::now());
     if (index == m_current) {
-        m_percent = int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
+        m_percent = ProgressParser::wholePercent(fraction);
         showStatus();
     }
 }
@@ -114,7 +114,8 @@ void StatusPrinter::jobFinished(const JobResult& result) {
     if (!result.reason.isEmpty()) {
         line += QStringLiteral(": ") + result.reason;
     }
-    problem(line);
+    // The next job's start draws the status line again.
+    printLine(line);
 }
 
 void StatusPrinter::runFinished(const RunSummary& summary) {
@@ -158,6 +159,11 @@ void StatusPrinter::showStatus() {
     }
     write(QLatin1Char('\r') + statusLine() + EraseToEndOfLine);
     m_statusShown = true;
+}
+
+void StatusPrinter::printLine(const QString& text) {
+    clearStatus();
+    write(text + QLatin1Char('\n'));
 }
 
 void StatusPrinter::clearStatus() {

@@ -45,6 +45,8 @@ private:
     QString statusLine() const;
     void showStatus();
     void clearStatus();
+    // `text` on a line of its own, the status line taken away first.
+    void printLine(const QString& text);
     void write(const QString& text);
 
     std::FILE* m_stream;

@@ -19,6 +19,7 @@ class CliTest : public QObject {
 private slots:
     void initTestCase();
     void convertsThenSkipsOnSecondRun();
+    void terminalGetsStatusLineUpdatedInPlace();
     void exitStatus_data();
     void exitStatus();
     void signalStopsRunAndExits130_data();
@@ -139,6 +140,23 @@ void CliTest::convertsThenSkipsOnSecondRun() {
     QVERIFY(second.err.contains("4 skipped (output exists)"));
     QCOMPARE(outputs(folder.path()), expected);
     QVERIFY(!QFileInfo::exists(folder.filePath("pwned")));
+}
+
+// On a terminal (a pseudo-terminal from script(1)) one status line is redrawn with "\r" and
+// cleared before each finished job's line.
+void CliTest::terminalGetsStatusLineUpdatedInPlace() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4"), {true, 25, 4.0}));
+    const QString command = QString("'%1' --lq '%2'").arg(Cli, folder.filePath("clip.mp4"));
+    QByteArray terminal;
+
+    QCOMPARE(TestMedia::runProgram("script", {"-qec", command, "/dev/null"}, &terminal), 0);
+
+    QVERIFY2(terminal.contains("\r[1/1] clip.mp4 LQ"), terminal.constData());
+    QVERIFY(terminal.contains("\x1b[K"));
+    // The terminal turns each "\n" into "\r\n".
+    QVERIFY(terminal.contains("\r\x1b[K[1/1] done: " + folder.filePath("clip_lq.mpg").toUtf8() +
+                              "\r\nConversions are done!\r\n"));
 }
 
 void CliTest::exitStatus_data() {
