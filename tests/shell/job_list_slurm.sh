@@ -68,7 +68,7 @@ list_jobs
 cd "$WORK"
 cat >run-line.sh <<'SCRIPT'
 #!/bin/sh
-# Runs line $SLURM_ARRAY_TASK_ID of jobs.txt.
+# run-line.sh: runs line $SLURM_ARRAY_TASK_ID of jobs.txt.
 sed -n "${SLURM_ARRAY_TASK_ID}p" jobs.txt | sh
 SCRIPT
 sbatch --wait --output=task-%a.out --array=1-"$(wc -l <jobs.txt)"%2 run-line.sh ||
