@@ -337,7 +337,7 @@ void CliTest::sameJobLineTwiceAtOnceGivesOneOutput() {
         for (const QString& line : lines) {
             processes << startLine(line, &owner) << startLine(line, &owner);
         }
-        int done = 0;
+        qsizetype done = 0;
         for (QProcess* process : std::as_const(processes)) {
             const CliResult result = finish(*process);
             QVERIFY2(result.exitCode == 0, qPrintable(result.err));
