@@ -26,6 +26,7 @@ private slots:
     void signalStopsRunAndExits130();
     void jobListLinesRunEachJobAlone();
     void sameJobLineTwiceAtOnceGivesOneOutput();
+    void jobListLeavesOutJobsThatCannotRun();
     void loadsNoGuiLibrary();
 };
 
@@ -350,6 +351,23 @@ void CliTest::sameJobLineTwiceAtOnceGivesOneOutput() {
             QVERIFY(!TestMedia::audioStream(folder.filePath(output)).isEmpty());
         }
     }
+}
+
+// A file named AVI_HQ stands where the HQ folder would go: the HQ job cannot run anywhere.
+void CliTest::jobListLeavesOutJobsThatCannotRun() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4")));
+    QVERIFY(TestMedia::writeFile(folder.filePath("AVI_HQ"), "in the way"));
+
+    const CliResult listed =
+        runCli({"--list-jobs", "--hq", "--hq-subdir", "--lq", folder.filePath("clip.mp4")});
+
+    QCOMPARE(listed.exitCode, 1);
+    QCOMPARE(listed.out.count('\n'), 1);
+    QVERIFY(listed.out.contains(" --lq -- "));
+    QVERIFY2(listed.err.startsWith("Left out: " + folder.filePath("AVI_HQ/clip_hq.avi") +
+                                   ": cannot create folder"),
+             qPrintable(listed.err));
 }
 
 // A headless server has no display and often no X libraries at all.
