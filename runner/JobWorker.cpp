@@ -120,8 +120,7 @@ bool JobWorker::startJob(const Job& job) {
                            "complete and checked.")
                 .arg(job.output)));
     }
-    startProcess(m_job);
-    return true;
+    return startProcess(m_job);
 }
 
 bool JobWorker::settlesWithoutProbing(const Job& job) {
@@ -139,10 +138,18 @@ bool JobWorker::settlesWithoutProbing(const Job& job) {
     return false;
 }
 
-void JobWorker::startProcess(const Job& job) {
+// True when ffmpeg was started (or failed to start, which is reported on its own).
+bool JobWorker::startProcess(const Job& job) {
     m_staging.emplace(job.output);
+    if (const QString error = m_staging->reserve(); !error.isEmpty()) {
+        finishJob(JobOutcome::Failed, notStarted(error));
+        return false;
+    }
     QStringList arguments = job.arguments;
     arguments.last() = m_staging->temporaryPath();
+    // The temporary file exists, reserved and empty: -y lets ffmpeg write into it instead of
+    // refusing. The final name is never ffmpeg's to write.
+    arguments.prepend(QStringLiteral("-y"));
 
     m_splitter = LineSplitter();
     m_progress = ProgressParser();
@@ -157,6 +164,7 @@ void JobWorker::startProcess(const Job& job) {
     connect(m_process.get(), &QProcess::finished, this, &JobWorker::onProcessFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &JobWorker::onProcessErrorOccurred);
     m_process->start(m_settings.ffmpegProgram, arguments);
+    return true;
 }
 
 void JobWorker::onReadyReadStandardError() {
@@ -212,16 +220,29 @@ void JobWorker::settleExitedJob() {
             QStringLiteral("output check failed: %1; the output was removed").arg(verdict.problem));
         return;
     }
-    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
-        m_staging->discard();
-        finishJob(JobOutcome::Failed, error);
-        return;
-    }
     QStringList warnings;
     for (const QString& warning : {m_warnings.summary(), verdict.warning}) {
         if (!warning.isEmpty()) {
             warnings << warning;
         }
+    }
+    commitOutput(warnings);
+}
+
+// Another run of the same job (another window, another host of a job list) may have put its
+// output in place while this one converted: that file stays, and this job counts as skipped.
+void JobWorker::commitOutput(const QStringList& warnings) {
+    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
+        m_staging->discard();
+        if (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output)) {
+            finishJob(JobOutcome::Skipped,
+                      QStringLiteral("\"%1\" appeared while this job ran, skipped; it was left "
+                                     "untouched and this job's copy removed")
+                          .arg(m_job.output));
+        } else {
+            finishJob(JobOutcome::Failed, error);
+        }
+        return;
     }
     finishJob(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
               warnings.join(QStringLiteral("; ")));

@@ -53,7 +53,8 @@ private:
     void startNextJob();
     bool startJob(const Job& job);
     bool settlesWithoutProbing(const Job& job);
-    void startProcess(const Job& job);
+    bool startProcess(const Job& job);
+    void commitOutput(const QStringList& warnings);
     void onReadyReadStandardError();
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void settleExitedJob();
