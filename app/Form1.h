@@ -40,6 +40,10 @@ class Form1 : public QWidget {
 public:
     explicit Form1(UserDialogs& dialogs, QWidget* parent = nullptr);
 
+    // Adds folders and MP4 files as dropping them would (relative paths from the current
+    // folder); `reelprep PATH...` opens the window with them.
+    void addPaths(const QStringList& paths);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

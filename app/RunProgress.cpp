@@ -1,6 +1,6 @@
 #include "RunProgress.h"
 
-#include "JobStatus.h"
+#include "ProgressParser.h"
 
 #include <QProgressBar>
 #include <QStringList>
@@ -47,7 +47,7 @@ void RunProgress::jobProgress(int index, double fraction) {
     if (running == m_runningPercents.end()) {
         return;
     }
-    *running = JobStatus::percentOf(fraction);
+    *running = ProgressParser::wholePercent(fraction);
     showPosition();
     showTexts();
 }

@@ -9,27 +9,41 @@ namespace Reelprep {
 
 namespace {
 
-// "dir/clip.avi" -> "dir/clip.reelprep-partial.avi", numbered if that name is taken.
-QString freeTemporaryName(const QString& finalPath) {
+// "dir/clip.avi" -> "dir/clip.reelprep-partial.avi", or "-2", "-3"... for the later choices.
+QString temporaryName(const QString& finalPath, int choice) {
     const QFileInfo info(finalPath);
     const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
     const QString extension =
         info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString candidate = stem + QStringLiteral(".reelprep-partial") + extension;
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
-        candidate = stem + QStringLiteral(".reelprep-partial-%1").arg(n) + extension;
-    }
-    return candidate;
+    const QString number = choice == 1 ? QString() : QStringLiteral("-%1").arg(choice);
+    return stem + QStringLiteral(".reelprep-partial") + number + extension;
 }
 
 } // namespace
 
 OutputStaging::OutputStaging(QString finalPath)
-    : m_finalPath(std::move(finalPath)), m_temporaryPath(freeTemporaryName(m_finalPath)) {}
+    : m_finalPath(std::move(finalPath)), m_temporaryPath(temporaryName(m_finalPath, 1)) {}
+
+// Created with O_EXCL, which also refuses a link of that name: the name is ours alone from the
+// moment of the call, not only from the moment ffmpeg opens it.
+QString OutputStaging::reserve() {
+    for (int choice = 1;; ++choice) {
+        m_temporaryPath = temporaryName(m_finalPath, choice);
+        QFile file(m_temporaryPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_reserved = true;
+            return {};
+        }
+        if (!QFileInfo::exists(m_temporaryPath) && !QFileInfo(m_temporaryPath).isSymLink()) {
+            return QStringLiteral("cannot create \"%1\": %2")
+                .arg(m_temporaryPath, file.errorString());
+        }
+    }
+}
 
 QString OutputStaging::commit(bool replaceExisting) {
     QFile temporary(m_temporaryPath);
-    if (!temporary.exists()) {
+    if (!temporary.exists() || temporary.size() == 0) {
         return QStringLiteral("ffmpeg wrote no output file");
     }
     if (replaceExisting) {
@@ -56,7 +70,9 @@ QString OutputStaging::renameError(const QString& why) const {
 }
 
 void OutputStaging::discard() {
-    QFile::remove(m_temporaryPath);
+    if (m_reserved) {
+        QFile::remove(m_temporaryPath);
+    }
 }
 
 } // namespace Reelprep

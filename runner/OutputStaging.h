@@ -11,6 +11,11 @@ class OutputStaging {
 public:
     explicit OutputStaging(QString finalPath);
 
+    // Creates the temporary file, empty, under a name no one else holds (numbered when the
+    // first is taken), so two runs of the same job never write into one file and neither ever
+    // removes the other's. Returns why it cannot, or an empty string.
+    QString reserve();
+
     const QString& finalPath() const { return m_finalPath; }
     const QString& temporaryPath() const { return m_temporaryPath; }
 
@@ -19,7 +24,7 @@ public:
     // `replaceExisting`; otherwise it is left alone and the commit fails.
     // On failure returns why and leaves the temporary file for discard().
     QString commit(bool replaceExisting = false);
-    // Removes the temporary file, if ffmpeg created one.
+    // Removes the temporary file, if reserve() created it and it is still there.
     void discard();
 
 private:
@@ -28,6 +33,7 @@ private:
 
     QString m_finalPath;
     QString m_temporaryPath;
+    bool m_reserved = false;
 };
 
 } // namespace Reelprep

@@ -4,6 +4,8 @@
 #include "JobLog.h"
 
 #include <QString>
+#include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -34,6 +36,11 @@ struct RunSettings {
     // Bytes free on the file system holding the given folder; negative when unknown. Called on
     // the runner's thread before each job that looks at its input.
     std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;
+
+    // What "auto" stands for: one conversion per processor core. A conversion keeps only part
+    // of the cores busy (its HuffYUV and MPEG-1 encoders are single-threaded beside H.264's
+    // decoding threads), so one per core fills them; bench/README.md has the measurements.
+    static int automaticConversionsAtOnce() { return std::max(1, QThread::idealThreadCount()); }
 
     static int headerLinesFor(bool noAudio) {
         return noAudio ? JobLog::HeaderLinesWithoutAudio : JobLog::HeaderLinesWithAudio;

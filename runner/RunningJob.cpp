@@ -107,10 +107,17 @@ void RunningJob::onPrepared(const JobChecks::Preparation& preparation) {
 }
 
 void RunningJob::startProcess() {
-    m_phase = Phase::Converting;
     m_staging.emplace(m_job.output);
+    if (const QString error = m_staging->reserve(); !error.isEmpty()) {
+        settle(JobOutcome::Failed, notStarted(error));
+        return;
+    }
+    m_phase = Phase::Converting;
     QStringList arguments = m_job.arguments;
     arguments.last() = m_staging->temporaryPath();
+    // The temporary file exists, reserved and empty: -y lets ffmpeg write into it instead of
+    // refusing. The final name is never ffmpeg's to write.
+    arguments.prepend(QStringLiteral("-y"));
 
     m_process = std::make_unique<QProcess>();
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
@@ -218,16 +225,29 @@ void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
             QStringLiteral("output check failed: %1; the output was removed").arg(verdict.problem));
         return;
     }
-    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
-        m_staging->discard();
-        settle(JobOutcome::Failed, error);
-        return;
-    }
     QStringList warnings;
     for (const QString& warning : {m_warnings.summary(), verdict.warning}) {
         if (!warning.isEmpty()) {
             warnings << warning;
         }
+    }
+    commitOutput(warnings);
+}
+
+// Another run of the same job (another window, another host of a job list) may have put its
+// output in place while this one converted: that file stays, and this job counts as skipped.
+void RunningJob::commitOutput(const QStringList& warnings) {
+    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
+        m_staging->discard();
+        if (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output)) {
+            settle(JobOutcome::Skipped,
+                   QStringLiteral("\"%1\" appeared while this job ran, skipped; it was left "
+                                  "untouched and this job's copy removed")
+                       .arg(m_job.output));
+        } else {
+            settle(JobOutcome::Failed, error);
+        }
+        return;
     }
     settle(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
            warnings.join(QStringLiteral("; ")));

@@ -65,6 +65,7 @@ private:
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onProcessErrorOccurred(QProcess::ProcessError error);
     void onVerified(const JobChecks::Verdict& verdict);
+    void commitOutput(const QStringList& warnings);
     void settle(JobOutcome outcome, const QString& reason);
     void log(const QString& text);
     void releaseProcess();
