@@ -33,6 +33,12 @@ void CheckListBox::addUncheckedItem(const QString& text) {
     item->setCheckState(Qt::Unchecked);
 }
 
+void CheckListBox::addUncheckedItems(const QStringList& texts) {
+    for (const QString& text : texts) {
+        addUncheckedItem(text);
+    }
+}
+
 QList<QPersistentModelIndex> CheckListBox::checkedRows() const {
     QList<QPersistentModelIndex> rows;
     for (int row = 0; row < count(); ++row) {

@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "QtUserDialogs.h"
+#include "WindowSettings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,7 +15,8 @@ int WinMain(int& argc, char** argv) {
     // Lets the desktop match the window to the installed reelprep.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("reelprep"));
     QtUserDialogs dialogs;
-    Form1 window(dialogs);
+    WindowSettings settings(WindowSettings::userStore());
+    Form1 window(dialogs, settings);
     window.setWindowIcon(QIcon::fromTheme(QStringLiteral("reelprep")));
     window.show();
     QApplication::exec();
