@@ -2,8 +2,10 @@
 // sub-folders" ticked, of a tree of 100,000 files (10,000 of them *.mp4) in 1,000 folders,
 // through the real window on the offscreen platform with the folder dialog answered by a
 // script. Timed from the click on Add until the rows are in the list, and until the list has
-// painted itself with them.
+// painted itself with them; meanwhile a 10 ms timer on the window's thread shows how long the
+// window was ever kept from its events.
 #include "Figures.h"
+#include "LoopLatency.h"
 #include "WindowSession.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +26,9 @@ constexpr int TreeFilesPerFolder = 100; // 10 of them *.mp4
 constexpr double TreeGoalSeconds = 1.0;
 
 struct AddRun {
-    double listedSeconds = 0; // Add has returned: the rows are in the list
-    double shownSeconds = 0;  // the list has painted itself with them
+    double listedSeconds = 0;  // Add has returned: the rows are in the list
+    double shownSeconds = 0;   // the list has painted itself with them
+    double longestStallMs = 0; // the 10 ms timer's worst lateness meanwhile
 };
 
 // Notes when the watched widget is next painted.
@@ -50,6 +54,7 @@ AddRun addFolder(const QString& folder, bool includeSubFolders) {
     PaintWatch listPainted(list->viewport());
 
     AddRun result;
+    const LoopLatency latency;
     QElapsedTimer clock;
     clock.start();
     session.addFolder(folder);
@@ -58,6 +63,10 @@ AddRun addFolder(const QString& folder, bool includeSubFolders) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     result.shownSeconds = double(clock.nsecsElapsed()) / 1e9;
+    const QList<double>& lateness = latency.latenessMs();
+    result.longestStallMs = lateness.isEmpty()
+                                ? result.shownSeconds * 1000
+                                : *std::max_element(lateness.begin(), lateness.end());
     if (session.listCount() != FileCount) {
         qFatal("the list holds %d rows, not %d", session.listCount(), FileCount);
     }
@@ -97,13 +106,18 @@ bool measure(const QString& what, const QString& folder, bool includeSubFolders,
     out << what << ", " << runs << " runs, a fresh window each" << Qt::endl;
     QList<double> listed;
     QList<double> shown;
+    QList<double> stalls;
     for (int run = 0; run < runs; ++run) {
         const AddRun add = addFolder(folder, includeSubFolders);
         listed << add.listedSeconds;
         shown << add.shownSeconds;
+        stalls << add.longestStallMs;
         out << "  run " << run + 1 << ": in the list after " << add.listedSeconds
-            << " s, painted after " << add.shownSeconds << " s" << Qt::endl;
+            << " s, painted after " << add.shownSeconds << " s, longest stall "
+            << add.longestStallMs << " ms" << Qt::endl;
     }
+    Figures::report(what + QStringLiteral(", longest stall of the window"), Figures::median(stalls),
+                    "ms");
     Figures::report(what + QStringLiteral(", until the rows are in the list"),
                     Figures::median(listed), "s");
     return Figures::reportAtMost(what + QStringLiteral(", until the list has painted them"),
