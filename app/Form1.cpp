@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CheckListBox.h"
+#include "DBusDesktopNotices.h"
 #include "DesignScale.h"
 #include "FolderWalker.h"
 #include "JobTable.h"
@@ -91,7 +92,7 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
 
     m_run = new RunController(
         this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
-        dialogs);
+        dialogs, std::make_unique<DBusDesktopNotices>(QStringLiteral("reelprep")));
     m_walker = new FolderWalker(this);
     connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
     m_subDirectoryHQ =
