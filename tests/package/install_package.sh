@@ -9,6 +9,9 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing a package needs root"
     exit 77
 fi
+# One package test at a time on the machine: another worktree's test would purge ours midway.
+exec 9>/var/lock/reelprep-package-test.lock
+flock 9
 work=$(mktemp -d)
 apt_get() {
     # Other builds on the machine may hold the package lock for a while.
