@@ -126,7 +126,7 @@ QString WindowSettings::dialogStartFolder() const {
     if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir()) {
         return m_lastFolder;
     }
-    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (!videos.isEmpty() && QFileInfo(videos).isDir()) {
         return videos;
     }
