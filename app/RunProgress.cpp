@@ -74,9 +74,17 @@ void RunProgress::clear() {
 }
 
 // A job's own part stops short of a whole step: the step is whole only once the job is done.
-void RunProgress::showPosition() {
+int RunProgress::runSteps() const {
     const int inJob = m_percent < 0 ? 0 : std::min(m_percent, StepsPerJob - 1);
-    m_bar->setValue(std::min(m_startPosition + m_doneJobs * StepsPerJob + inJob, m_bar->maximum()));
+    return m_doneJobs * StepsPerJob + inJob;
+}
+
+void RunProgress::showPosition() {
+    m_bar->setValue(std::min(m_startPosition + runSteps(), m_bar->maximum()));
+}
+
+double RunProgress::runFraction() const {
+    return std::min(double(runSteps()) / double(m_bar->maximum()), 1.0);
 }
 
 void RunProgress::showTexts() {
