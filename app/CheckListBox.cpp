@@ -27,10 +27,19 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
     setDragDropMode(QAbstractItemView::DropOnly);
 }
 
+// The row is made whole before it joins the list, which then signals once rather than three
+// times: it counts when thousands of rows come at once.
 void CheckListBox::addUncheckedItem(const QString& text) {
-    auto* item = new QListWidgetItem(text, this);
+    auto* item = new QListWidgetItem(text);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
+    addItem(item);
+}
+
+void CheckListBox::addUncheckedItems(const QStringList& texts) {
+    for (const QString& text : texts) {
+        addUncheckedItem(text);
+    }
 }
 
 QList<QPersistentModelIndex> CheckListBox::checkedRows() const {

@@ -19,6 +19,8 @@ public:
 
     // Appends an unchecked row.
     void addUncheckedItem(const QString& text);
+    // Appends unchecked rows, in order.
+    void addUncheckedItems(const QStringList& texts);
     // The checked rows, first to last.
     QList<QPersistentModelIndex> checkedRows() const;
 

@@ -1,13 +1,17 @@
 #include "Form1.h"
 
 #include "CheckListBox.h"
+#include "DBusDesktopNotices.h"
 #include "DesignScale.h"
-#include "FolderListing.h"
+#include "FolderWalker.h"
 #include "InputSelection.h"
 #include "JobTable.h"
 #include "LogView.h"
+#include "OutputNames.h"
 #include "RunController.h"
+#include "SubDirectoryField.h"
 #include "UserDialogs.h"
+#include "WindowSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -83,7 +87,8 @@ int selectedPosition(const QComboBox* combo) {
 
 } // namespace
 
-Form1::Form1(UserDialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs) {
+Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs), m_settings(settings) {
     InitializeComponent();
     combo_codec_HQ->setCurrentIndex(0);
     combo_codec_LQ->setCurrentIndex(0);
@@ -92,7 +97,31 @@ Form1::Form1(UserDialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs
 
     m_run = new RunController(
         this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
-        dialogs);
+        dialogs, std::make_unique<DBusDesktopNotices>(QStringLiteral("reelprep")));
+    m_walker = new FolderWalker(this);
+    connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
+    m_subDirectoryHQ =
+        new SubDirectoryField(HQ_sub_dir, QStringLiteral("The HQ sub-folder name"), this);
+    m_subDirectoryLQ =
+        new SubDirectoryField(LQ_sub_dir, QStringLiteral("The LQ sub-folder name"), this);
+    rememberOptions();
+}
+
+// One line per remembered control; the handlers are connected, so the window follows them.
+void Form1::rememberOptions() {
+    m_settings.remember(check_subfolders, QStringLiteral("files/includeSubFolders"));
+    m_settings.remember(check_gen_copy, QStringLiteral("outputs/plain"));
+    m_settings.remember(check_gen_HQ, QStringLiteral("outputs/hq"));
+    m_settings.remember(check_gen_LQ, QStringLiteral("outputs/lq"));
+    m_settings.remember(check_no_audio, QStringLiteral("outputs/noAudio"));
+    m_settings.remember(combo_codec_HQ, QStringLiteral("codecs/hq"));
+    m_settings.remember(check_adddir_hq, QStringLiteral("subFolders/hq"));
+    m_settings.remember(HQ_sub_dir, QStringLiteral("subFolders/hqName"));
+    m_settings.remember(check_adddir_lq, QStringLiteral("subFolders/lq"));
+    m_settings.remember(LQ_sub_dir, QStringLiteral("subFolders/lqName"));
+    m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
+    m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
+    m_settings.restore(this);
 }
 
 void Form1::InitializeComponent() {
@@ -114,6 +143,8 @@ void Form1::createWindowControls(const DesignScale& scale) {
                                       QStringLiteral("MP4 Files Folder"), this);
     button_browse =
         make<QPushButton>(scale, "button_browse", {508, 8, 88, 21}, QStringLiteral("Add"), this);
+    check_subfolders = make<QCheckBox>(scale, "check_subfolders", {336, 32, 120, 24},
+                                       QStringLiteral("Include sub-folders"), this);
     button_clear =
         make<QPushButton>(scale, "button_clear", {600, 8, 88, 21}, QStringLiteral("Clear"), this);
     select_all = make<QCheckBox>(scale, "select_all", {8, 32, 40, 24}, QStringLiteral("All"), this);
@@ -206,6 +237,7 @@ void Form1::anchorWindowControls() {
     const Qt::Edges bottomSides = Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
     m_anchors.add(textBox_mp4_dir, Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge);
     m_anchors.add(button_browse, topRight);
+    m_anchors.add(check_subfolders, topRight);
     m_anchors.add(button_clear, topRight);
     m_anchors.add(MP4ListBox, Qt::TopEdge | bottomSides);
     m_anchors.add(tabControl1, topRight);
@@ -217,7 +249,8 @@ void Form1::anchorWindowControls() {
 
 void Form1::arrangeStackingAndTabOrder() {
     stackFrontToBack({errorTextBox, button_clear, label_done_jobs, progressBar1, button_run,
-                      select_all, button_browse, textBox_mp4_dir, tabControl1, MP4ListBox});
+                      select_all, check_subfolders, button_browse, textBox_mp4_dir, tabControl1,
+                      MP4ListBox});
     stackFrontToBack({group_audio, groupVideo});
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
@@ -227,11 +260,11 @@ void Form1::arrangeStackingAndTabOrder() {
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,          tabControl1,        check_gen_copy,  check_gen_HQ,   check_gen_LQ,
-        check_no_audio,      check_uncomp_audio, check_mp3_audio, combo_codec_LQ, combo_codec_HQ,
-        check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,     check_overwrite,
-        m_conversionsAtOnce, textBox_mp4_dir,    button_browse,   select_all,     button_run,
-        button_clear,        errorTextBox};
+        MP4ListBox,          tabControl1,        check_gen_copy,  check_gen_HQ,     check_gen_LQ,
+        check_no_audio,      check_uncomp_audio, check_mp3_audio, combo_codec_LQ,   combo_codec_HQ,
+        check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,       check_overwrite,
+        m_conversionsAtOnce, textBox_mp4_dir,    button_browse,   check_subfolders, select_all,
+        button_run,          button_clear,       errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         setTabOrder(chain.at(i - 1), chain.at(i));
     }
@@ -251,7 +284,7 @@ void Form1::connectHandlers() {
 }
 
 void Form1::Form1_ShowFolderDialog() {
-    const QString folder = m_dialogs.chooseFolder(this, QDir::currentPath());
+    const QString folder = m_dialogs.chooseFolder(this, m_settings.dialogStartFolder());
     if (!folder.isEmpty()) {
         addFolder(folder);
     }
@@ -266,10 +299,32 @@ void Form1::addFolder(const QString& folder) {
         reportUnlistableFolder();
         return;
     }
-    DirFileListing = FolderListing::list(DirPath).files();
-    for (const QString& path : std::as_const(DirFileListing)) {
-        MP4ListBox->addUncheckedItem(path);
+    m_settings.setLastFolder(DirPath);
+    m_walker->addFolder(DirPath, listingOptions());
+}
+
+// `folder` is empty for a dropped file.
+void Form1::onFolderListed(const QString& folder, const QStringList& files,
+                           const QStringList& problems) {
+    if (!folder.isEmpty()) {
+        DirFileListing = files;
     }
+    MP4ListBox->addUncheckedItems(files);
+    for (const QString& problem : problems) {
+        logNote(problem);
+    }
+}
+
+// Outputs of earlier runs are not inputs: the sub-folders they went to are passed by, under
+// the names the fields hold now or, while a field is not usable, the usual names.
+FolderListing::Options Form1::listingOptions() const {
+    FolderListing::Options options;
+    options.recursive = check_subfolders->isChecked();
+    const SubDirectoryName hq = m_subDirectoryHQ->name();
+    const SubDirectoryName lq = m_subDirectoryLQ->name();
+    options.skippedFolderNames = {hq.isValid() ? hq.name() : HQSubDirectory.chopped(1),
+                                  lq.isValid() ? lq.name() : LQSubDirectory.chopped(1)};
+    return options;
 }
 
 void Form1::reportUnlistableFolder() {
@@ -299,7 +354,7 @@ void Form1::MP4ListBox_UrlsDropped(const QList<QUrl>& urls) {
             addFolder(info.absoluteFilePath());
             break;
         case InputSelection::Kind::Mp4File:
-            MP4ListBox->addUncheckedItem(info.absoluteFilePath());
+            m_walker->addFile(info.absoluteFilePath()); // after the folders dropped before it
             break;
         case InputSelection::Kind::Other:
             logNote(InputSelection::rejection(info));
@@ -340,6 +395,7 @@ void Form1::select_all_CheckedChanged() {
 }
 
 void Form1::button_clear_Click() {
+    m_walker->cancelAll();
     MP4ListBox->clear();
     m_run->clear();
 }
@@ -386,6 +442,11 @@ void Form1::button_run_Click() {
         m_dialogs.showMessage(this, NothingToDo, QMessageBox::Warning);
         return;
     }
+    if (const QString problems = subDirectoryProblems(); !problems.isEmpty()) {
+        tabControl1->setCurrentWidget(tabPage3);
+        m_dialogs.showMessage(this, problems, QMessageBox::Warning);
+        return;
+    }
     RunSettings settings;
     settings.headerLineCount = RunSettings::headerLinesFor(check_no_audio->isChecked());
     settings.overwriteExisting = check_overwrite->isChecked();
@@ -407,6 +468,19 @@ QList<Job> Form1::CreateArgsList(QList<QPersistentModelIndex>& jobRows) const {
     return jobs;
 }
 
+// Only a field that this run would use stops it.
+QString Form1::subDirectoryProblems() const {
+    QStringList problems;
+    if (check_gen_HQ->isChecked() && check_adddir_hq->isChecked()) {
+        problems << m_subDirectoryHQ->problem();
+    }
+    if (check_gen_LQ->isChecked() && check_adddir_lq->isChecked()) {
+        problems << m_subDirectoryLQ->problem();
+    }
+    problems.removeAll(QString());
+    return problems.join(QLatin1Char('\n'));
+}
+
 JobOptions Form1::readOptions() const {
     JobOptions options;
     options.generateCopy = check_gen_copy->isChecked();
@@ -417,6 +491,8 @@ JobOptions Form1::readOptions() const {
     options.codecLQIndex = selectedPosition(combo_codec_LQ);
     options.subDirectoryHQ = check_adddir_hq->isChecked();
     options.subDirectoryLQ = check_adddir_lq->isChecked();
+    options.subDirectoryNameHQ = m_subDirectoryHQ->name().name();
+    options.subDirectoryNameLQ = m_subDirectoryLQ->name().name();
     return options;
 }
 
@@ -434,6 +510,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    m_settings.save(this);
     QWidget::closeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlAnchors.h"
+#include "FolderListing.h"
 #include "Job.h"
 #include "JobOptions.h"
 
@@ -25,20 +26,26 @@ namespace Reelprep {
 
 class CheckListBox;
 class DesignScale;
+class FolderWalker;
 class LogView;
 class RunController;
+class SubDirectoryField;
 class UserDialogs;
+class WindowSettings;
 
 // The main window: the list of MP4 files, the output options, Run and the log. Run reads the
 // controls into the engine's options and hands the jobs to a RunController. Files come in by
 // Add or by dropping folders and MP4 files on the list; Delete removes the selected row when
-// no run is in progress. Asks the user only through `dialogs`, which must outlive the window.
-// Closing during a run asks first.
+// no run is in progress. Folders are listed off the window's thread (with their sub-folders
+// when "Include sub-folders" is ticked) and their rows come in the order they were added.
+// Asks the user only through `dialogs`; remembers its options, last folder and geometry in
+// `settings`, saved when the window closes; both must outlive the window. Closing during a run
+// asks first.
 class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form1(UserDialogs& dialogs, QWidget* parent = nullptr);
+    Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent = nullptr);
 
     // Adds folders and MP4 files as dropping them would (relative paths from the current
     // folder); `reelprep PATH...` opens the window with them.
@@ -57,6 +64,7 @@ private:
     void anchorWindowControls();
     void arrangeStackingAndTabOrder();
     void connectHandlers();
+    void rememberOptions();
 
     void Form1_ShowFolderDialog();
     void select_all_CheckedChanged();
@@ -69,6 +77,11 @@ private:
     void MP4ListBox_DeletePressed();
 
     void addFolder(const QString& folder);
+    void onFolderListed(const QString& folder, const QStringList& files,
+                        const QStringList& problems);
+    FolderListing::Options listingOptions() const;
+    // Why the ticked sub-folder options cannot be used; empty when they can.
+    QString subDirectoryProblems() const;
     // Fills `jobRows` with the row each job comes from.
     QList<Job> CreateArgsList(QList<QPersistentModelIndex>& jobRows) const;
     JobOptions readOptions() const;
@@ -78,6 +91,7 @@ private:
 
     QLineEdit* textBox_mp4_dir = nullptr;
     QPushButton* button_browse = nullptr;
+    QCheckBox* check_subfolders = nullptr;
     QPushButton* button_clear = nullptr;
     QCheckBox* select_all = nullptr;
     CheckListBox* MP4ListBox = nullptr;
@@ -118,6 +132,10 @@ private:
     QStringList DirFileListing;
 
     UserDialogs& m_dialogs;
+    WindowSettings& m_settings;
+    FolderWalker* m_walker = nullptr;              // a child of the window
+    SubDirectoryField* m_subDirectoryHQ = nullptr; // children of the window
+    SubDirectoryField* m_subDirectoryLQ = nullptr;
     ControlAnchors m_anchors;
     RunController* m_run = nullptr;   // a child of the window
     int m_codecDescriptionHeight = 0; // the label's own height; it grows for a longer text

@@ -9,9 +9,11 @@
 
 namespace Reelprep {
 
-RunController::RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs)
+RunController::RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs,
+                             std::unique_ptr<DesktopNotices> notices)
     : QObject(window), m_window(window), m_controls(controls), m_dialogs(dialogs),
-      m_progress(window, controls.progress), m_fileStatuses(controls.files) {
+      m_notices(std::move(notices)), m_progress(window, controls.progress),
+      m_fileStatuses(controls.files) {
     connect(&m_runner, &JobRunner::jobStarted, this, &RunController::onJobStarted);
     connect(&m_runner, &JobRunner::jobProgress, this, &RunController::onJobProgress);
     connect(&m_runner, &JobRunner::logText, m_controls.log, &LogView::appendText);
@@ -25,6 +27,7 @@ void RunController::start(const QList<Job>& jobs, const QList<QPersistentModelIn
     DoneJobs = 0;
     showDoneJobs();
     m_progress.start(jobs, settings.conversionsAtOnce);
+    showLauncherProgress();
     m_fileStatuses.start(jobs, jobRows);
     m_runner.ExecuteJobsList(jobs, settings);
     setInProgress(true);
@@ -72,6 +75,7 @@ void RunController::onJobStarted(int index) {
 
 void RunController::onJobProgress(int index, double fraction) {
     m_progress.jobProgress(index, fraction);
+    showLauncherProgress();
     m_fileStatuses.jobProgress(index, fraction);
 }
 
@@ -82,16 +86,26 @@ void RunController::onJobFinished(const JobResult& result) {
         showDoneJobs();
     }
     m_progress.jobFinished(result, DoneJobs);
+    showLauncherProgress();
     m_fileStatuses.jobFinished(result);
+}
+
+void RunController::showLauncherProgress() {
+    m_notices->showProgress(m_progress.runFraction());
 }
 
 void RunController::onRunFinished(const RunSummary& summary) {
     m_progress.finish();
+    m_notices->hideProgress();
     m_fileStatuses.runFinished();
     if (m_closeWhenStopped) {
         setInProgress(false);
         m_window->close();
         return;
+    }
+    // The user is elsewhere: the message box alone would go unseen.
+    if (!m_window->isActiveWindow()) {
+        m_notices->notifyRunEnded(summary.endMessage(), summary.allSucceeded());
     }
     const QMessageBox::Icon icon =
         summary.allSucceeded() ? QMessageBox::Information : QMessageBox::Warning;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopNotices.h"
 #include "FileStatusView.h"
 #include "Job.h"
 #include "JobResult.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -25,7 +27,8 @@ class UserDialogs;
 
 // Carries out the window's runs: starts the runner and shows what it reports, in order, in the
 // done-jobs label, the progress bar (with the window title), the log and the file list's rows;
-// shows the end message. A run lasts from
+// shows the end message. The launcher icon shows the run's progress, and a run that ends while
+// the window is not the active one is announced through `notices` too. A run lasts from
 // start() until its end message is dismissed; meanwhile Run reads "Stop" and Clear is
 // disabled. Window's thread only; `dialogs` must outlive it.
 class RunController : public QObject {
@@ -41,7 +44,8 @@ public:
         QListWidget* files;
     };
 
-    RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs);
+    RunController(QWidget* window, const Controls& controls, UserDialogs& dialogs,
+                  std::unique_ptr<DesktopNotices> notices);
 
     bool inProgress() const { return m_inProgress; }
     // True while an ffmpeg may still be running; the end message may not be shown yet.
@@ -65,10 +69,12 @@ private:
     void onJobProgress(int index, double fraction);
     void onJobFinished(const JobResult& result);
     void onRunFinished(const RunSummary& summary);
+    void showLauncherProgress();
 
     QWidget* m_window;
     Controls m_controls;
     UserDialogs& m_dialogs;
+    std::unique_ptr<DesktopNotices> m_notices;
     RunProgress m_progress;
     FileStatusView m_fileStatuses;
     JobRunner m_runner;

@@ -74,13 +74,20 @@ void RunProgress::clear() {
 
 // A running job's own part stops short of a whole step: the step is whole only once the job
 // is done.
-void RunProgress::showPosition() {
+int RunProgress::runSteps() const {
     int running = 0;
     for (const int percent : std::as_const(m_runningPercents)) {
         running += percent < 0 ? 0 : std::min(percent, StepsPerJob - 1);
     }
-    m_bar->setValue(
-        std::min(m_startPosition + m_doneJobs * StepsPerJob + running, m_bar->maximum()));
+    return m_doneJobs * StepsPerJob + running;
+}
+
+void RunProgress::showPosition() {
+    m_bar->setValue(std::min(m_startPosition + runSteps(), m_bar->maximum()));
+}
+
+double RunProgress::runFraction() const {
+    return std::min(double(runSteps()) / double(m_bar->maximum()), 1.0);
 }
 
 void RunProgress::showTexts() {

@@ -35,8 +35,12 @@ public:
     void finish();
     // Hides the bar and puts it back to 0.
     void clear();
+    // How far the run is, from 0 to 1, on the same steps as the bar but without the position
+    // an earlier run left it in.
+    double runFraction() const;
 
 private:
+    int runSteps() const;
     void showPosition();
     void showTexts();
     int shownPercent() const;

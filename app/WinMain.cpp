@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "QtUserDialogs.h"
+#include "WindowSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,7 +25,8 @@ int WinMain(int& argc, char** argv) {
     parser.process(application); // answers --help, --version and a wrong option, and quits
 
     QtUserDialogs dialogs;
-    Form1 window(dialogs);
+    WindowSettings settings(WindowSettings::userStore());
+    Form1 window(dialogs, settings);
     window.setWindowIcon(QIcon::fromTheme(QStringLiteral("reelprep")));
 
     window.addPaths(parser.positionalArguments());

@@ -1,23 +1,34 @@
-// Scale: Add of a folder holding 10,000 files named *.mp4 (empty files), through the real window
-// on the offscreen platform with the folder dialog answered by a script. Timed from the click on
-// Add until the rows are in the list, and until the list has painted itself with them.
+// Scale: Add of a folder holding 10,000 files named *.mp4 (empty files), and with "Include
+// sub-folders" ticked, of a tree of 100,000 files (10,000 of them *.mp4) in 1,000 folders,
+// through the real window on the offscreen platform with the folder dialog answered by a
+// script. Timed from the click on Add until the rows are in the list, and until the list has
+// painted itself with them; meanwhile a 10 ms timer on the window's thread shows how long the
+// window was ever kept from its events.
 #include "Figures.h"
+#include "LoopLatency.h"
 #include "WindowSession.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
 constexpr int FileCount = 10000;
 constexpr double GoalSeconds = 0.5;
+constexpr int TreeFolders = 1000;
+constexpr int TreeFilesPerFolder = 100; // 10 of them *.mp4
+constexpr double TreeGoalSeconds = 1.0;
 
 struct AddRun {
-    double listedSeconds = 0; // Add has returned: the rows are in the list
-    double shownSeconds = 0;  // the list has painted itself with them
+    double listedSeconds = 0;  // Add has returned: the rows are in the list
+    double shownSeconds = 0;   // the list has painted itself with them
+    double longestStallMs = 0; // the 10 ms timer's worst lateness meanwhile
 };
 
 // Notes when the watched widget is next painted.
@@ -33,13 +44,17 @@ protected:
     }
 };
 
-AddRun addFolder(const QString& folder) {
+AddRun addFolder(const QString& folder, bool includeSubFolders) {
     WindowSession session;
+    session.window()
+        .findChild<QCheckBox*>(QStringLiteral("check_subfolders"))
+        ->setChecked(includeSubFolders);
     session.show();
     auto* list = session.window().findChild<QListWidget*>(QStringLiteral("MP4ListBox"));
     PaintWatch listPainted(list->viewport());
 
     AddRun result;
+    const LoopLatency latency;
     QElapsedTimer clock;
     clock.start();
     session.addFolder(folder);
@@ -48,10 +63,65 @@ AddRun addFolder(const QString& folder) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     result.shownSeconds = double(clock.nsecsElapsed()) / 1e9;
+    const QList<double>& lateness = latency.latenessMs();
+    result.longestStallMs = lateness.isEmpty()
+                                ? result.shownSeconds * 1000
+                                : *std::max_element(lateness.begin(), lateness.end());
     if (session.listCount() != FileCount) {
         qFatal("the list holds %d rows, not %d", session.listCount(), FileCount);
     }
     return result;
+}
+
+void touch(const QString& path) {
+    QFile(path).open(QIODevice::WriteOnly);
+}
+
+void makeFlatFolder(const QString& folder) {
+    for (int i = 0; i < FileCount; ++i) {
+        touch(folder + QStringLiteral("/clip_%1.mp4").arg(i, 5, 10, QLatin1Char('0')));
+    }
+}
+
+// 10 card folders of 100 each, the usual mix of a camera card's files around the clips.
+void makeTree(const QString& root) {
+    for (int f = 0; f < TreeFolders; ++f) {
+        const QString folder =
+            root +
+            QStringLiteral("/card_%1/DCIM_%2").arg(f / 100).arg(f % 100, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        for (int i = 0; i < TreeFilesPerFolder; ++i) {
+            const char* ending = i % 10 == 0 ? "MP4" : (i % 2 == 0 ? "THM" : "XML");
+            touch(folder + QStringLiteral("/C%1.%2")
+                               .arg(i, 4, 10, QLatin1Char('0'))
+                               .arg(QLatin1String(ending)));
+        }
+    }
+}
+
+// Returns whether the median paint met `goal`.
+bool measure(const QString& what, const QString& folder, bool includeSubFolders, int runs,
+             double goal) {
+    QTextStream& out = Figures::out();
+    out << what << ", " << runs << " runs, a fresh window each" << Qt::endl;
+    QList<double> listed;
+    QList<double> shown;
+    QList<double> stalls;
+    for (int run = 0; run < runs; ++run) {
+        const AddRun add = addFolder(folder, includeSubFolders);
+        listed << add.listedSeconds;
+        shown << add.shownSeconds;
+        stalls << add.longestStallMs;
+        out << "  run " << run + 1 << ": in the list after " << add.listedSeconds
+            << " s, painted after " << add.shownSeconds << " s, longest stall "
+            << add.longestStallMs << " ms" << Qt::endl;
+    }
+    Figures::report(what + QStringLiteral(", longest stall of the window"), Figures::median(stalls),
+                    "ms");
+    Figures::report(what + QStringLiteral(", until the rows are in the list"),
+                    Figures::median(listed), "s");
+    return Figures::reportAtMost(what + QStringLiteral(", until the list has painted them"),
+                                 Figures::median(shown), goal, "s");
 }
 
 } // namespace
@@ -60,28 +130,15 @@ int main(int argc, char* argv[]) {
     WindowSession::selectOffscreenPlatform();
     const QApplication application(argc, argv);
     const int runs = Figures::runCount(argc, argv, 11);
-    const QTemporaryDir folder;
-    for (int i = 0; i < FileCount; ++i) {
-        QFile(folder.filePath(QStringLiteral("clip_%1.mp4").arg(i, 5, 10, QLatin1Char('0'))))
-            .open(QIODevice::WriteOnly);
-    }
+    const QTemporaryDir flat;
+    makeFlatFolder(flat.path());
+    const QTemporaryDir tree;
+    makeTree(tree.path());
 
-    QTextStream& out = Figures::out();
-    out << "window add: a folder of " << FileCount << " files named *.mp4, " << runs
-        << " runs, a fresh window each" << Qt::endl;
-    QList<double> listed;
-    QList<double> shown;
-    for (int run = 0; run < runs; ++run) {
-        const AddRun add = addFolder(folder.path());
-        listed << add.listedSeconds;
-        shown << add.shownSeconds;
-        out << "  run " << run + 1 << ": in the list after " << add.listedSeconds
-            << " s, painted after " << add.shownSeconds << " s" << Qt::endl;
-    }
-    Figures::report(QStringLiteral("window add, until the rows are in the list"),
-                    Figures::median(listed), "s");
-    return Figures::reportAtMost(QStringLiteral("window add, until the list has painted them"),
-                                 Figures::median(shown), GoalSeconds, "s")
-               ? 0
-               : 1;
+    const bool flatMet = measure(QStringLiteral("window add, a folder of 10,000 *.mp4"),
+                                 flat.path(), false, runs, GoalSeconds);
+    const bool treeMet =
+        measure(QStringLiteral("window add, a tree of 100,000 files, 10,000 *.mp4"), tree.path(),
+                true, runs, TreeGoalSeconds);
+    return flatMet && treeMet ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "JobTable.h"
 
 #include "OutputNames.h"
+#include "SubDirectoryName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,15 +72,35 @@ QString ensureFolder(const QString& folder) {
 // share one folder, and two file-system calls per job would add up.
 using FolderResults = QHash<QString, QString>;
 
-Job withSubDirectory(Job job, bool subDirectoryWanted, FolderResults& folders) {
-    if (subDirectoryWanted) {
-        const QString folder = QFileInfo(job.output).path();
-        auto known = folders.constFind(folder);
-        if (known == folders.cend()) {
-            known = folders.insert(folder, ensureFolder(folder));
-        }
-        job.setupError = *known;
+// Where one kind's outputs go. A name that is not a single folder name never reaches the file
+// system: its jobs fail with the reason instead of writing elsewhere.
+struct SubDirectoryChoice {
+    bool wanted = false;
+    QString withSlash; // "AVI_HQ/"
+    QString problem;
+
+    SubDirectoryChoice(bool subDirectoryWanted, const QString& typedName, const QString& what)
+        : wanted(subDirectoryWanted) {
+        const SubDirectoryName name = SubDirectoryName::parse(typedName);
+        withSlash = name.name() + QLatin1Char('/');
+        problem = name.problem(what);
     }
+};
+
+Job withSubDirectory(Job job, const SubDirectoryChoice& choice, FolderResults& folders) {
+    if (!choice.wanted) {
+        return job;
+    }
+    if (!choice.problem.isEmpty()) {
+        job.setupError = choice.problem;
+        return job;
+    }
+    const QString folder = QFileInfo(job.output).path();
+    auto known = folders.constFind(folder);
+    if (known == folders.cend()) {
+        known = folders.insert(folder, ensureFolder(folder));
+    }
+    job.setupError = *known;
     return job;
 }
 
@@ -88,6 +109,10 @@ Job withSubDirectory(Job job, bool subDirectoryWanted, FolderResults& folders) {
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options) {
     const QString& plainAudio = options.noAudio ? audio_options[0] : audio_options[1];
     const QString& lqAudio = options.noAudio ? audio_options[0] : audio_options[2];
+    const SubDirectoryChoice hq(options.subDirectoryHQ, options.subDirectoryNameHQ,
+                                QStringLiteral("The HQ sub-folder name"));
+    const SubDirectoryChoice lq(options.subDirectoryLQ, options.subDirectoryNameLQ,
+                                QStringLiteral("The LQ sub-folder name"));
 
     QList<Job> jobs;
     FolderResults folders;
@@ -99,14 +124,14 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
         if (options.generateHQ) {
             jobs << withSubDirectory(makeJob(JobKind::HQ, input,
                                              hqVideoOption(options.codecHQIndex), plainAudio,
-                                             BuildHQOutfileName(input, options.subDirectoryHQ)),
-                                     options.subDirectoryHQ, folders);
+                                             BuildHQOutfileName(input, hq.wanted, hq.withSlash)),
+                                     hq, folders);
         }
         if (options.generateLQ) {
             jobs << withSubDirectory(makeJob(JobKind::LQ, input,
                                              lqVideoOption(options.codecLQIndex), lqAudio,
-                                             BuildLQOutfileName(input, options.subDirectoryLQ)),
-                                     options.subDirectoryLQ, folders);
+                                             BuildLQOutfileName(input, lq.wanted, lq.withSlash)),
+                                     lq, folders);
         }
     }
     return jobs;

@@ -24,8 +24,9 @@ inline const std::array<QString, 4> video_options = {
 
 // Builds the jobs for the checked input paths, in list order and, per file, plain, HQ, LQ.
 // Called on the window's thread when Run is clicked. Creates the HQ/LQ sub-directory beside an
-// input when the options ask for one; a folder that cannot be created is recorded in the
-// affected jobs' setupError rather than thrown, so the other jobs still run.
+// input when the options ask for one; a folder that cannot be created, or a sub-folder name
+// that SubDirectoryName refuses, is recorded in the affected jobs' setupError rather than
+// thrown, so the other jobs still run and nothing is written outside the input's folder.
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
 // The job with " -r RATE" right after its video option, in both the line and the vector.

@@ -57,13 +57,15 @@ QString BuildOutfileName(const QString& infile) {
     return parts.directory + replaceAfterLastDot(parts.fileName, 1, 3, QStringLiteral("avi"));
 }
 
-QString BuildHQOutfileName(const QString& infile, bool inSubDirectory) {
-    return buildSuffixedName(infile, inSubDirectory, HQSubDirectory, QStringLiteral("_HQ.AVI"),
+QString BuildHQOutfileName(const QString& infile, bool inSubDirectory,
+                           const QString& subDirectory) {
+    return buildSuffixedName(infile, inSubDirectory, subDirectory, QStringLiteral("_HQ.AVI"),
                              QStringLiteral("_hq.avi"));
 }
 
-QString BuildLQOutfileName(const QString& infile, bool inSubDirectory) {
-    return buildSuffixedName(infile, inSubDirectory, LQSubDirectory, QStringLiteral("_LQ.MPG"),
+QString BuildLQOutfileName(const QString& infile, bool inSubDirectory,
+                           const QString& subDirectory) {
+    return buildSuffixedName(infile, inSubDirectory, subDirectory, QStringLiteral("_LQ.MPG"),
                              QStringLiteral("_lq.mpg"));
 }
 

@@ -8,14 +8,18 @@ namespace Reelprep {
 // create anything on disk (CreateArgsList creates the sub-directories). "/" separates
 // directories; a backslash is an ordinary file-name character.
 
+// The sub-directory names unless the user names others (JobOptions), "/" included.
 inline const QString HQSubDirectory = QStringLiteral("AVI_HQ/");
 inline const QString LQSubDirectory = QStringLiteral("MPG_LQ/");
 
 // "/v/A.MP4" -> "/v/A.AVI", "/v/a.mp4" -> "/v/a.avi".
 QString BuildOutfileName(const QString& infile);
 // "/v/A.MP4" -> "/v/A_HQ.AVI" or, with the sub-directory, "/v/AVI_HQ/A_HQ.AVI".
-QString BuildHQOutfileName(const QString& infile, bool inSubDirectory);
+// `subDirectory` is a single folder name with its "/" (see SubDirectoryName).
+QString BuildHQOutfileName(const QString& infile, bool inSubDirectory,
+                           const QString& subDirectory = HQSubDirectory);
 // "/v/A.MP4" -> "/v/A_LQ.MPG" or, with the sub-directory, "/v/MPG_LQ/A_LQ.MPG".
-QString BuildLQOutfileName(const QString& infile, bool inSubDirectory);
+QString BuildLQOutfileName(const QString& infile, bool inSubDirectory,
+                           const QString& subDirectory = LQSubDirectory);
 
 } // namespace Reelprep

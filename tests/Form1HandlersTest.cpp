@@ -143,8 +143,6 @@ void Form1HandlersTest::addListsMp4FilesOfChosenFolders() {
           "clips/.hidden.mp4", "clips/inner.mp4/d.mp4", "empty/e.avi"}) {
         touch(m_ui->root.filePath(name));
     }
-    const QString start = QDir::currentPath();
-
     for (const QString& choice : std::as_const(choices)) {
         m_ui->addFolder(choice.isEmpty() ? Cancel : m_ui->root.filePath(choice));
     }
@@ -159,7 +157,6 @@ void Form1HandlersTest::addListsMp4FilesOfChosenFolders() {
         QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
     }
     QCOMPARE(m_ui->control<QLineEdit>("textBox_mp4_dir")->text(), m_ui->root.filePath(field));
-    QCOMPARE(m_ui->dialogs.startDirs, QStringList(choices.size(), start));
     QCOMPARE(m_ui->dialogs.messages.size(), warned ? 1 : 0);
     if (warned) {
         QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
@@ -355,6 +352,7 @@ void Form1HandlersTest::dropAddsFoldersAndMp4Files() {
     }
 
     QVERIFY(dropOn(m_ui->control<QListWidget>("MP4ListBox"), urls));
+    m_ui->waitUntilListed();
 
     QStringList expectedPaths;
     for (const QString& name : std::as_const(expected)) {
@@ -387,6 +385,7 @@ void Form1HandlersTest::pathsGivenAtStartAreAddedAsDropsAre() {
         {"clips", m_ui->root.filePath("loose/X.Mp4"), "loose/readme.txt", "gone.mp4"});
 
     QVERIFY(QDir::setCurrent(started));
+    m_ui->waitUntilListed();
     QCOMPARE(listed(),
              (QStringList{m_ui->root.filePath("clips/A.MP4"), m_ui->root.filePath("clips/b.mp4"),
                           m_ui->root.filePath("loose/X.Mp4")}));

@@ -158,6 +158,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("button_browse", "Add");
     row("button_clear", "Clear");
     row("select_all", "All", Unchecked);
+    row("check_subfolders", "Include sub-folders", Unchecked);
     row("label_done_jobs", "Done Jobs .. of ..", NotCheckable, true, true);
     row("progressBar1", "", NotCheckable, true, true);
     row("button_run", "Run");
@@ -211,6 +212,7 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("button_browse", 508, 8, 88, 21);
     row("button_clear", 600, 8, 88, 21);
     row("select_all", 8, 32, 40, 24);
+    row("check_subfolders", 336, 32, 120, 24);
     row("MP4ListBox", 8, 56, 448, 319);
     row("tabControl1", 464, 40, 224, 256);
     row("label_done_jobs", 464, 304, 144, 16);
@@ -275,10 +277,10 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
     QTest::addColumn<QStringList>("frontToBack");
 
     QTest::newRow("window") << QString()
-                            << QStringList{"errorTextBox",  "button_clear",    "label_done_jobs",
-                                           "progressBar1",  "button_run",      "select_all",
-                                           "button_browse", "textBox_mp4_dir", "tabControl1",
-                                           "MP4ListBox"};
+                            << QStringList{"errorTextBox",     "button_clear",  "label_done_jobs",
+                                           "progressBar1",     "button_run",    "select_all",
+                                           "check_subfolders", "button_browse", "textBox_mp4_dir",
+                                           "tabControl1",      "MP4ListBox"};
     QTest::newRow("tabPage1") << "tabPage1" << QStringList{"group_audio", "groupVideo"};
     QTest::newRow("groupVideo") << "groupVideo"
                                 << QStringList{"check_gen_LQ", "check_gen_HQ", "check_gen_copy"};
@@ -314,8 +316,9 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
     QTest::addColumn<QStringList>("order");
 
     const QStringList before = {"MP4ListBox", "tabControl1"};
-    const QStringList after = {"textBox_mp4_dir", "button_browse", "select_all", "button_run",
-                               "button_clear",    "errorTextBox",  "MP4ListBox"};
+    const QStringList after = {"textBox_mp4_dir", "button_browse", "check_subfolders",
+                               "select_all",      "button_run",    "button_clear",
+                               "errorTextBox",    "MP4ListBox"};
     // Disabled controls ("MP2 audio for LQ version") and labels take no focus.
     QTest::newRow("Operations") << 0
                                 << before +
@@ -360,6 +363,7 @@ void Form1LayoutTest::controlsFollowTheirAnchors_data() {
     row("button_browse", {Wider, 0, 0, 0});
     row("button_clear", {Wider, 0, 0, 0});
     row("select_all", {0, 0, 0, 0});
+    row("check_subfolders", {Wider, 0, 0, 0});
     row("MP4ListBox", {0, 0, Wider, Taller});
     row("tabControl1", {Wider, 0, 0, 0});
     row("label_done_jobs", {Wider, Taller / 2, 0, 0});

@@ -23,6 +23,8 @@ private slots:
     void passesEveryPathAsOneArgument();
     void createsRequestedSubDirectoriesOnly();
     void reportsSubDirectoryThatCannotBeCreated();
+    void usesTheTypedSubDirectoryNames();
+    void refusesSubDirectoryNamesOutsideTheFolder();
 };
 
 namespace {
@@ -202,6 +204,46 @@ void JobTableTest::reportsSubDirectoryThatCannotBeCreated() {
         QVERIFY2(jobs.at(ok).setupError.isEmpty(), qPrintable(jobs.at(ok).setupError));
     }
     QVERIFY(QFileInfo(folder.filePath("MPG_LQ")).isDir());
+}
+
+void JobTableTest::usesTheTypedSubDirectoryNames() {
+    QTemporaryDir folder;
+    JobOptions options;
+    options.generateCopy = false;
+    options.generateHQ = true;
+    options.generateLQ = true;
+    options.subDirectoryHQ = true;
+    options.subDirectoryLQ = true;
+    options.subDirectoryNameHQ = "Lossless";
+    options.subDirectoryNameLQ = "Proxies/"; // as the field shows it
+
+    const QList<Job> jobs = CreateArgsList({folder.filePath("a.MP4")}, options);
+
+    QCOMPARE(jobs.at(0).output, folder.filePath("Lossless/a_HQ.AVI"));
+    QCOMPARE(jobs.at(1).output, folder.filePath("Proxies/a_LQ.MPG"));
+    QVERIFY(QFileInfo(folder.filePath("Lossless")).isDir());
+    QVERIFY(QFileInfo(folder.filePath("Proxies")).isDir());
+    QVERIFY(!QFileInfo::exists(folder.filePath("AVI_HQ")));
+}
+
+// The engine never trusts its caller with a name: "../x" would write beside the folder.
+void JobTableTest::refusesSubDirectoryNamesOutsideTheFolder() {
+    QTemporaryDir parent;
+    QVERIFY(QDir(parent.path()).mkdir("in"));
+    JobOptions options;
+    options.generateHQ = true;
+    options.subDirectoryHQ = true;
+    options.subDirectoryNameHQ = "../escaped";
+
+    const QList<Job> jobs = CreateArgsList({parent.filePath("in/a.mp4")}, options);
+
+    QCOMPARE(jobs.size(), 2);
+    QVERIFY(jobs.at(0).setupError.isEmpty());
+    QVERIFY2(jobs.at(1).setupError.contains("HQ sub-folder name"),
+             qPrintable(jobs.at(1).setupError));
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"in"});
+    QVERIFY(QDir(parent.filePath("in")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(JobTableTest)

@@ -1,12 +1,17 @@
 #include "WindowSession.h"
 
+#include "FolderWalker.h"
+
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
-WindowSession::WindowSession() = default;
+WindowSession::WindowSession()
+    : m_settings(std::make_unique<QSettings>(m_settingsFolder.filePath("reelprep.conf"),
+                                             QSettings::IniFormat)) {}
 
 void WindowSession::selectOffscreenPlatform() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -24,6 +29,10 @@ void WindowSession::show() {
 void WindowSession::addFolder(const QString& folder) {
     m_dialogs.folders << folder;
     control<QPushButton>("button_browse")->click();
+    const auto* walker = m_window.findChild<Reelprep::FolderWalker*>();
+    while (walker->isBusy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void WindowSession::clickRow(int row) {

@@ -2,9 +2,11 @@
 
 #include "Form1.h"
 #include "ScriptedDialogs.h"
+#include "WindowSettings.h"
 
 #include <QEventLoop>
 #include <QString>
+#include <QTemporaryDir>
 
 // A main window for a benchmark, driven the way a user drives it: Add answers the folder dialog
 // with a given folder, rows are clicked, Run is clicked. Its dialogs are scripted and record
@@ -22,7 +24,7 @@ public:
     const ScriptedDialogs& dialogs() const { return m_dialogs; }
     // Shows the window and waits until it is exposed; a fatal error when it never is.
     void show();
-    // Clicks Add and chooses `folder` in the folder dialog.
+    // Clicks Add and chooses `folder` in the folder dialog; returns once it is listed.
     void addFolder(const QString& folder);
     // Clicks a row of the file list, which selects and ticks it.
     void clickRow(int row);
@@ -53,5 +55,7 @@ private:
 
     QEventLoop m_waiting;
     Dialogs m_dialogs{m_waiting};
-    Reelprep::Form1 m_window{m_dialogs}; // after the dialogs it uses to the end
+    QTemporaryDir m_settingsFolder; // each session starts with the window's defaults
+    Reelprep::WindowSettings m_settings;
+    Reelprep::Form1 m_window{m_dialogs, m_settings}; // after what it uses to the end
 };

@@ -1,11 +1,17 @@
 #include "WindowFixture.h"
 
+#include "FolderWalker.h"
+
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
-WindowFixture::WindowFixture() : m_window(std::make_unique<Reelprep::Form1>(dialogs)) {}
+WindowFixture::WindowFixture()
+    : settings(std::make_unique<QSettings>(m_settingsFolder.filePath("reelprep.conf"),
+                                           QSettings::IniFormat)),
+      m_window(std::make_unique<Reelprep::Form1>(dialogs, settings)) {}
 
 WindowFixture::~WindowFixture() = default;
 
@@ -17,6 +23,12 @@ bool WindowFixture::show() {
 void WindowFixture::addFolder(const QString& folder) {
     dialogs.folders << folder;
     control<QPushButton>(QStringLiteral("button_browse"))->click();
+    waitUntilListed();
+}
+
+void WindowFixture::waitUntilListed() const {
+    const auto* walker = m_window->findChild<Reelprep::FolderWalker*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!walker->isBusy(), 60000);
 }
 
 void WindowFixture::clickRow(int row) const {

@@ -2,12 +2,14 @@
 
 #include "Form1.h"
 #include "ScriptedDialogs.h"
+#include "WindowSettings.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
-// A main window for one test: its dialogs answered by a script, and a fresh temporary folder
-// for the files the test adds. Controls are found by their object names.
+// A main window for one test: its dialogs answered by a script, its settings in a store of its
+// own that starts empty, and a fresh temporary folder for the files the test adds. Controls
+// are found by their object names.
 class WindowFixture {
 public:
     WindowFixture();
@@ -22,14 +24,22 @@ public:
     }
     // Shows the window; false when it never appeared.
     bool show();
-    // Clicks Add and chooses `folder` in the folder dialog.
+    // Clicks Add and chooses `folder` in the folder dialog; returns once it is listed.
     void addFolder(const QString& folder);
+    // Waits until every folder and file added is in the list.
+    void waitUntilListed() const;
     // Clicks a row of the file list on its text.
     void clickRow(int row) const;
     QString log() const;
 
     ScriptedDialogs dialogs;
     QTemporaryDir root;
+
+private:
+    QTemporaryDir m_settingsFolder;
+
+public:
+    Reelprep::WindowSettings settings;
 
 private:
     std::unique_ptr<Reelprep::Form1> m_window; // after dialogs, which it uses to the end

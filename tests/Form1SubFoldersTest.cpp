@@ -1,0 +1,103 @@
+// Folders with their sub-folders through the window: "Include sub-folders" takes the whole tree
+// but for the output sub-folders under their current names, a link loop goes to the log, rows
+// come in the order folders and files were added, and Clear drops a walk under way.
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Reelprep;
+
+class Form1SubFoldersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void includesTheTreeButNotOutputFolders();
+    void keepsTheOrderOfAddsAndDrops();
+    void clearDropsAWalkUnderWay();
+};
+
+namespace {
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QStringList rowsUnder(const WindowFixture& ui) {
+    QStringList rows;
+    const auto* list = ui.control<QListWidget>(QStringLiteral("MP4ListBox"));
+    for (int row = 0; row < list->count(); ++row) {
+        rows << QDir(ui.root.path()).relativeFilePath(list->item(row)->text());
+    }
+    return rows;
+}
+
+} // namespace
+
+void Form1SubFoldersTest::includesTheTreeButNotOutputFolders() {
+    WindowFixture ui;
+    for (const char* name : {"top.mp4", "card/DCIM/b.MP4", "card/DCIM/a.mp4", "card/.trash/x.mp4",
+                             "Proxies/top_lq.mp4", "AVI_HQ/top_hq.mp4", "card/DCIM/notes.txt"}) {
+        touch(ui.root.filePath(name));
+    }
+    QVERIFY(QFile::link(ui.root.path(), ui.root.filePath("card/back")));
+    ui.control<QLineEdit>("LQ_sub_dir")->setText("Proxies/");
+    ui.control<QCheckBox>("check_subfolders")->setChecked(true);
+
+    ui.addFolder(ui.root.path());
+
+    QCOMPARE(rowsUnder(ui), (QStringList{"card/DCIM/a.mp4", "card/DCIM/b.MP4", "top.mp4"}));
+    QVERIFY2(ui.log().contains(ui.root.filePath("card/back")), qPrintable(ui.log()));
+
+    // Unticked, a folder is taken as it stands again.
+    ui.control<QCheckBox>("check_subfolders")->setChecked(false);
+    ui.addFolder(ui.root.filePath("card"));
+    QCOMPARE(rowsUnder(ui).size(), 3);
+}
+
+// A dropped file waits for the folder dropped before it, however long that folder's walk takes.
+void Form1SubFoldersTest::keepsTheOrderOfAddsAndDrops() {
+    WindowFixture ui;
+    for (const char* name : {"one/b.mp4", "one/a.mp4", "two/c.mp4", "loose.mp4"}) {
+        touch(ui.root.filePath(name));
+    }
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(ui.root.filePath("one")),
+                     QUrl::fromLocalFile(ui.root.filePath("loose.mp4")),
+                     QUrl::fromLocalFile(ui.root.filePath("two"))});
+    auto* list = ui.control<QListWidget>("MP4ListBox");
+    QDropEvent drop(list->viewport()->rect().center(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                    Qt::NoModifier);
+    QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, &dropped,
+                          Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QApplication::sendEvent(list->viewport(), &drop);
+    ui.waitUntilListed();
+
+    QCOMPARE(rowsUnder(ui), (QStringList{"one/a.mp4", "one/b.mp4", "loose.mp4", "two/c.mp4"}));
+}
+
+void Form1SubFoldersTest::clearDropsAWalkUnderWay() {
+    WindowFixture ui;
+    touch(ui.root.filePath("a.mp4"));
+    ui.dialogs.folders << ui.root.path();
+    // The walk's result cannot arrive before the window's thread takes its events again.
+    ui.control<QPushButton>("button_browse")->click();
+    ui.control<QPushButton>("button_clear")->click();
+    ui.waitUntilListed();
+
+    QCOMPARE(ui.control<QListWidget>("MP4ListBox")->count(), 0);
+    ui.addFolder(ui.root.path()); // and the next Add works as ever
+    QCOMPARE(rowsUnder(ui), QStringList{"a.mp4"});
+}
+
+QTEST_MAIN(Form1SubFoldersTest)
+#include "Form1SubFoldersTest.moc"
