@@ -28,7 +28,8 @@ bool expectsAudio(const Job& job, const MediaInfo& input) {
 } // namespace
 
 JobChecks::JobChecks(const RunSettings& settings)
-    : m_settings(settings), m_probe(settings.ffprobeProgram, settings.probeTimeout),
+    : m_settings(settings), m_inputProbe(settings.ffprobeProgram, settings.probeTimeout),
+      m_outputProbe(settings.ffprobeProgram, settings.probeTimeout),
       m_probeUsable(!settings.ffprobeProgram.isEmpty()), m_missingReported(!m_probeUsable) {}
 
 void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
@@ -43,14 +44,19 @@ void JobChecks::probeAhead(const QString& input) {
 
 void JobChecks::verify(const Job& job, const QString& writtenPath,
                        std::function<void(const Verdict&)> done) {
-    probe(writtenPath, [this, job, done = std::move(done)](const Probed& output) {
+    probe(m_outputProbe, writtenPath, [this, job, done = std::move(done)](const Probed& output) {
         done(verdict(job, output));
     });
 }
 
-void JobChecks::cancel() {
-    m_probe.cancelAll();
+void JobChecks::cancelInputChecks() {
+    m_inputProbe.cancelAll();
     m_inputWaiters.clear();
+}
+
+void JobChecks::cancel() {
+    cancelInputChecks();
+    m_outputProbe.cancelAll();
     m_holds.clear();
 }
 
@@ -97,12 +103,12 @@ bool JobChecks::firstToFindProbeMissing(const Probed& probed) {
            !std::exchange(m_missingReported, true);
 }
 
-void JobChecks::probe(const QString& path, ProbeDone done) {
+void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
     if (!m_probeUsable) {
         done({});
         return;
     }
-    m_probe.start(path, [this, done = std::move(done)](const MediaProbe::Result& result) {
+    prober.start(path, [this, done = std::move(done)](const MediaProbe::Result& result) {
         if (result.status == MediaProbe::Status::NotInstalled) {
             m_probeUsable = false;
         }
@@ -124,7 +130,8 @@ void JobChecks::probeInput(const QString& path, ProbeDone done) {
     const bool alreadyAsked = m_inputWaiters.contains(path);
     m_inputWaiters[path] << std::move(done);
     if (!alreadyAsked) {
-        probe(path, [this, path](const Probed& probed) { onInputProbed(path, probed); });
+        probe(m_inputProbe, path,
+              [this, path](const Probed& probed) { onInputProbed(path, probed); });
     }
 }
 

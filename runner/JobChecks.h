@@ -47,6 +47,9 @@ public:
     void writesTo(const Job& job, const QString& writtenPath);
     void release(const Job& job);
 
+    // Kills the ffprobes that look at inputs; no prepare() answers after this. Checks of
+    // written files go on: such a job is judged by its result.
+    void cancelInputChecks();
     // Kills every running ffprobe; no callback comes after this.
     void cancel();
 
@@ -58,7 +61,7 @@ private:
     };
     using ProbeDone = std::function<void(const Probed&)>;
 
-    void probe(const QString& path, ProbeDone done);
+    void probe(MediaProbe& prober, const QString& path, ProbeDone done);
     void probeInput(const QString& path, ProbeDone done);
     void onInputProbed(const QString& path, const Probed& probed);
     bool firstToFindProbeMissing(const Probed& probed);
@@ -69,7 +72,8 @@ private:
     qint64 heldBytes(const QString& folder) const;
 
     RunSettings m_settings;
-    MediaProbe m_probe;
+    MediaProbe m_inputProbe;
+    MediaProbe m_outputProbe;
     bool m_probeUsable;
     bool m_missingReported; // the log has said that ffprobe cannot be started, or need not
     QHash<QString, MediaInfo> m_inputs;

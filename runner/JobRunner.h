@@ -36,8 +36,9 @@ public:
     // Starts the run and returns at once; false (and nothing started) while a run is going on.
     bool ExecuteJobsList(const QList<Job>& jobs, const RunSettings& settings = {});
     // Asks every running ffmpeg to finish, kills it after a grace period, starts no further
-    // job; running ffprobe checks give up at once. Returns at once; runFinished reports the
-    // stop.
+    // job; running ffprobe checks of inputs give up at once. A job whose ffmpeg had already
+    // exited normally is judged by its result (checked, then kept or removed as usual).
+    // Returns at once; runFinished reports the stop.
     void stop();
     bool isRunning() const { return m_running; }
 

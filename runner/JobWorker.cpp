@@ -30,7 +30,7 @@ void JobWorker::stop() {
         return;
     }
     m_stopRequested = true;
-    m_checks->cancel();
+    m_checks->cancelInputChecks();
     // A job may settle, and leave m_active, within its stop().
     const std::map<int, RunningJob*> active = m_active;
     for (const auto& [index, job] : active) {
@@ -44,11 +44,12 @@ void JobWorker::abort() {
         return;
     }
     m_stopRequested = true;
-    m_checks->cancel();
     const std::map<int, RunningJob*> active = m_active;
     for (const auto& [index, job] : active) {
         job->abort();
     }
+    // After the jobs: one whose ffmpeg had just finished may have asked for a check meanwhile.
+    m_checks->cancel();
     m_flushTimer.stop();
 }
 

@@ -30,8 +30,9 @@ public:
     explicit JobWorker(QObject* parent = nullptr);
 
     void run(const QList<Reelprep::Job>& jobs, const Reelprep::RunSettings& settings);
-    // Asks every ffmpeg to finish (SIGTERM), kills it after the grace period, gives up every
-    // check; no further job starts.
+    // Asks every ffmpeg to finish (SIGTERM), kills it after the grace period, gives up the
+    // checks of inputs; no further job starts. A job whose ffmpeg has finished is judged by its
+    // result.
     void stop();
     // Kills every ffmpeg at once and waits for it; used when the runner is destroyed.
     void abort();

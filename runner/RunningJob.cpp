@@ -143,9 +143,7 @@ void RunningJob::stop() {
         settle(JobOutcome::Stopped, QStringLiteral("stopped before ffmpeg was started"));
         return;
     case Phase::Checking:
-        m_staging->discard();
-        settle(JobOutcome::Stopped,
-               QStringLiteral("stopped while the output was checked; it was removed"));
+        // ffmpeg has finished: the file is judged by its check, as if no stop had come.
         return;
     case Phase::Converting:
         m_stopRequested = true;
@@ -157,12 +155,18 @@ void RunningJob::stop() {
     }
 }
 
+// The runner is going away: nothing is left to finish later, not even a check.
 void RunningJob::abort() {
     m_stopRequested = true;
     if (m_process) {
         m_process->kill();
         // Reports finished() from within: the partial file goes as after a stop.
         m_process->waitForFinished(-1);
+    }
+    if (m_phase == Phase::Checking) {
+        m_staging->discard();
+        settle(JobOutcome::Stopped,
+               QStringLiteral("stopped while the output was checked; it was removed"));
     }
     stop();
 }
@@ -193,14 +197,8 @@ void RunningJob::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus
     // What it wrote now takes the disk space it held.
     m_checks.release(m_job);
 
-    if (m_stopRequested) {
-        m_staging->discard();
-        settle(JobOutcome::Stopped,
-               QStringLiteral("the conversion was stopped; its partial output was removed"));
-    } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        m_staging->discard();
-        settle(JobOutcome::Failed, failureReason(exitCode, exitStatus));
-    } else {
+    // A stop that came after ffmpeg had already finished changes nothing about its file.
+    if (exitStatus == QProcess::NormalExit && exitCode == 0) {
         // The file counts only once it is checked and under its final name; meanwhile the
         // next conversion may start.
         m_phase = Phase::Checking;
@@ -211,6 +209,13 @@ void RunningJob::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus
                                 job->onVerified(verdict);
                             }
                         });
+    } else if (m_stopRequested) {
+        m_staging->discard();
+        settle(JobOutcome::Stopped,
+               QStringLiteral("the conversion was stopped; its partial output was removed"));
+    } else {
+        m_staging->discard();
+        settle(JobOutcome::Failed, failureReason(exitCode, exitStatus));
     }
 }
 

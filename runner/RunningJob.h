@@ -38,10 +38,12 @@ public:
     static bool needsInput(const Job& job, const RunSettings& settings);
 
     void start();
-    // Asks ffmpeg to finish (SIGTERM) and kills it after the grace period; a job not converting
-    // settles as stopped at once. Its partial output is removed.
+    // Asks ffmpeg to finish (SIGTERM) and kills it after the grace period, and its partial
+    // output is removed; a job still waiting for its input's check settles as stopped at once.
+    // A job whose ffmpeg has finished is judged by its result.
     void stop();
-    // Kills ffmpeg at once and waits for it; for the runner's destruction.
+    // Kills ffmpeg at once and waits for it, and gives up a check; for the runner's
+    // destruction.
     void abort();
     // Preparing or converting: the job takes one of the conversions at once.
     bool holdsSlot() const { return m_phase == Phase::Preparing || m_phase == Phase::Converting; }
