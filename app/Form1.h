@@ -39,6 +39,15 @@ class Form1 : public QWidget {
 public:
     explicit Form1(UserDialogs& dialogs, QWidget* parent = nullptr);
 
+    // Ends a run as Stop does (ffmpeg ended, its partial file removed), then closes the window,
+    // without a question or an end message. For the session ending or the process being told
+    // to terminate.
+    void closeWithoutAsking();
+
+signals:
+    // The window has accepted a close.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

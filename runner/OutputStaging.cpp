@@ -1,7 +1,9 @@
 #include "OutputStaging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 #include <system_error>
 
@@ -9,27 +11,63 @@ namespace Reelprep {
 
 namespace {
 
-// "dir/clip.avi" -> "dir/clip.reelprep-partial.avi", numbered if that name is taken.
-QString freeTemporaryName(const QString& finalPath) {
+const QString PartialMark = QStringLiteral(".reelprep-partial");
+
+// "dir/clip.avi" -> "dir/clip" and ".avi".
+struct NameParts {
+    QString stem;
+    QString extension;
+};
+
+NameParts nameParts(const QString& finalPath) {
     const QFileInfo info(finalPath);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
-    const QString extension =
-        info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString candidate = stem + QStringLiteral(".reelprep-partial") + extension;
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
-        candidate = stem + QStringLiteral(".reelprep-partial-%1").arg(n) + extension;
-    }
-    return candidate;
+    return {info.path() + QLatin1Char('/') + info.completeBaseName(),
+            info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()};
 }
+
+// "dir/clip.reelprep-partial.avi", then "dir/clip.reelprep-partial-2.avi" and so on.
+QString temporaryName(const NameParts& parts, int number) {
+    const QString numbered = number < 2 ? QString() : QStringLiteral("-%1").arg(number);
+    return parts.stem + PartialMark + numbered + parts.extension;
+}
+
+// Another run may take a freshly created name for a stale one and remove it before it is
+// locked; creating it again settles that. More attempts mean something else is wrong.
+constexpr int CreateAttempts = 5;
+constexpr int MaxNumber = 1000;
 
 } // namespace
 
 OutputStaging::OutputStaging(QString finalPath)
-    : m_finalPath(std::move(finalPath)), m_temporaryPath(freeTemporaryName(m_finalPath)) {}
+    : m_finalPath(std::move(finalPath)) {
+    createTemporary();
+}
+
+void OutputStaging::createTemporary() {
+    const NameParts parts = nameParts(m_finalPath);
+    int attempts = 0;
+    for (int number = 1; number <= MaxNumber && attempts < CreateAttempts;) {
+        m_temporaryPath = temporaryName(parts, number);
+        m_lock = LockedFile::createNew(m_temporaryPath);
+        if (m_lock.state() == LockedFile::State::Locked ||
+            m_lock.state() == LockedFile::State::Unlockable) {
+            return;
+        }
+        if (m_lock.alreadyExists()) {
+            ++number;
+        } else if (m_lock.lostToAnotherRun()) {
+            ++attempts;
+        } else {
+            break;
+        }
+    }
+    m_error = QStringLiteral("cannot create \"%1\": %2").arg(m_temporaryPath, m_lock.errorText());
+    m_temporaryPath.clear();
+}
 
 QString OutputStaging::commit(bool replaceExisting) {
     QFile temporary(m_temporaryPath);
-    if (!temporary.exists()) {
+    if (m_temporaryPath.isEmpty() || temporary.size() == 0) {
         return QStringLiteral("ffmpeg wrote no output file");
     }
     if (replaceExisting) {
@@ -39,6 +77,7 @@ QString OutputStaging::commit(bool replaceExisting) {
     if (!temporary.rename(m_finalPath)) {
         return renameError(temporary.errorString());
     }
+    m_lock.release();
     return {};
 }
 
@@ -47,7 +86,11 @@ QString OutputStaging::replaceFinal() {
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(m_temporaryPath).toStdString(),
                             QFile::encodeName(m_finalPath).toStdString(), error);
-    return error ? renameError(QString::fromStdString(error.message())) : QString();
+    if (error) {
+        return renameError(QString::fromStdString(error.message()));
+    }
+    m_lock.release();
+    return {};
 }
 
 QString OutputStaging::renameError(const QString& why) const {
@@ -55,8 +98,36 @@ QString OutputStaging::renameError(const QString& why) const {
         .arg(m_temporaryPath, m_finalPath, why);
 }
 
+// Removed while still locked, so no other run can take the name for a stale file meanwhile.
 void OutputStaging::discard() {
-    QFile::remove(m_temporaryPath);
+    if (!m_temporaryPath.isEmpty()) {
+        QFile::remove(m_temporaryPath);
+    }
+    m_lock.release();
+}
+
+QStringList OutputStaging::removeAbandoned(const QString& finalPath) {
+    const NameParts parts = nameParts(finalPath);
+    const QFileInfo stem(parts.stem);
+    const QRegularExpression ours(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(stem.fileName() + PartialMark) +
+                                            QStringLiteral("(-[0-9]+)?") +
+                                            QRegularExpression::escape(parts.extension)));
+    QStringList removed;
+    const QDir folder(stem.path());
+    const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialMark + u'*'},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (!ours.match(name).hasMatch()) {
+            continue;
+        }
+        const QString path = folder.filePath(name);
+        const LockedFile lock = LockedFile::lockExisting(path);
+        if (lock.state() == LockedFile::State::Locked && QFile::remove(path)) {
+            removed << path;
+        }
+    }
+    return removed;
 }
 
 } // namespace Reelprep

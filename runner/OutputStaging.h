@@ -1,18 +1,28 @@
 #pragma once
 
+#include "LockedFile.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace Reelprep {
 
 // Keeps a half-written output away from its final name: ffmpeg writes to a temporary file in
 // the same folder with the same extension (so ffmpeg still picks the format from it), which
-// becomes the final file only by commit(). Used on the runner's thread.
+// becomes the final file only by commit(). The temporary file is created here, fresh, and
+// locked (see LockedFile) until commit() or discard(): the lock tells other runs that a
+// conversion is still writing it, and dies with this process, so a partial file that nobody
+// holds was left behind by a run that ended without finishing. Used on the runner's thread.
 class OutputStaging {
 public:
+    // Creates the temporary file "NAME.reelprep-partial.EXT" beside `finalPath`, numbered
+    // ("-2", "-3", ...) while a name is taken. On failure, error() says why.
     explicit OutputStaging(QString finalPath);
 
     const QString& finalPath() const { return m_finalPath; }
     const QString& temporaryPath() const { return m_temporaryPath; }
+    // Why no temporary file could be created; empty when it was.
+    const QString& error() const { return m_error; }
 
     // Renames the temporary file to the final name. A file already there is replaced (in one
     // atomic rename, so the old file stays whole until the new one takes its place) only when
@@ -22,12 +32,20 @@ public:
     // Removes the temporary file, if ffmpeg created one.
     void discard();
 
+    // Removes the temporary files of `finalPath` that no running conversion holds (on this
+    // host or, where locks reach it, any other), each while holding its lock; returns their
+    // paths. Files whose lock cannot be told (see LockScope) are left alone.
+    static QStringList removeAbandoned(const QString& finalPath);
+
 private:
+    void createTemporary();
     QString replaceFinal();
     QString renameError(const QString& why) const;
 
     QString m_finalPath;
     QString m_temporaryPath;
+    QString m_error;
+    LockedFile m_lock;
 };
 
 } // namespace Reelprep
