@@ -26,8 +26,8 @@ QString OutputClaims::resolved(const QString& path) {
     auto known = m_folders.constFind(folder);
     if (known == m_folders.cend()) {
         const QString real = QFileInfo(folder).canonicalFilePath();
-        known = m_folders.insert(folder, real.isEmpty() ? QDir::cleanPath(info.absolutePath())
-                                                        : real);
+        known =
+            m_folders.insert(folder, real.isEmpty() ? QDir::cleanPath(info.absolutePath()) : real);
     }
     return *known + QLatin1Char('/') + info.fileName();
 }

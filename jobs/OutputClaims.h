@@ -19,7 +19,7 @@ public:
 private:
     QString resolved(const QString& path);
 
-    QHash<QString, QString> m_folders;      // folder as given -> its real path
+    QHash<QString, QString> m_folders;       // folder as given -> its real path
     QHash<QString, QString> m_inputOfOutput; // resolved output -> input as given
 };
 

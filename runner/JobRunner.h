@@ -35,7 +35,8 @@ public:
     bool ExecuteJobsList(const QList<Job>& jobs, const RunSettings& settings = {});
     // Asks the running ffmpeg to finish, kills it after a grace period, starts no further job;
     // a running ffprobe check of an input gives up at once. A job whose ffmpeg had already
-    // exited normally is judged by its result (checked, then kept or removed as usual). Returns at once; runFinished reports the stop.
+    // exited normally is judged by its result (checked, then kept or removed as usual). Returns at
+    // once; runFinished reports the stop.
     void stop();
     bool isRunning() const { return m_running; }
 

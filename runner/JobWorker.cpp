@@ -270,8 +270,8 @@ void JobWorker::onProcessErrorOccurred(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) {
         return;
     }
-    const QString reason = startFailure(m_settings.ffmpegProgram,
-                                        m_process ? m_process->errorString() : QString());
+    const QString reason =
+        startFailure(m_settings.ffmpegProgram, m_process ? m_process->errorString() : QString());
     releaseProcess();
     m_staging->discard();
     finishJob(JobOutcome::Failed, reason);

@@ -8,15 +8,15 @@ namespace Reelprep {
 namespace {
 
 const QStringList UntellingStarts = {
-    QStringLiteral("frame="), QStringLiteral("size="),           QStringLiteral("video:"),
-    QStringLiteral("Conversion failed!"), QStringLiteral("Exiting normally"),
+    QStringLiteral("frame="),           QStringLiteral("size="),
+    QStringLiteral("video:"),           QStringLiteral("Conversion failed!"),
+    QStringLiteral("Exiting normally"),
 };
 
 bool isTelling(const QString& line) {
-    return !line.isEmpty() && std::none_of(UntellingStarts.cbegin(), UntellingStarts.cend(),
-                                           [&line](const QString& start) {
-                                               return line.startsWith(start);
-                                           });
+    return !line.isEmpty() &&
+           std::none_of(UntellingStarts.cbegin(), UntellingStarts.cend(),
+                        [&line](const QString& start) { return line.startsWith(start); });
 }
 
 } // namespace

@@ -65,9 +65,8 @@ void LockedFile::release() {
 }
 
 LockedFile LockedFile::createNew(const QString& path) {
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(),
-               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         return {-1, State::Failed, errno};
     }
@@ -76,8 +75,8 @@ LockedFile LockedFile::createNew(const QString& path) {
 
 LockedFile LockedFile::lockExisting(const QString& path) {
     // Non-blocking, so a FIFO of that name cannot hold the runner up.
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return {-1, State::Failed, errno};
     }

@@ -38,8 +38,7 @@ constexpr int MaxNumber = 1000;
 
 } // namespace
 
-OutputStaging::OutputStaging(QString finalPath)
-    : m_finalPath(std::move(finalPath)) {
+OutputStaging::OutputStaging(QString finalPath) : m_finalPath(std::move(finalPath)) {
     createTemporary();
 }
 
@@ -109,10 +108,9 @@ void OutputStaging::discard() {
 QStringList OutputStaging::removeAbandoned(const QString& finalPath) {
     const NameParts parts = nameParts(finalPath);
     const QFileInfo stem(parts.stem);
-    const QRegularExpression ours(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(stem.fileName() + PartialMark) +
-                                            QStringLiteral("(-[0-9]+)?") +
-                                            QRegularExpression::escape(parts.extension)));
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(stem.fileName() + PartialMark) + QStringLiteral("(-[0-9]+)?") +
+        QRegularExpression::escape(parts.extension)));
     QStringList removed;
     const QDir folder(stem.path());
     const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialMark + u'*'},

@@ -16,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -354,8 +354,10 @@ void Form1RunTest::laterFileWithSameOutputFails() {
     QVERIFY(log().contains("FAILED: " + refusal));
     QVERIFY2(m_ui->dialogs.messages.first().text.contains("1 failed"),
              qPrintable(m_ui->dialogs.messages.first().text));
-    const double seconds =
-        TestMedia::videoStream(m_ui->root.filePath("a.avi")).value("duration").toString().toDouble();
+    const double seconds = TestMedia::videoStream(m_ui->root.filePath("a.avi"))
+                               .value("duration")
+                               .toString()
+                               .toDouble();
     const double expected = first == 0 ? 1.0 : 2.0; // the first row's file, not the second's
     QVERIFY2(qAbs(seconds - expected) < 0.3, qPrintable(QString::number(seconds)));
 }

@@ -163,8 +163,7 @@ void JobRunnerFaultsTest::failsJobWhoseFolderIsReadOnly() {
         }
     });
 
-    const RunRecord record =
-        runToEnd(plainJobs({locked + "/a.mp4", writable.filePath("b.mp4")}));
+    const RunRecord record = runToEnd(plainJobs({locked + "/a.mp4", writable.filePath("b.mp4")}));
 
     QCOMPARE(record.results.at(0).outcome, JobOutcome::Failed);
     const QString reason = record.results.at(0).reason;
@@ -215,8 +214,8 @@ void JobRunnerFaultsTest::passesArgumentsUnchanged() {
     received.removeLast(); // after the last NUL
     const QString written = received.takeLast();
     // "-y": ffmpeg writes into the temporary file the runner created for it.
-    QCOMPARE(received, QStringList{"-y"} +
-                           jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1));
+    QCOMPARE(received,
+             QStringList{"-y"} + jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1));
     QCOMPARE(QFileInfo(written).path(), QFileInfo(jobs.first().output).path());
     QCOMPARE(QFileInfo(written).suffix(), QString("AVI"));
     QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
@@ -388,13 +387,13 @@ void JobRunnerFaultsTest::keepsOutputBeingCheckedWhenStopped() {
     QVERIFY(TestMedia::copyClip(folder.filePath("a.mp4")));
     QVERIFY(TestMedia::copyClip(folder.filePath("b.mp4")));
     const QString probe = folder.filePath("held-ffprobe");
-    QVERIFY(TestMedia::writeFile(
-        probe, QString("#!/bin/sh\n"
-                       "case \"$*\" in *reelprep-partial*) touch '%1/checking'\n"
-                       "  while [ ! -e '%1/go' ]; do sleep 0.05; done ;; esac\n"
-                       "exec ffprobe \"$@\"\n")
-                   .arg(folder.path())
-                   .toUtf8()));
+    QVERIFY(TestMedia::writeFile(probe,
+                                 QString("#!/bin/sh\n"
+                                         "case \"$*\" in *reelprep-partial*) touch '%1/checking'\n"
+                                         "  while [ ! -e '%1/go' ]; do sleep 0.05; done ;; esac\n"
+                                         "exec ffprobe \"$@\"\n")
+                                     .arg(folder.path())
+                                     .toUtf8()));
     QVERIFY(QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner));
     RunSettings settings;
     settings.ffprobeProgram = probe;

@@ -178,16 +178,26 @@ void PartialFilesTest::trustsLocksOnlyWhereTheyReachEveryWriter_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("options");
     QTest::addColumn<bool>("trusted");
-    QTest::newRow("ext4") << "ext4" << "rw,relatime" << true;
-    QTest::newRow("tmpfs") << "tmpfs" << "rw,size=2048k" << true;
-    QTest::newRow("NFSv4") << "nfs4" << "rw,vers=4.2,local_lock=none,addr=10.0.0.1" << true;
-    QTest::newRow("NFSv3 with NLM") << "nfs" << "rw,vers=3,local_lock=none" << true;
-    QTest::newRow("NFS nolock") << "nfs" << "rw,vers=3,nolock,local_lock=all" << false;
-    QTest::newRow("NFS local POSIX locks") << "nfs4" << "rw,local_lock=posix" << false;
-    QTest::newRow("CIFS") << "cifs" << "rw,vers=3.1.1" << true;
-    QTest::newRow("CIFS nobrl") << "cifs" << "rw,nobrl" << false;
-    QTest::newRow("sshfs") << "fuse.sshfs" << "rw,user_id=0" << false;
-    QTest::newRow("9p") << "9p" << "rw,trans=virtio" << false;
+    QTest::newRow("ext4") << "ext4"
+                          << "rw,relatime" << true;
+    QTest::newRow("tmpfs") << "tmpfs"
+                           << "rw,size=2048k" << true;
+    QTest::newRow("NFSv4") << "nfs4"
+                           << "rw,vers=4.2,local_lock=none,addr=10.0.0.1" << true;
+    QTest::newRow("NFSv3 with NLM") << "nfs"
+                                    << "rw,vers=3,local_lock=none" << true;
+    QTest::newRow("NFS nolock") << "nfs"
+                                << "rw,vers=3,nolock,local_lock=all" << false;
+    QTest::newRow("NFS local POSIX locks") << "nfs4"
+                                           << "rw,local_lock=posix" << false;
+    QTest::newRow("CIFS") << "cifs"
+                          << "rw,vers=3.1.1" << true;
+    QTest::newRow("CIFS nobrl") << "cifs"
+                                << "rw,nobrl" << false;
+    QTest::newRow("sshfs") << "fuse.sshfs"
+                           << "rw,user_id=0" << false;
+    QTest::newRow("9p") << "9p"
+                        << "rw,trans=virtio" << false;
 }
 
 void PartialFilesTest::trustsLocksOnlyWhereTheyReachEveryWriter() {
