@@ -377,7 +377,7 @@ QList<Job> Form1::CreateArgsList(QList<QPersistentModelIndex>& jobRows) const {
     for (const QPersistentModelIndex& row : rows) {
         paths << row.data().toString();
     }
-    const QList<Job> jobs = Reelprep::CreateArgsList(paths, readOptions());
+    QList<Job> jobs = Reelprep::CreateArgsList(paths, readOptions());
     for (const Job& job : jobs) {
         jobRows << rows.at(job.inputIndex);
     }

@@ -346,7 +346,7 @@ void Form1RunTest::laterFileWithSameOutputFails() {
     const int first = list->item(0)->text().endsWith("a.mp4") ? 0 : 1; // as the listing sorted
     const QString firstInput = list->item(first)->text();
     const QString secondInput = list->item(1 - first)->text();
-    const QString refusal = QString("\"%1\" and \"%2\" both give \"%3\"")
+    const QString refusal = QString(R"("%1" and "%2" both give "%3")")
                                 .arg(firstInput, secondInput, m_ui->root.filePath("a.avi"));
     QVERIFY2(list->item(1 - first)->toolTip().startsWith("Failed: " + refusal),
              qPrintable(list->item(1 - first)->toolTip()));
