@@ -1,5 +1,7 @@
 #include "FileStatusView.h"
 
+#include "ProgressParser.h"
+
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStyle>
@@ -48,7 +50,7 @@ void FileStatusView::jobStarted(int index) {
 }
 
 void FileStatusView::jobProgress(int index, double fraction) {
-    set(index, {JobStatus::State::Running, JobStatus::percentOf(fraction), {}});
+    set(index, {JobStatus::State::Running, ProgressParser::wholePercent(fraction), {}});
 }
 
 void FileStatusView::jobFinished(const JobResult& result) {

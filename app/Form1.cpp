@@ -3,6 +3,7 @@
 #include "CheckListBox.h"
 #include "DesignScale.h"
 #include "FolderListing.h"
+#include "InputSelection.h"
 #include "JobTable.h"
 #include "LogView.h"
 #include "RunController.h"
@@ -274,21 +275,32 @@ void Form1::logNote(const QString& text) {
 // with a note.
 void Form1::MP4ListBox_UrlsDropped(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
-        const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
-        if (url.isLocalFile() && info.isDir()) {
-            addFolder(info.absoluteFilePath());
-        } else if (url.isLocalFile() && info.isFile() &&
-                   FolderListing::isListedFileName(info.fileName())) {
-            MP4ListBox->addUncheckedItem(info.absoluteFilePath());
-        } else if (url.isLocalFile() && info.isFile() &&
-                   FolderListing::isHiddenFileName(info.fileName())) {
-            logNote(QStringLiteral("Not added: \"%1\" is a hidden file (Add skips those too).")
-                        .arg(url.toLocalFile()));
-        } else {
+        if (!url.isLocalFile()) {
             logNote(QStringLiteral("Not added: \"%1\" is neither a folder nor an MP4 file.")
-                        .arg(url.isLocalFile() ? url.toLocalFile() : url.toString()));
+                        .arg(url.toString()));
+            continue;
+        }
+        const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
+        switch (InputSelection::kindOf(info)) {
+        case InputSelection::Kind::Folder:
+            addFolder(info.absoluteFilePath());
+            break;
+        case InputSelection::Kind::Mp4File:
+            MP4ListBox->addUncheckedItem(info.absoluteFilePath());
+            break;
+        case InputSelection::Kind::Other:
+            logNote(InputSelection::rejection(info));
+            break;
         }
     }
+}
+
+void Form1::addPaths(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(QDir::current().absoluteFilePath(path));
+    }
+    MP4ListBox_UrlsDropped(urls);
 }
 
 // Rows of a run are not taken away while it goes on.

@@ -39,6 +39,10 @@ class Form1 : public QWidget {
 public:
     explicit Form1(UserDialogs& dialogs, QWidget* parent = nullptr);
 
+    // Adds folders and MP4 files as dropping them would (relative paths from the current
+    // folder); `reelprep PATH...` opens the window with them.
+    void addPaths(const QStringList& paths);
+
     // Ends a run as Stop does (ffmpeg ended, its partial file removed), then closes the window,
     // without a question or an end message. For the session ending or the process being told
     // to terminate.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace Reelprep {
 
@@ -48,10 +47,6 @@ JobStatus::State stateOf(JobOutcome outcome) {
 
 JobStatus JobStatus::finished(const JobResult& result) {
     return {stateOf(result.outcome), -1, result.reason};
-}
-
-int JobStatus::percentOf(double fraction) {
-    return int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
 }
 
 int JobStatus::severity(State state) {

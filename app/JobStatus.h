@@ -17,8 +17,6 @@ struct JobStatus {
     QString reason;   // the runner's reason for a finished job, if it gave one
 
     static JobStatus finished(const JobResult& result);
-    // A runner's fraction 0..1 as a whole percent, rounded down as the runner counts them.
-    static int percentOf(double fraction);
 
     // How much a state says about its file; a file with several jobs shows the highest.
     // Problems come first, so they stay in sight once the run moves on: failed > stopped >

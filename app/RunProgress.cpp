@@ -1,6 +1,6 @@
 #include "RunProgress.h"
 
-#include "JobStatus.h"
+#include "ProgressParser.h"
 
 #include <QProgressBar>
 #include <QStringList>
@@ -48,7 +48,7 @@ void RunProgress::jobProgress(int index, double fraction) {
     if (index != m_current) {
         return;
     }
-    m_percent = JobStatus::percentOf(fraction);
+    m_percent = ProgressParser::wholePercent(fraction);
     showPosition();
     showTexts();
 }

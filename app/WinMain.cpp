@@ -5,6 +5,7 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 namespace Reelprep {
@@ -12,8 +13,17 @@ namespace Reelprep {
 int WinMain(int& argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelprep"));
+    QApplication::setApplicationVersion(QStringLiteral(REELPREP_VERSION));
     // Lets the desktop match the window to the installed reelprep.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("reelprep"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("Folders and MP4 files to put in the list."),
+                                 QStringLiteral("[PATH...]"));
+    parser.process(application); // answers --help, --version and a wrong option, and quits
+
     QtUserDialogs dialogs;
     Form1 window(dialogs);
     window.setWindowIcon(QIcon::fromTheme(QStringLiteral("reelprep")));
@@ -22,6 +32,8 @@ int WinMain(int& argc, char** argv) {
     QObject::connect(&termination, &TerminationSignals::received, &window,
                      &Form1::closeWithoutAsking);
     QObject::connect(&window, &Form1::closed, &application, &QCoreApplication::quit);
+
+    window.addPaths(parser.positionalArguments());
     window.show();
     QApplication::exec();
     return 0;

@@ -158,7 +158,7 @@ bool JobWorker::settlesWithoutProbing(const Job& job) {
     return false;
 }
 
-// True when ffmpeg was started; false when the job failed before it.
+// True when ffmpeg was started (or failed to start, which is reported on its own).
 bool JobWorker::startProcess(const Job& job) {
     for (const QString& removed : OutputStaging::removeAbandoned(job.output)) {
         appendLog(m_jobLog.note(QStringLiteral("Note: removed \"%1\", left behind by a "
@@ -166,14 +166,15 @@ bool JobWorker::startProcess(const Job& job) {
                                     .arg(removed)));
     }
     m_staging.emplace(job.output);
-    if (!m_staging->error().isEmpty()) {
-        finishJob(JobOutcome::Failed, notStarted(m_staging->error()));
+    if (const QString error = m_staging->reserve(); !error.isEmpty()) {
+        finishJob(JobOutcome::Failed, notStarted(error));
         return false;
     }
-    // The temporary file is created (and locked) before ffmpeg starts, so ffmpeg must be told
-    // to write into it; the name is a fresh one of our own, so nothing else is overwritten.
-    QStringList arguments = QStringList{QStringLiteral("-y")} + job.arguments;
+    QStringList arguments = job.arguments;
     arguments.last() = m_staging->temporaryPath();
+    // The temporary file exists, reserved and empty: -y lets ffmpeg write into it instead of
+    // refusing. The final name is never ffmpeg's to write.
+    arguments.prepend(QStringLiteral("-y"));
 
     m_splitter = LineSplitter();
     m_progress = ProgressParser();
@@ -250,16 +251,29 @@ void JobWorker::settleExitedJob() {
             QStringLiteral("output check failed: %1; the output was removed").arg(verdict.problem));
         return;
     }
-    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
-        m_staging->discard();
-        finishJob(JobOutcome::Failed, error);
-        return;
-    }
     QStringList warnings;
     for (const QString& warning : {m_warnings.summary(), verdict.warning}) {
         if (!warning.isEmpty()) {
             warnings << warning;
         }
+    }
+    commitOutput(warnings);
+}
+
+// Another run of the same job (another window, another host of a job list) may have put its
+// output in place while this one converted: that file stays, and this job counts as skipped.
+void JobWorker::commitOutput(const QStringList& warnings) {
+    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
+        m_staging->discard();
+        if (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output)) {
+            finishJob(JobOutcome::Skipped,
+                      QStringLiteral("\"%1\" appeared while this job ran, skipped; it was left "
+                                     "untouched and this job's copy removed")
+                          .arg(m_job.output));
+        } else {
+            finishJob(JobOutcome::Failed, error);
+        }
+        return;
     }
     finishJob(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
               warnings.join(QStringLiteral("; ")));

@@ -62,6 +62,7 @@ private:
     bool startJob(const Job& job);
     bool settlesWithoutProbing(const Job& job);
     bool startProcess(const Job& job);
+    void commitOutput(const QStringList& warnings);
     void onReadyReadStandardError();
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void settleExitedJob();

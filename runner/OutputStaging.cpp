@@ -38,11 +38,13 @@ constexpr int MaxNumber = 1000;
 
 } // namespace
 
-OutputStaging::OutputStaging(QString finalPath) : m_finalPath(std::move(finalPath)) {
-    createTemporary();
+OutputStaging::OutputStaging(QString finalPath)
+    : m_finalPath(std::move(finalPath)), m_temporaryPath(temporaryName(nameParts(m_finalPath), 1)) {
 }
 
-void OutputStaging::createTemporary() {
+// Created with O_EXCL, which also refuses a link of that name: the name is ours alone from the
+// moment of the call, not only from the moment ffmpeg opens it.
+QString OutputStaging::reserve() {
     const NameParts parts = nameParts(m_finalPath);
     int attempts = 0;
     for (int number = 1; number <= MaxNumber && attempts < CreateAttempts;) {
@@ -50,7 +52,8 @@ void OutputStaging::createTemporary() {
         m_lock = LockedFile::createNew(m_temporaryPath);
         if (m_lock.state() == LockedFile::State::Locked ||
             m_lock.state() == LockedFile::State::Unlockable) {
-            return;
+            m_reserved = true;
+            return {};
         }
         if (m_lock.alreadyExists()) {
             ++number;
@@ -60,13 +63,12 @@ void OutputStaging::createTemporary() {
             break;
         }
     }
-    m_error = QStringLiteral("cannot create \"%1\": %2").arg(m_temporaryPath, m_lock.errorText());
-    m_temporaryPath.clear();
+    return QStringLiteral("cannot create \"%1\": %2").arg(m_temporaryPath, m_lock.errorText());
 }
 
 QString OutputStaging::commit(bool replaceExisting) {
     QFile temporary(m_temporaryPath);
-    if (m_temporaryPath.isEmpty() || temporary.size() == 0) {
+    if (!m_reserved || temporary.size() == 0) {
         return QStringLiteral("ffmpeg wrote no output file");
     }
     if (replaceExisting) {
@@ -99,7 +101,7 @@ QString OutputStaging::renameError(const QString& why) const {
 
 // Removed while still locked, so no other run can take the name for a stale file meanwhile.
 void OutputStaging::discard() {
-    if (!m_temporaryPath.isEmpty()) {
+    if (m_reserved) {
         QFile::remove(m_temporaryPath);
     }
     m_lock.release();

@@ -9,27 +9,29 @@ namespace Reelprep {
 
 // Keeps a half-written output away from its final name: ffmpeg writes to a temporary file in
 // the same folder with the same extension (so ffmpeg still picks the format from it), which
-// becomes the final file only by commit(). The temporary file is created here, fresh, and
-// locked (see LockedFile) until commit() or discard(): the lock tells other runs that a
+// becomes the final file only by commit(). The temporary file is created by reserve(), fresh,
+// and locked (see LockedFile) until commit() or discard(): the lock tells other runs that a
 // conversion is still writing it, and dies with this process, so a partial file that nobody
 // holds was left behind by a run that ended without finishing. Used on the runner's thread.
 class OutputStaging {
 public:
-    // Creates the temporary file "NAME.reelprep-partial.EXT" beside `finalPath`, numbered
-    // ("-2", "-3", ...) while a name is taken. On failure, error() says why.
     explicit OutputStaging(QString finalPath);
+
+    // Creates the temporary file "NAME.reelprep-partial.EXT", empty, under a name no one else
+    // holds (numbered "-2", "-3", ... while a name is taken), so two runs of the same job never
+    // write into one file and neither ever removes the other's. Returns why it cannot, or an
+    // empty string.
+    QString reserve();
 
     const QString& finalPath() const { return m_finalPath; }
     const QString& temporaryPath() const { return m_temporaryPath; }
-    // Why no temporary file could be created; empty when it was.
-    const QString& error() const { return m_error; }
 
     // Renames the temporary file to the final name. A file already there is replaced (in one
     // atomic rename, so the old file stays whole until the new one takes its place) only when
     // `replaceExisting`; otherwise it is left alone and the commit fails.
     // On failure returns why and leaves the temporary file for discard().
     QString commit(bool replaceExisting = false);
-    // Removes the temporary file, if ffmpeg created one.
+    // Removes the temporary file, if reserve() created it and it is still there.
     void discard();
 
     // Removes the temporary files of `finalPath` that no running conversion holds (on this
@@ -38,13 +40,12 @@ public:
     static QStringList removeAbandoned(const QString& finalPath);
 
 private:
-    void createTemporary();
     QString replaceFinal();
     QString renameError(const QString& why) const;
 
     QString m_finalPath;
     QString m_temporaryPath;
-    QString m_error;
+    bool m_reserved = false;
     LockedFile m_lock;
 };
 

@@ -58,7 +58,7 @@ bool ProgressParser::feed(QStringView line) {
     readDuration(trimmed);
     readPosition(trimmed);
     const std::optional<double> now = fraction();
-    const int percent = now ? int(std::floor(*now * 100.0)) : -1;
+    const int percent = now ? wholePercent(*now) : -1;
     if (percent == m_percent) {
         return false;
     }
@@ -98,6 +98,10 @@ void ProgressParser::readPosition(QStringView line) {
             parseClock(fieldAfter(line, label + TimeLabel.size(), QLatin1Char(' ')))) {
         m_position = seconds;
     }
+}
+
+int ProgressParser::wholePercent(double fraction) {
+    return int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
 }
 
 } // namespace Reelprep

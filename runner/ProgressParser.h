@@ -22,6 +22,9 @@ public:
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.
     static std::optional<double> parseClock(QStringView text);
+    // A fraction 0..1 as the whole percent the runner reports it in, rounded down; the one
+    // place a percent is worked out, for every front end.
+    static int wholePercent(double fraction);
 
 private:
     void readDuration(QStringView line);

@@ -2,6 +2,7 @@
 // damaged and cut-off inputs, existing outputs with and without overwriting, LQ inputs at
 // frame rates MPEG-1 cannot carry, a disk too full for one output, and what the window is
 // told while a run goes on.
+#include "JobRunner.h"
 #include "JobTable.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
@@ -24,6 +25,7 @@ private slots:
     void failsCutOffOutputAndRemovesIt();
     void treatsExistingOutput_data();
     void treatsExistingOutput();
+    void keepsOutputThatAppearedWhileJobRan();
     void givesLqAFrameRateMpeg1Carries_data();
     void givesLqAFrameRateMpeg1Carries();
     void refusesJobWhenDiskIsShort();
@@ -126,6 +128,35 @@ void CheckedRunTest::treatsExistingOutput() {
                  QString("h264"));
     }
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+// Another run of the same job (a job list taken by two hosts) finished first: its file stays,
+// this one's copy goes, and the job counts as skipped rather than failed.
+void CheckedRunTest::keepsOutputThatAppearedWhileJobRan() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("slow.mp4");
+    // At 1 fps the LQ job converts to 25 fps: a few seconds of real work at least.
+    QVERIFY(TestMedia::copyClip(input, {false, 1, 600.0}));
+    const QList<Job> jobs = CreateArgsList({input}, kinds(false, false, true));
+    const QString output = jobs.first().output;
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QObject::connect(&runner, &JobRunner::jobProgress, &runner, [&output] {
+        if (!QFileInfo::exists(output)) {
+            TestMedia::writeFile(output, "the other run's output");
+        }
+    });
+
+    runner.ExecuteJobsList(jobs);
+
+    QVERIFY(recorder.waitForRun());
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Skipped);
+    QVERIFY2(recorder.results.first().reason.contains("appeared while this job ran"),
+             qPrintable(recorder.results.first().reason));
+    QCOMPARE(TestMedia::contents(output), QByteArray("the other run's output"));
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+    QCOMPARE(recorder.summaries.first().skipped, 1);
 }
 
 void CheckedRunTest::givesLqAFrameRateMpeg1Carries_data() {

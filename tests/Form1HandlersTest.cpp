@@ -43,6 +43,7 @@ private slots:
     void runWithNothingToDoWarns();
     void dropAddsFoldersAndMp4Files_data();
     void dropAddsFoldersAndMp4Files();
+    void pathsGivenAtStartAreAddedAsDropsAre();
     void deleteRemovesSelectedRowOnlyWhenIdle();
 
 private:
@@ -372,9 +373,33 @@ void Form1HandlersTest::dropAddsFoldersAndMp4Files() {
     const QString log = m_ui->log();
     QCOMPARE(log.count("Not added: "), ignored.size());
     for (const QString& name : std::as_const(ignored)) {
-        const QString reason = name.contains("/.") ? "\" is a hidden file" : "\" is neither";
-        QVERIFY2(log.contains("\"" + underRoot(name) + reason), qPrintable(log));
+        const QString hidden = name.contains("/.") ? " is a hidden file" : "";
+        QVERIFY2(log.contains("\"" + underRoot(name) + "\"" + hidden), qPrintable(log));
     }
+    QVERIFY(m_ui->dialogs.messages.isEmpty());
+}
+
+// `reelprep PATH...`: what a file manager passes, relative paths from the current folder.
+void Form1HandlersTest::pathsGivenAtStartAreAddedAsDropsAre() {
+    for (const char* name : {"clips/b.mp4", "clips/A.MP4", "loose/X.Mp4", "loose/readme.txt"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_ui->root.path()));
+
+    m_ui->window().addPaths(
+        {"clips", m_ui->root.filePath("loose/X.Mp4"), "loose/readme.txt", "gone.mp4"});
+
+    QVERIFY(QDir::setCurrent(started));
+    QCOMPARE(listed(),
+             (QStringList{m_ui->root.filePath("clips/A.MP4"), m_ui->root.filePath("clips/b.mp4"),
+                          m_ui->root.filePath("loose/X.Mp4")}));
+    const QString log = m_ui->log();
+    QVERIFY2(log.contains("Not added: \"" + m_ui->root.filePath("loose/readme.txt") +
+                          "\" is neither a folder nor an MP4 file."),
+             qPrintable(log));
+    QVERIFY2(log.contains("Not added: \"" + m_ui->root.filePath("gone.mp4") + "\" does not exist."),
+             qPrintable(log));
     QVERIFY(m_ui->dialogs.messages.isEmpty());
 }
 

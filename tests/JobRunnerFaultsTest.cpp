@@ -213,9 +213,9 @@ void JobRunnerFaultsTest::passesArgumentsUnchanged() {
     QStringList received = QString::fromUtf8(file.readAll()).split(QChar(0));
     received.removeLast(); // after the last NUL
     const QString written = received.takeLast();
-    // "-y": ffmpeg writes into the temporary file the runner created for it.
-    QCOMPARE(received,
-             QStringList{"-y"} + jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1));
+    // -y only lets ffmpeg into the temporary file the runner reserved for it.
+    QCOMPARE(received.takeFirst(), QString("-y"));
+    QCOMPARE(received, jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1));
     QCOMPARE(QFileInfo(written).path(), QFileInfo(jobs.first().output).path());
     QCOMPARE(QFileInfo(written).suffix(), QString("AVI"));
     QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Reelprep and runs every test (no display needed).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-install_missing_packages
+# The job-list tests run GNU parallel, an sshd and a one-node SLURM cluster of their own.
+install_missing_packages parallel openssh-server slurm-wlm munge
 build_reelprep
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 600 "$@"

@@ -1,0 +1,102 @@
+#include "CliMain.h"
+
+#include "CliRun.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "InputSelection.h"
+#include "JobListWriter.h"
+#include "JobTable.h"
+#include "StatusPrinter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace Reelprep {
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// Jobs that cannot run are left out of the list, each with its reason on standard error.
+ExitStatus listJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer) {
+    QList<Job> runnable;
+    for (const Job& job : jobs) {
+        if (job.setupError.isEmpty()) {
+            runnable << job;
+        } else {
+            printer.problem(QStringLiteral("Left out: %1: %2").arg(job.output, job.setupError));
+        }
+    }
+    for (const QString& line :
+         JobListWriter::lines(QCoreApplication::applicationFilePath(), runnable, options)) {
+        print(stdout, line);
+    }
+    return runnable.size() == jobs.size() ? ExitSuccess : ExitFailure;
+}
+
+ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer) {
+    QFile log(options.logFile);
+    if (!options.logFile.isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        printer.problem(QStringLiteral("reelprep-cli: cannot open the log \"%1\": %2")
+                            .arg(options.logFile, log.errorString()));
+        return ExitFailure;
+    }
+    CliRun run(printer, log);
+    return run.exec(jobs, options.runSettings);
+}
+
+ExitStatus convert(const CliOptions& options) {
+    StatusPrinter printer(stderr,
+                          {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose});
+    FolderListing::Options listing;
+    listing.recursive = options.recursive;
+    const InputSelection inputs = InputSelection::collect(options.paths, listing);
+    for (const QString& rejected : inputs.rejected()) {
+        printer.problem(rejected);
+    }
+    for (const QString& note : inputs.notes()) {
+        printer.note(note);
+    }
+    const ExitStatus pathsStatus = inputs.rejected().isEmpty() ? ExitSuccess : ExitFailure;
+
+    const QList<Job> jobs = CreateArgsList(inputs.files(), options.jobOptions);
+    if (jobs.isEmpty()) {
+        printer.note(QStringLiteral("Nothing to do: no MP4 files in the given paths."));
+        return pathsStatus;
+    }
+    const ExitStatus status =
+        options.listJobs ? listJobs(jobs, options, printer) : runJobs(jobs, options, printer);
+    return status == ExitSuccess ? pathsStatus : status;
+}
+
+} // namespace
+
+int CliMain(int& argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("reelprep-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(REELPREP_VERSION));
+
+    const CommandLine::Parsed parsed = CommandLine::parse(QCoreApplication::arguments());
+    switch (parsed.action) {
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+        print(stdout, parsed.text.trimmed());
+        return ExitSuccess;
+    case CommandLine::Action::UsageError:
+        print(stderr, QStringLiteral("reelprep-cli: %1\nTry 'reelprep-cli --help' for more "
+                                     "information.")
+                          .arg(parsed.text));
+        return ExitUsageError;
+    case CommandLine::Action::Run:
+        break;
+    }
+    return convert(parsed.options);
+}
+
+} // namespace Reelprep

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "Job.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Reelprep {
+
+// reelprep-cli's options: reads a command line into CliOptions and, the other way round,
+// writes the options that make reelprep-cli run exactly one job of a table. The option names
+// live here only. Pure functions; no output of their own.
+class CommandLine {
+public:
+    enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+
+    struct Parsed {
+        Action action = Action::UsageError;
+        CliOptions options;
+        QString text; // the help or version text, or the usage error's one-line reason
+    };
+
+    // `arguments` with the program name first, as QCoreApplication::arguments() gives them.
+    static Parsed parse(const QStringList& arguments);
+
+    // The options (before "--" and the input) that build `job` alone from its input, with the
+    // run settings of `options`.
+    static QStringList singleJobOptions(const Job& job, const CliOptions& options);
+};
+
+} // namespace Reelprep

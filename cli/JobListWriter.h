@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "Job.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Reelprep {
+
+// The job list of --list-jobs: one sh command line per job, each running that job alone
+// through reelprep-cli with all its checks, so any line may run on any host that sees the same
+// paths, in any order, even twice at once. Pure functions.
+class JobListWriter {
+public:
+    // `program`: reelprep-cli's absolute path, as each line starts it.
+    static QStringList lines(const QString& program, const QList<Job>& jobs,
+                             const CliOptions& options);
+
+    // `text` as one sh word that stays on one line: in single quotes, each ' as '\'' and each
+    // run of line breaks as "$(printf '\n...%s' 'rest')", since a line break inside quotes
+    // would split the job list's line. `text` must not end in a line break (an input path
+    // ends in ".mp4"; a program path in its name).
+    static QString shellWord(const QString& text);
+};
+
+} // namespace Reelprep

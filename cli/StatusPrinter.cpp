@@ -1,0 +1,182 @@
+#include "StatusPrinter.h"
+
+#include "ProgressParser.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <chrono>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace Reelprep {
+
+namespace {
+
+constexpr std::chrono::seconds ClockTick{1};
+const QString EraseToEndOfLine = QStringLiteral("\x1b[K");
+
+QString kindName(JobKind kind) {
+    switch (kind) {
+    case JobKind::Plain:
+        return QStringLiteral("plain");
+    case JobKind::HQ:
+        return QStringLiteral("HQ");
+    case JobKind::LQ:
+        return QStringLiteral("LQ");
+    }
+    return {};
+}
+
+QString outcomeName(JobOutcome outcome) {
+    switch (outcome) {
+    case JobOutcome::Succeeded:
+        return QStringLiteral("done");
+    case JobOutcome::SucceededWithWarnings:
+        return QStringLiteral("done with warnings");
+    case JobOutcome::Failed:
+        return QStringLiteral("FAILED");
+    case JobOutcome::Skipped:
+        return QStringLiteral("skipped");
+    case JobOutcome::Stopped:
+        return QStringLiteral("stopped");
+    }
+    return {};
+}
+
+// The terminal's width, so the status line never wraps (a wrapped line cannot be redrawn
+// with "\r"); 80 when it cannot be told.
+int terminalColumns(std::FILE* stream) {
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+} // namespace
+
+StatusPrinter::StatusPrinter(std::FILE* stream, Mode mode) : m_stream(stream), m_mode(mode) {
+    QObject::connect(&m_clockTick, &QTimer::timeout, &m_clockTick, [this] { showStatus(); });
+}
+
+void StatusPrinter::problem(const QString& text) {
+    printLine(text);
+    showStatus();
+}
+
+void StatusPrinter::note(const QString& text) {
+    if (!m_mode.quiet) {
+        problem(text);
+    }
+}
+
+void StatusPrinter::start(const QList<Job>& jobs) {
+    m_jobs = jobs;
+    m_estimate = TimeLeftEstimate(jobs);
+    if (m_mode.terminal && !m_mode.quiet) {
+        m_clockTick.start(ClockTick);
+    }
+}
+
+void StatusPrinter::jobStarted(int index) {
+    m_estimate.jobStarted(index, TimeLeftEstimate::Clock::now());
+    m_current = index;
+    m_percent = -1;
+    showStatus();
+}
+
+void StatusPrinter::jobProgress(int index, double fraction) {
+    m_estimate.jobProgress(index, fraction, TimeLeftEstimate::Clock::now());
+    if (index == m_current) {
+        m_percent = ProgressParser::wholePercent(fraction);
+        showStatus();
+    }
+}
+
+void StatusPrinter::logText(const QString& text) {
+    if (m_mode.verbose) {
+        clearStatus();
+        write(text);
+        showStatus();
+    }
+}
+
+// "[2/6] done: /v/AVI_HQ/clip_hq.avi", with the reason after a colon where there is one.
+void StatusPrinter::jobFinished(const JobResult& result) {
+    m_estimate.jobFinished(result, TimeLeftEstimate::Clock::now());
+    m_percent = -1;
+    if (m_mode.quiet && result.outcome != JobOutcome::Failed) {
+        return;
+    }
+    QString line = QStringLiteral("%1 %2: %3")
+                       .arg(counter(result.index), outcomeName(result.outcome),
+                            m_jobs.at(result.index).output);
+    if (!result.reason.isEmpty()) {
+        line += QStringLiteral(": ") + result.reason;
+    }
+    // The next job's start draws the status line again.
+    printLine(line);
+}
+
+void StatusPrinter::runFinished(const RunSummary& summary) {
+    m_clockTick.stop();
+    m_current = -1;
+    clearStatus();
+    if (!m_mode.quiet || !summary.fatalError.isEmpty()) {
+        write(summary.endMessage() + QLatin1Char('\n'));
+    }
+}
+
+QString StatusPrinter::counter(int index) const {
+    return QStringLiteral("[%1/%2]").arg(index + 1).arg(m_jobs.size());
+}
+
+QString StatusPrinter::statusLine() const {
+    const Job& job = m_jobs.at(m_current);
+    QStringList parts;
+    if (m_percent >= 0) {
+        parts << QStringLiteral("%1%").arg(m_percent);
+    }
+    if (const auto left = m_estimate.timeLeft(TimeLeftEstimate::Clock::now())) {
+        parts << QStringLiteral("about %1 left").arg(TimeLeftEstimate::format(*left));
+    }
+    const QString head = counter(m_current) + QLatin1Char(' ');
+    const QString tail = QLatin1Char(' ') + kindName(job.kind) +
+                         (parts.isEmpty() ? QString() : QLatin1Char(' ') + parts.join(" - "));
+    // The file name gives way first, from its front, so the line fits the terminal.
+    const qsizetype room = terminalColumns(m_stream) - 1 - head.size() - tail.size();
+    QString name = QFileInfo(job.input).fileName();
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (name.size() > room) {
+        name = QStringLiteral("...") + name.right(std::max<qsizetype>(room - 3, 0));
+    }
+    return head + name + tail;
+}
+
+void StatusPrinter::showStatus() {
+    if (!m_mode.terminal || m_mode.quiet || m_current < 0) {
+        return;
+    }
+    write(QLatin1Char('\r') + statusLine() + EraseToEndOfLine);
+    m_statusShown = true;
+}
+
+void StatusPrinter::printLine(const QString& text) {
+    clearStatus();
+    write(text + QLatin1Char('\n'));
+}
+
+void StatusPrinter::clearStatus() {
+    if (m_statusShown) {
+        write(QLatin1Char('\r') + EraseToEndOfLine);
+        m_statusShown = false;
+    }
+}
+
+void StatusPrinter::write(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), m_stream);
+    std::fflush(m_stream);
+}
+
+} // namespace Reelprep

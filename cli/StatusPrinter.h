@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Job.h"
+#include "JobResult.h"
+#include "RunSummary.h"
+#include "TimeLeftEstimate.h"
+
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <cstdio>
+
+namespace Reelprep {
+
+// What reelprep-cli tells on standard error while a run goes on. On a terminal: one status
+// line updated in place ("[3/12] clip.mp4 HQ 42% - about 1:05 left", the time following the
+// clock) above the lines of finished jobs; elsewhere only the finished jobs' lines. Quiet
+// leaves only failures; verbose adds ffmpeg's messages. Main thread only; writes and flushes
+// at once, never waits on anything else.
+class StatusPrinter {
+public:
+    struct Mode {
+        bool terminal = false;
+        bool quiet = false;
+        bool verbose = false;
+    };
+
+    StatusPrinter(std::FILE* stream, Mode mode);
+
+    // A line of its own, such as a PATH that was left out; shown even when quiet.
+    void problem(const QString& text);
+    // A line of its own that quiet leaves out.
+    void note(const QString& text);
+
+    void start(const QList<Job>& jobs);
+    void jobStarted(int index);
+    void jobProgress(int index, double fraction);
+    void logText(const QString& text);
+    void jobFinished(const JobResult& result);
+    void runFinished(const RunSummary& summary);
+
+private:
+    // "[3/12]"
+    QString counter(int index) const;
+    QString statusLine() const;
+    void showStatus();
+    void clearStatus();
+    // `text` on a line of its own, the status line taken away first.
+    void printLine(const QString& text);
+    void write(const QString& text);
+
+    std::FILE* m_stream;
+    Mode m_mode;
+    QList<Job> m_jobs;
+    TimeLeftEstimate m_estimate;
+    QTimer m_clockTick;
+    int m_current = -1;
+    int m_percent = -1; // of the current job; -1 while unknown
+    bool m_statusShown = false;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FolderListing.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+namespace Reelprep {
+
+// The MP4 files that paths handed over by the user stand for, as drops, `reelprep PATH...` and
+// the command line take them: a folder gives its files as Add lists them (FolderListing), an
+// MP4 file stands for itself, anything else is left out with a line saying why. Blocking
+// file-system work, like FolderListing.
+class InputSelection {
+public:
+    enum class Kind { Folder, Mp4File, Other };
+
+    static Kind kindOf(const QFileInfo& path);
+    // "Not added: "PATH" does not exist.", "... is a hidden file (Add skips those too)." or
+    // "... is neither a folder nor an MP4 file."
+    static QString rejection(const QFileInfo& path);
+
+    // Takes each path in turn, relative ones from the current folder; the files come in the
+    // order of the paths, each folder's sorted as Add sorts them.
+    static InputSelection collect(const QStringList& paths, const FolderListing::Options& options);
+
+    const QStringList& files() const { return m_files; }
+    // One line per path that gave nothing: missing, neither a folder nor an MP4 file, or a
+    // folder that cannot be read.
+    const QStringList& rejected() const { return m_rejected; }
+    // Sub-folders left out on the way (unreadable, links back); the rest was still listed.
+    const QStringList& notes() const { return m_notes; }
+
+private:
+    void addFolder(const QFileInfo& folder, const FolderListing::Options& options);
+
+    QStringList m_files;
+    QStringList m_rejected;
+    QStringList m_notes;
+};
+
+} // namespace Reelprep

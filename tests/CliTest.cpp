@@ -1,0 +1,391 @@
+// reelprep-cli end to end: the real executable, started as a user or a script would start it,
+// converting generated clips with the real ffmpeg; its exit status, what it says on standard
+// error, the job list it prints and what happens when those lines run, even twice at once.
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void convertsThenSkipsOnSecondRun();
+    void terminalGetsStatusLineUpdatedInPlace();
+    void exitStatus_data();
+    void exitStatus();
+    void signalStopsRunAndExits130_data();
+    void signalStopsRunAndExits130();
+    void jobListLinesRunEachJobAlone();
+    void sameJobLineTwiceAtOnceGivesOneOutput();
+    void jobListLeavesOutJobsThatCannotRun();
+    void loadsNoGuiLibrary();
+};
+
+namespace {
+
+const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
+constexpr int Minutes = 60000;
+
+// Names that a shell or an option parser would take apart.
+const QStringList HostileNames = {
+    QStringLiteral("it's \"$(touch pwned)\" `id` \\ x.mp4"),
+    QStringLiteral("-r --overwrite.mp4"),
+    QStringLiteral("two\nlines.MP4"),
+};
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliResult finish(QProcess& process) {
+    CliResult result;
+    if (process.waitForFinished(5 * Minutes) && process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+CliResult
+runCli(const QStringList& arguments,
+       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(Cli, arguments);
+    return finish(process);
+}
+
+// Output files (not the inputs, not partial files) under `folder`, relative to it.
+QStringList outputs(const QString& folder) {
+    QStringList found;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.endsWith(".mp4", Qt::CaseInsensitive) && !path.contains("reelprep-partial")) {
+            found << QDir(folder).relativeFilePath(path);
+        }
+    }
+    found.sort();
+    return found;
+}
+
+// Pids of running processes whose command line mentions `text`.
+QStringList processesMentioning(const QString& text) {
+    QStringList pids;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : entries) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8())) {
+            pids << pid;
+        }
+    }
+    return pids;
+}
+
+} // namespace
+
+void CliTest::initTestCase() {
+    QVERIFY2(QFileInfo(Cli).isExecutable(), qPrintable(Cli));
+}
+
+void CliTest::convertsThenSkipsOnSecondRun() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("card/DCIM"));
+    QVERIFY(TestMedia::copyClip(folder.filePath("card/" + HostileNames.first())));
+    QVERIFY(TestMedia::copyClip(folder.filePath("card/DCIM/B.MP4")));
+    const QTemporaryDir logFolder;
+    const QString log = logFolder.filePath("run.log");
+    const QStringList arguments = {"--hq=ffvhuff", "--lq", "--lq-subdir",          "--recursive",
+                                   "--log",        log,    folder.filePath("card")};
+
+    const CliResult first = runCli(arguments);
+
+    QCOMPARE(first.exitCode, 0);
+    const QStringList expected = {"card/DCIM/B_HQ.AVI", "card/DCIM/MPG_LQ/B_LQ.MPG",
+                                  "card/MPG_LQ/it's \"$(touch pwned)\" `id` \\ x_lq.mpg",
+                                  "card/it's \"$(touch pwned)\" `id` \\ x_hq.avi"};
+    QCOMPARE(outputs(folder.path()), expected);
+    for (const QString& output : expected) {
+        QVERIFY2(!TestMedia::videoStream(folder.filePath(output)).isEmpty(), qPrintable(output));
+    }
+    QCOMPARE(TestMedia::videoStream(folder.filePath(expected.first()))["codec_name"].toString(),
+             QString("ffvhuff"));
+    // Not a terminal: one line per job and the end, no status line drawn with "\r".
+    QCOMPARE(first.err.count(
+                 QRegularExpression(R"(^\[\d/4\] done: )", QRegularExpression::MultilineOption)),
+             4);
+    QVERIFY(first.err.endsWith("Conversions are done!\n"));
+    QVERIFY(!first.err.contains('\r'));
+    QVERIFY(!first.err.contains("Stream mapping")); // ffmpeg's own text goes to the log only
+    const QByteArray logText = TestMedia::contents(log);
+    QCOMPARE(logText.count("Stream mapping"), 4);
+    QCOMPARE(logText.count(QByteArray(47, '-')), 4);
+
+    const CliResult second = runCli(arguments);
+
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.err.count("] skipped: "), 4);
+    QVERIFY(second.err.contains("4 skipped (output exists)"));
+    QCOMPARE(outputs(folder.path()), expected);
+    QVERIFY(!QFileInfo::exists(folder.filePath("pwned")));
+}
+
+// On a terminal (a pseudo-terminal from script(1)) one status line is redrawn with "\r" and
+// cleared before each finished job's line.
+void CliTest::terminalGetsStatusLineUpdatedInPlace() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4"), {true, 25, 4.0}));
+    const QString command = QString("'%1' --lq '%2'").arg(Cli, folder.filePath("clip.mp4"));
+    QByteArray terminal;
+
+    QCOMPARE(TestMedia::runProgram("script", {"-qec", command, "/dev/null"}, &terminal), 0);
+
+    QVERIFY2(terminal.contains("\r[1/1] clip.mp4 LQ"), terminal.constData());
+    QVERIFY(terminal.contains("\x1b[K"));
+    // The terminal turns each "\n" into "\r\n".
+    QVERIFY(terminal.contains("\r\x1b[K[1/1] done: " + folder.filePath("clip_lq.mpg").toUtf8() +
+                              "\r\nConversions are done!\r\n"));
+}
+
+void CliTest::exitStatus_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("ffmpegOnPath");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QStringList>("written");
+
+    const QString usage = "\nTry 'reelprep-cli --help' for more information.\n";
+    QTest::newRow("unknown option")
+        << QStringList{"--fast", "clip.mp4"} << true << 2
+        << "reelprep-cli: Unknown option 'fast'." + usage << QStringList{};
+    QTest::newRow("unknown HQ codec")
+        << QStringList{"--hq=x264", "clip.mp4"} << true << 2
+        << "reelprep-cli: unknown HQ codec \"x264\" (huffyuv or ffvhuff)" + usage << QStringList{};
+    QTest::newRow("no path") << QStringList{"--lq"} << true << 2
+                             << "reelprep-cli: no PATH given" + usage << QStringList{};
+    QTest::newRow("nothing to do")
+        << QStringList{"empty"} << true << 0 << "Nothing to do: no MP4 files in the given paths.\n"
+        << QStringList{};
+    QTest::newRow("missing path, the rest still runs")
+        << QStringList{"missing", "clip.mp4"} << true << 1
+        << "Not added: \"missing\" does not exist.\n"
+        << QStringList{"clip.avi"};
+    QTest::newRow("not an MP4") << QStringList{"notes.txt"} << true << 1
+                                << "Not added: \"notes.txt\" is neither a folder nor an MP4 file."
+                                << QStringList{};
+    QTest::newRow("broken MP4 fails, the rest still runs")
+        << QStringList{"--hq", "broken.mp4", "clip.mp4"} << true << 1
+        << "] FAILED: " << QStringList{"clip_hq.avi"};
+    QTest::newRow("no ffmpeg") << QStringList{"clip.mp4"} << false << 1
+                               << "Conversions could not run: ffmpeg could not be started"
+                               << QStringList{};
+}
+
+void CliTest::exitStatus() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, ffmpegOnPath);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(QStringList, written);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("empty"));
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4")));
+    QVERIFY(TestMedia::writeFile(folder.filePath("broken.mp4"), "not a video"));
+    QVERIFY(TestMedia::writeFile(folder.filePath("notes.txt"), "notes"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!ffmpegOnPath) {
+        environment.insert("PATH", folder.filePath("empty"));
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(Cli, arguments);
+
+    const CliResult result = finish(process);
+
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    written << "notes.txt";
+    written.sort();
+    QCOMPARE(outputs(folder.path()), written);
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+void CliTest::signalStopsRunAndExits130_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void CliTest::signalStopsRunAndExits130() {
+    QFETCH(int, signalNumber);
+    QTemporaryDir folder;
+    // At 1 fps the LQ job converts to 25 fps: seconds of real work, then a second job.
+    QVERIFY(TestMedia::copyClip(folder.filePath("slow.mp4"), {false, 1, 600.0}));
+    QVERIFY(TestMedia::copyClip(folder.filePath("tail.mp4")));
+    const QString log = folder.filePath("run.log");
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(Cli,
+                  {"--lq", "--log", log, folder.filePath("slow.mp4"), folder.filePath("tail.mp4")});
+    // ffmpeg is converting once its progress lines reach the log.
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::contents(log).contains("frame="), 2 * Minutes);
+
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    const CliResult result = finish(process);
+
+    QCOMPARE(result.exitCode, 130);
+    QVERIFY2(result.err.contains("[1/2] stopped: "), qPrintable(result.err));
+    QVERIFY(result.err.contains("Conversions were stopped after 0 of 2 jobs."));
+    QCOMPARE(outputs(folder.path()), QStringList{"run.log"});
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(folder.path()).isEmpty(), Minutes);
+}
+
+namespace {
+
+// Lists the jobs for the hostile names, as --list-jobs prints them for `options`.
+QStringList listJobs(const QString& folder, const QStringList& options) {
+    const CliResult listed = runCli(QStringList{"--list-jobs"} + options + QStringList{folder});
+    if (listed.exitCode != 0 || !listed.err.isEmpty()) {
+        qWarning().noquote() << "--list-jobs:" << listed.exitCode << listed.err;
+        return {};
+    }
+    QStringList lines = listed.out.split('\n');
+    if (lines.takeLast() != QString()) {
+        return {};
+    }
+    return lines;
+}
+
+QProcess* startLine(const QString& line, QObject* parent) {
+    auto* process = new QProcess(parent);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start("sh", {"-c", line});
+    return process;
+}
+
+} // namespace
+
+void CliTest::jobListLinesRunEachJobAlone() {
+    QTemporaryDir folder;
+    for (const QString& name : HostileNames) {
+        QVERIFY(TestMedia::copyClip(folder.filePath(name)));
+    }
+    const QStringList lines =
+        listJobs(folder.path(), {"--hq", "--lq", "--hq-subdir", "--no-audio"});
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(outputs(folder.path()), QStringList{}); // listed, not run; AVI_HQ/ is made
+    QVERIFY(QFileInfo(folder.filePath("AVI_HQ")).isDir());
+
+    // Backwards, each on its own: every line stands alone.
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start("sh", {"-c", lines.at(i)});
+        const CliResult result = finish(process);
+        QVERIFY2(result.exitCode == 0, qPrintable(lines.at(i) + "\n" + result.err));
+        QVERIFY2(result.err.startsWith("[1/1] done: "), qPrintable(result.err));
+    }
+
+    const QStringList expected = {
+        "-r --overwrite_lq.mpg",
+        "AVI_HQ/-r --overwrite_hq.avi",
+        "AVI_HQ/it's \"$(touch pwned)\" `id` \\ x_hq.avi",
+        "AVI_HQ/two\nlines_HQ.AVI",
+        "it's \"$(touch pwned)\" `id` \\ x_lq.mpg",
+        "two\nlines_LQ.MPG",
+    };
+    QCOMPARE(outputs(folder.path()), expected);
+    for (const QString& output : expected) {
+        QVERIFY(!TestMedia::videoStream(folder.filePath(output)).isEmpty());
+        QVERIFY(TestMedia::audioStream(folder.filePath(output)).isEmpty()); // --no-audio kept
+    }
+    QVERIFY(!QFileInfo::exists(QDir::temp().filePath("pwned")));
+}
+
+// Two hosts taking the same line: whichever finishes second finds the output there and leaves
+// it; both succeed, one file stands, nothing else is left behind. Several rounds, since the two
+// may meet at any moment of the job.
+void CliTest::sameJobLineTwiceAtOnceGivesOneOutput() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4"), {true, 25, 2.0}));
+    const QStringList lines = listJobs(folder.path(), {"--copy", "--hq", "--lq"});
+    QCOMPARE(lines.size(), 3);
+
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& output : outputs(folder.path())) {
+            QVERIFY(QFile::remove(folder.filePath(output)));
+        }
+        QObject owner;
+        QList<QProcess*> processes;
+        for (const QString& line : lines) {
+            processes << startLine(line, &owner) << startLine(line, &owner);
+        }
+        qsizetype done = 0;
+        for (QProcess* process : std::as_const(processes)) {
+            const CliResult result = finish(*process);
+            QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+            done += result.err.count("] done: ");
+        }
+        QCOMPARE(outputs(folder.path()), (QStringList{"clip.avi", "clip_hq.avi", "clip_lq.mpg"}));
+        QVERIFY(done >= 3); // each job converted at least once; the other run skipped or also did
+        QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+        for (const QString& output : outputs(folder.path())) {
+            QVERIFY(!TestMedia::audioStream(folder.filePath(output)).isEmpty());
+        }
+    }
+}
+
+// A file named AVI_HQ stands where the HQ folder would go: the HQ job cannot run anywhere.
+void CliTest::jobListLeavesOutJobsThatCannotRun() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4")));
+    QVERIFY(TestMedia::writeFile(folder.filePath("AVI_HQ"), "in the way"));
+
+    const CliResult listed =
+        runCli({"--list-jobs", "--hq", "--hq-subdir", "--lq", folder.filePath("clip.mp4")});
+
+    QCOMPARE(listed.exitCode, 1);
+    QCOMPARE(listed.out.count('\n'), 1);
+    QVERIFY(listed.out.contains(" --lq -- "));
+    QVERIFY2(listed.err.startsWith("Left out: " + folder.filePath("AVI_HQ/clip_hq.avi") +
+                                   ": cannot create folder"),
+             qPrintable(listed.err));
+}
+
+// A headless server has no display and often no X libraries at all.
+void CliTest::loadsNoGuiLibrary() {
+    QByteArray libraries;
+    QCOMPARE(TestMedia::runProgram("ldd", {Cli}, &libraries), 0);
+    QVERIFY(libraries.contains("libQt6Core"));
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libGL"}) {
+        QVERIFY2(!libraries.contains(library), library);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    const CliResult version = runCli({"--version"}, environment);
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QString("reelprep-cli 0.2\n"));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "CliTest.moc"
