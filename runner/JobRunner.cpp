@@ -19,7 +19,7 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent), m_worker(new JobWorker)
 }
 
 JobRunner::~JobRunner() {
-    m_worker->setStopRequested(true);
+    m_worker->requestAbort();
     QMetaObject::invokeMethod(m_worker, &JobWorker::abort, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();

@@ -17,7 +17,8 @@ class JobWorker;
 // Created and used on one thread (the window's, or a test's); its signals arrive there, in the
 // order the work happened: per job jobStarted, jobProgress as it moves, logText batches and
 // jobFinished; runFinished once at the end. Nothing here ever waits on the receiver. One run
-// at a time.
+// at a time. ffmpeg and ffprobe are started from the runner's thread, which lives as long as the
+// runner, and end with this process however it ends (see endWithThisProcess).
 class JobRunner : public QObject {
     Q_OBJECT
 
@@ -33,7 +34,9 @@ public:
     // Starts the run and returns at once; false (and nothing started) while a run is going on.
     bool ExecuteJobsList(const QList<Job>& jobs, const RunSettings& settings = {});
     // Asks the running ffmpeg to finish, kills it after a grace period, starts no further job;
-    // a running ffprobe check gives up at once. Returns at once; runFinished reports the stop.
+    // a running ffprobe check of an input gives up at once. A job whose ffmpeg had already
+    // exited normally is judged by its result (checked, then kept or removed as usual). Returns at
+    // once; runFinished reports the stop.
     void stop();
     bool isRunning() const { return m_running; }
 

@@ -1,6 +1,9 @@
 #include "JobWorker.h"
 
+#include "ChildProcessTie.h"
+
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace Reelprep {
 
@@ -14,11 +17,24 @@ QString notStarted(const QString& reason) {
     return reason + QStringLiteral("; ffmpeg was not started");
 }
 
-QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) {
-    if (exitStatus == QProcess::CrashExit) {
-        return QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode);
+// ffmpeg's own last word, when it had one, is what tells the user what went wrong.
+QString failureReason(int exitCode, QProcess::ExitStatus exitStatus, const QString& lastError) {
+    const QString how = exitStatus == QProcess::CrashExit
+                            ? QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode)
+                            : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    return lastError.isEmpty() ? how : how + QStringLiteral(": ") + lastError;
+}
+
+bool programFound(const QString& program) {
+    return program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
+                                              : !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString startFailure(const QString& program, const QString& why) {
+    if (!programFound(program)) {
+        return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
     }
-    return QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    return QStringLiteral("ffmpeg could not be started: %1").arg(why);
 }
 
 QString outcomeNote(JobOutcome outcome, const QString& reason) {
@@ -58,7 +74,11 @@ void JobWorker::run(const QList<Job>& jobs, const RunSettings& settings) {
     m_current = -1;
     m_running = true;
     m_jobLog = JobLog(settings.headerLineCount);
-    m_checks.emplace(settings, [this] { return m_stopRequested.load(); });
+    // Stop cuts short a check of an input, never the check of a finished output: that job is
+    // judged by its result. Only abort() (the runner going away) cuts that short too.
+    m_checks.emplace(settings, [this] {
+        return m_abortRequested.load() || (m_stopRequested.load() && !m_judgingOutput);
+    });
     startNextJob();
 }
 
@@ -74,7 +94,7 @@ void JobWorker::stop() {
 }
 
 void JobWorker::abort() {
-    m_stopRequested = true;
+    requestAbort();
     if (m_process) {
         m_process->kill();
         m_process->waitForFinished(-1);
@@ -140,6 +160,11 @@ bool JobWorker::settlesWithoutProbing(const Job& job) {
 
 // True when ffmpeg was started (or failed to start, which is reported on its own).
 bool JobWorker::startProcess(const Job& job) {
+    for (const QString& removed : OutputStaging::removeAbandoned(job.output)) {
+        appendLog(m_jobLog.note(QStringLiteral("Note: removed \"%1\", left behind by a "
+                                               "conversion that did not finish.")
+                                    .arg(removed)));
+    }
     m_staging.emplace(job.output);
     if (const QString error = m_staging->reserve(); !error.isEmpty()) {
         finishJob(JobOutcome::Failed, notStarted(error));
@@ -154,8 +179,10 @@ bool JobWorker::startProcess(const Job& job) {
     m_splitter = LineSplitter();
     m_progress = ProgressParser();
     m_warnings = DecodeWarnings();
+    m_lastError = LastErrorLine();
     m_decoder.resetState();
     m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -178,6 +205,7 @@ void JobWorker::readLines(const QStringList& lines) {
     for (const QString& line : lines) {
         appendLog(m_jobLog.line(line));
         m_warnings.feed(line);
+        m_lastError.feed(line);
         if (m_progress.feed(line)) {
             emit jobProgress(int(m_current), m_progress.fraction().value_or(0.0));
         }
@@ -191,22 +219,25 @@ void JobWorker::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
     readLines(m_splitter.finish());
     releaseProcess();
 
-    if (m_stopRequested) {
+    // A stop that came after ffmpeg had already finished changes nothing about its file.
+    if (exitStatus == QProcess::NormalExit && exitCode == 0) {
+        settleExitedJob();
+    } else if (m_stopRequested) {
         m_staging->discard();
         finishJob(JobOutcome::Stopped,
                   QStringLiteral("the conversion was stopped; its partial output was removed"));
-    } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        m_staging->discard();
-        finishJob(JobOutcome::Failed, failureReason(exitCode, exitStatus));
     } else {
-        settleExitedJob();
+        m_staging->discard();
+        finishJob(JobOutcome::Failed, failureReason(exitCode, exitStatus, m_lastError.text()));
     }
     startNextJob();
 }
 
 // ffmpeg exited 0: the file counts only once it is checked and under its final name.
 void JobWorker::settleExitedJob() {
+    m_judgingOutput = true;
     const JobChecks::Verdict verdict = m_checks->verify(m_job, m_staging->temporaryPath());
+    m_judgingOutput = false;
     if (verdict.cancelled) {
         m_staging->discard();
         finishJob(JobOutcome::Stopped,
@@ -253,8 +284,8 @@ void JobWorker::onProcessErrorOccurred(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) {
         return;
     }
-    const QString reason = QStringLiteral("ffmpeg could not be started (%1). %2")
-                               .arg(m_process ? m_process->errorString() : QString(), InstallHint);
+    const QString reason =
+        startFailure(m_settings.ffmpegProgram, m_process ? m_process->errorString() : QString());
     releaseProcess();
     m_staging->discard();
     finishJob(JobOutcome::Failed, reason);

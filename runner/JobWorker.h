@@ -5,6 +5,7 @@
 #include "JobChecks.h"
 #include "JobLog.h"
 #include "JobResult.h"
+#include "LastErrorLine.h"
 #include "LineSplitter.h"
 #include "OutputStaging.h"
 #include "ProgressParser.h"
@@ -38,9 +39,16 @@ public:
     void stop();
     // Kills ffmpeg at once and waits for it; used when the runner is destroyed.
     void abort();
-    // Thread-safe: seen at once by a running ffprobe check, which gives up; stop() and abort()
-    // do the rest. Cleared by the runner before each run.
+    // Thread-safe: seen at once by a running ffprobe check of an input, which gives up; stop()
+    // and abort() do the rest. A job whose ffmpeg has exited normally is still judged by its
+    // result. Cleared by the runner before each run.
     void setStopRequested(bool requested) { m_stopRequested = requested; }
+    // Thread-safe: as a stop, and the check of a finished output gives up too (the runner is
+    // going away). Never cleared.
+    void requestAbort() {
+        m_abortRequested = true;
+        m_stopRequested = true;
+    }
 
 signals:
     void jobStarted(int index);
@@ -73,6 +81,8 @@ private:
     Job m_job; // the current job as it runs (an LQ job may have gained a frame rate)
     bool m_running = false;
     std::atomic_bool m_stopRequested = false;
+    std::atomic_bool m_abortRequested = false;
+    bool m_judgingOutput = false; // runner thread only
 
     std::optional<JobChecks> m_checks;
     std::unique_ptr<QProcess> m_process;
@@ -81,6 +91,7 @@ private:
     LineSplitter m_splitter;
     ProgressParser m_progress;
     DecodeWarnings m_warnings;
+    LastErrorLine m_lastError;
     QStringDecoder m_decoder;
     QString m_pendingLog;
     QTimer m_flushTimer{this}; // parented so they move to the runner thread with the worker

@@ -1,5 +1,7 @@
 #include "MediaProbe.h"
 
+#include "ChildProcessTie.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +62,7 @@ MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout,
 MediaProbe::Result MediaProbe::probe(const QString& path) const {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    endWithThisProcess(process);
     // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
     process.start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
     if (!process.waitForStarted()) {
