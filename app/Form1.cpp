@@ -456,14 +456,17 @@ void Form1::button_run_Click() {
     m_run->start(jobs, jobRows, settings);
 }
 
-// Row by row, so that each job knows its row even where two rows hold the same path.
+// All checked paths at once, so the engine sees every output of the run; each job names its
+// path's position, which is its row even where two rows hold the same path.
 QList<Job> Form1::CreateArgsList(QList<QPersistentModelIndex>& jobRows) const {
-    const JobOptions options = readOptions();
-    QList<Job> jobs;
-    for (const QPersistentModelIndex& row : MP4ListBox->checkedRows()) {
-        const QList<Job> rowJobs = Reelprep::CreateArgsList({row.data().toString()}, options);
-        jobs += rowJobs;
-        jobRows.insert(jobRows.size(), rowJobs.size(), row);
+    const QList<QPersistentModelIndex> rows = MP4ListBox->checkedRows();
+    QStringList paths;
+    for (const QPersistentModelIndex& row : rows) {
+        paths << row.data().toString();
+    }
+    QList<Job> jobs = Reelprep::CreateArgsList(paths, readOptions());
+    for (const Job& job : jobs) {
+        jobRows << rows.at(job.inputIndex);
     }
     return jobs;
 }
@@ -496,6 +499,14 @@ JobOptions Form1::readOptions() const {
     return options;
 }
 
+void Form1::closeWithoutAsking() {
+    if (m_run->isRunning()) {
+        m_run->stopAndCloseWindow();
+    } else {
+        close();
+    }
+}
+
 // No ffmpeg outlives the window: after a yes it closes once the run has stopped.
 void Form1::closeEvent(QCloseEvent* event) {
     if (m_run->isRunning() && !m_run->closesWindowWhenStopped()) {
@@ -512,6 +523,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
     m_settings.save(this);
     QWidget::closeEvent(event);
+    emit closed();
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

@@ -51,6 +51,15 @@ public:
     // folder); `reelprep PATH...` opens the window with them.
     void addPaths(const QStringList& paths);
 
+    // Ends a run as Stop does (ffmpeg ended, its partial file removed), then closes the window,
+    // without a question or an end message. For the session ending or the process being told
+    // to terminate.
+    void closeWithoutAsking();
+
+signals:
+    // The window has accepted a close.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

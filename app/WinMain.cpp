@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "QtUserDialogs.h"
+#include "TerminationSignals.h"
 #include "WindowSettings.h"
 
 #include <QApplication>
@@ -28,6 +29,11 @@ int WinMain(int& argc, char** argv) {
     WindowSettings settings(WindowSettings::userStore());
     Form1 window(dialogs, settings);
     window.setWindowIcon(QIcon::fromTheme(QStringLiteral("reelprep")));
+    // Logout, kill or Ctrl+C: the run is stopped as Stop does before Reelprep quits.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &window,
+                     &Form1::closeWithoutAsking);
+    QObject::connect(&window, &Form1::closed, &application, &QCoreApplication::quit);
 
     window.addPaths(parser.positionalArguments());
     window.show();

@@ -7,8 +7,12 @@
 
 namespace Reelprep {
 
+bool FolderListing::isHiddenFileName(const QString& fileName) {
+    return fileName.startsWith(QLatin1Char('.'));
+}
+
 bool FolderListing::isListedFileName(const QString& fileName) {
-    return !fileName.startsWith(QLatin1Char('.')) &&
+    return !isHiddenFileName(fileName) &&
            fileName.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive);
 }
 

@@ -30,6 +30,8 @@ public:
 
     // True for a file name that Add would list ("clip.MP4"; not "._clip.mp4" nor "clip.mov").
     static bool isListedFileName(const QString& fileName);
+    // True for "._clip.mp4" and the like: the litter other systems leave on camera cards.
+    static bool isHiddenFileName(const QString& fileName);
 
     const QStringList& files() const { return m_files; }
     const QStringList& problems() const { return m_problems; }

@@ -15,9 +15,12 @@ InputSelection::Kind InputSelection::kindOf(const QFileInfo& path) {
 }
 
 QString InputSelection::rejection(const QFileInfo& path) {
-    const QString why = path.exists() || path.isSymLink()
-                            ? QStringLiteral("is neither a folder nor an MP4 file")
-                            : QStringLiteral("does not exist");
+    QString why = QStringLiteral("does not exist");
+    if (path.isFile() && FolderListing::isHiddenFileName(path.fileName())) {
+        why = QStringLiteral("is a hidden file (Add skips those too)");
+    } else if (path.exists() || path.isSymLink()) {
+        why = QStringLiteral("is neither a folder nor an MP4 file");
+    }
     return QStringLiteral("Not added: \"%1\" %2.").arg(path.filePath(), why);
 }
 

@@ -17,7 +17,8 @@ public:
     enum class Kind { Folder, Mp4File, Other };
 
     static Kind kindOf(const QFileInfo& path);
-    // "Not added: "PATH" does not exist." or "... is neither a folder nor an MP4 file."
+    // "Not added: "PATH" does not exist.", "... is a hidden file (Add skips those too)." or
+    // "... is neither a folder nor an MP4 file."
     static QString rejection(const QFileInfo& path);
 
     // Takes each path in turn, relative ones from the current folder; the files come in the

@@ -12,6 +12,9 @@ enum class JobKind { Plain, HQ, LQ };
 struct Job {
     JobKind kind = JobKind::Plain;
     QString input;
+    // The input's position in the list CreateArgsList was given, so a front end can tell which
+    // of its entries (rows, arguments) a job belongs to.
+    int inputIndex = -1;
     QString output;
     // The command as the user reads it in the log, paths in double quotes.
     QString argumentLine;
@@ -22,7 +25,8 @@ struct Job {
     // withOutputFrameRate).
     QString videoOption;
     QString audioOption;
-    // Set when the job cannot run at all (its output folder could not be created).
+    // Set when the job cannot run at all (its output folder could not be created, or an earlier
+    // job of the table writes the same file for another input).
     QString setupError;
 };
 

@@ -1,5 +1,6 @@
 #include "JobTable.h"
 
+#include "OutputClaims.h"
 #include "OutputNames.h"
 #include "SubDirectoryName.h"
 
@@ -116,22 +117,34 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
 
     QList<Job> jobs;
     FolderResults folders;
-    for (const QString& input : checkedPaths) {
+    OutputClaims claims;
+    const auto add = [&](Job job, int inputIndex) {
+        job.inputIndex = inputIndex;
+        if (job.setupError.isEmpty()) {
+            job.setupError = claims.claim(job.input, job.output);
+        }
+        jobs << job;
+    };
+    for (int index = 0; index < checkedPaths.size(); ++index) {
+        const QString& input = checkedPaths.at(index);
         if (options.generateCopy) {
-            jobs << makeJob(JobKind::Plain, input, video_options[0], plainAudio,
-                            BuildOutfileName(input));
+            add(makeJob(JobKind::Plain, input, video_options[0], plainAudio,
+                        BuildOutfileName(input)),
+                index);
         }
         if (options.generateHQ) {
-            jobs << withSubDirectory(makeJob(JobKind::HQ, input,
-                                             hqVideoOption(options.codecHQIndex), plainAudio,
-                                             BuildHQOutfileName(input, hq.wanted, hq.withSlash)),
-                                     hq, folders);
+            add(withSubDirectory(makeJob(JobKind::HQ, input, hqVideoOption(options.codecHQIndex),
+                                         plainAudio,
+                                         BuildHQOutfileName(input, hq.wanted, hq.withSlash)),
+                                 hq, folders),
+                index);
         }
         if (options.generateLQ) {
-            jobs << withSubDirectory(makeJob(JobKind::LQ, input,
-                                             lqVideoOption(options.codecLQIndex), lqAudio,
-                                             BuildLQOutfileName(input, lq.wanted, lq.withSlash)),
-                                     lq, folders);
+            add(withSubDirectory(makeJob(JobKind::LQ, input, lqVideoOption(options.codecLQIndex),
+                                         lqAudio,
+                                         BuildLQOutfileName(input, lq.wanted, lq.withSlash)),
+                                 lq, folders),
+                index);
         }
     }
     return jobs;
@@ -140,6 +153,7 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
 Job withOutputFrameRate(const Job& job, const QString& rate) {
     Job changed = makeJob(job.kind, job.input, job.videoOption + QStringLiteral(" -r ") + rate,
                           job.audioOption, job.output);
+    changed.inputIndex = job.inputIndex;
     changed.setupError = job.setupError;
     return changed;
 }

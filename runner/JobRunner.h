@@ -20,7 +20,9 @@ class JobWorker;
 // moves and jobFinished; logText batches with each job's block whole and in table order (a
 // later job's text waits until the blocks before it are complete); runFinished once at the
 // end. With several jobs under way their signals interleave, and a job may finish before an
-// earlier one. Nothing here ever waits on the receiver. One run at a time.
+// earlier one. Nothing here ever waits on the receiver. One run at a time. ffmpeg and ffprobe
+// are started from the runner's thread, which lives as long as the runner, and end with this
+// process however it ends (see endWithThisProcess).
 class JobRunner : public QObject {
     Q_OBJECT
 

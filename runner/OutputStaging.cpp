@@ -1,7 +1,9 @@
 #include "OutputStaging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 #include <system_error>
 
@@ -9,41 +11,64 @@ namespace Reelprep {
 
 namespace {
 
-// "dir/clip.avi" -> "dir/clip.reelprep-partial.avi", or "-2", "-3"... for the later choices.
-QString temporaryName(const QString& finalPath, int choice) {
+const QString PartialMark = QStringLiteral(".reelprep-partial");
+
+// "dir/clip.avi" -> "dir/clip" and ".avi".
+struct NameParts {
+    QString stem;
+    QString extension;
+};
+
+NameParts nameParts(const QString& finalPath) {
     const QFileInfo info(finalPath);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
-    const QString extension =
-        info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString number = choice == 1 ? QString() : QStringLiteral("-%1").arg(choice);
-    return stem + QStringLiteral(".reelprep-partial") + number + extension;
+    return {info.path() + QLatin1Char('/') + info.completeBaseName(),
+            info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()};
 }
+
+// "dir/clip.reelprep-partial.avi", then "dir/clip.reelprep-partial-2.avi" and so on.
+QString temporaryName(const NameParts& parts, int number) {
+    const QString numbered = number < 2 ? QString() : QStringLiteral("-%1").arg(number);
+    return parts.stem + PartialMark + numbered + parts.extension;
+}
+
+// Another run may take a freshly created name for a stale one and remove it before it is
+// locked; creating it again settles that. More attempts mean something else is wrong.
+constexpr int CreateAttempts = 5;
+constexpr int MaxNumber = 1000;
 
 } // namespace
 
 OutputStaging::OutputStaging(QString finalPath)
-    : m_finalPath(std::move(finalPath)), m_temporaryPath(temporaryName(m_finalPath, 1)) {}
+    : m_finalPath(std::move(finalPath)), m_temporaryPath(temporaryName(nameParts(m_finalPath), 1)) {
+}
 
 // Created with O_EXCL, which also refuses a link of that name: the name is ours alone from the
 // moment of the call, not only from the moment ffmpeg opens it.
 QString OutputStaging::reserve() {
-    for (int choice = 1;; ++choice) {
-        m_temporaryPath = temporaryName(m_finalPath, choice);
-        QFile file(m_temporaryPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const NameParts parts = nameParts(m_finalPath);
+    int attempts = 0;
+    for (int number = 1; number <= MaxNumber && attempts < CreateAttempts;) {
+        m_temporaryPath = temporaryName(parts, number);
+        m_lock = LockedFile::createNew(m_temporaryPath);
+        if (m_lock.state() == LockedFile::State::Locked ||
+            m_lock.state() == LockedFile::State::Unlockable) {
             m_reserved = true;
             return {};
         }
-        if (!QFileInfo::exists(m_temporaryPath) && !QFileInfo(m_temporaryPath).isSymLink()) {
-            return QStringLiteral("cannot create \"%1\": %2")
-                .arg(m_temporaryPath, file.errorString());
+        if (m_lock.alreadyExists()) {
+            ++number;
+        } else if (m_lock.lostToAnotherRun()) {
+            ++attempts;
+        } else {
+            break;
         }
     }
+    return QStringLiteral("cannot create \"%1\": %2").arg(m_temporaryPath, m_lock.errorText());
 }
 
 QString OutputStaging::commit(bool replaceExisting) {
     QFile temporary(m_temporaryPath);
-    if (!temporary.exists() || temporary.size() == 0) {
+    if (!m_reserved || temporary.size() == 0) {
         return QStringLiteral("ffmpeg wrote no output file");
     }
     if (replaceExisting) {
@@ -53,6 +78,7 @@ QString OutputStaging::commit(bool replaceExisting) {
     if (!temporary.rename(m_finalPath)) {
         return renameError(temporary.errorString());
     }
+    m_lock.release();
     return {};
 }
 
@@ -61,7 +87,11 @@ QString OutputStaging::replaceFinal() {
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(m_temporaryPath).toStdString(),
                             QFile::encodeName(m_finalPath).toStdString(), error);
-    return error ? renameError(QString::fromStdString(error.message())) : QString();
+    if (error) {
+        return renameError(QString::fromStdString(error.message()));
+    }
+    m_lock.release();
+    return {};
 }
 
 QString OutputStaging::renameError(const QString& why) const {
@@ -69,10 +99,35 @@ QString OutputStaging::renameError(const QString& why) const {
         .arg(m_temporaryPath, m_finalPath, why);
 }
 
+// Removed while still locked, so no other run can take the name for a stale file meanwhile.
 void OutputStaging::discard() {
     if (m_reserved) {
         QFile::remove(m_temporaryPath);
     }
+    m_lock.release();
+}
+
+QStringList OutputStaging::removeAbandoned(const QString& finalPath) {
+    const NameParts parts = nameParts(finalPath);
+    const QFileInfo stem(parts.stem);
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(stem.fileName() + PartialMark) + QStringLiteral("(-[0-9]+)?") +
+        QRegularExpression::escape(parts.extension)));
+    QStringList removed;
+    const QDir folder(stem.path());
+    const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialMark + u'*'},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (!ours.match(name).hasMatch()) {
+            continue;
+        }
+        const QString path = folder.filePath(name);
+        const LockedFile lock = LockedFile::lockExisting(path);
+        if (lock.state() == LockedFile::State::Locked && QFile::remove(path)) {
+            removed << path;
+        }
+    }
+    return removed;
 }
 
 } // namespace Reelprep

@@ -1,19 +1,26 @@
 #pragma once
 
+#include "LockedFile.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace Reelprep {
 
 // Keeps a half-written output away from its final name: ffmpeg writes to a temporary file in
 // the same folder with the same extension (so ffmpeg still picks the format from it), which
-// becomes the final file only by commit(). Used on the runner's thread.
+// becomes the final file only by commit(). The temporary file is created by reserve(), fresh,
+// and locked (see LockedFile) until commit() or discard(): the lock tells other runs that a
+// conversion is still writing it, and dies with this process, so a partial file that nobody
+// holds was left behind by a run that ended without finishing. Used on the runner's thread.
 class OutputStaging {
 public:
     explicit OutputStaging(QString finalPath);
 
-    // Creates the temporary file, empty, under a name no one else holds (numbered when the
-    // first is taken), so two runs of the same job never write into one file and neither ever
-    // removes the other's. Returns why it cannot, or an empty string.
+    // Creates the temporary file "NAME.reelprep-partial.EXT", empty, under a name no one else
+    // holds (numbered "-2", "-3", ... while a name is taken), so two runs of the same job never
+    // write into one file and neither ever removes the other's. Returns why it cannot, or an
+    // empty string.
     QString reserve();
 
     const QString& finalPath() const { return m_finalPath; }
@@ -27,6 +34,11 @@ public:
     // Removes the temporary file, if reserve() created it and it is still there.
     void discard();
 
+    // Removes the temporary files of `finalPath` that no running conversion holds (on this
+    // host or, where locks reach it, any other), each while holding its lock; returns their
+    // paths. Files whose lock cannot be told (see LockScope) are left alone.
+    static QStringList removeAbandoned(const QString& finalPath);
+
 private:
     QString replaceFinal();
     QString renameError(const QString& why) const;
@@ -34,6 +46,7 @@ private:
     QString m_finalPath;
     QString m_temporaryPath;
     bool m_reserved = false;
+    LockedFile m_lock;
 };
 
 } // namespace Reelprep

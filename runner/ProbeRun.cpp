@@ -1,5 +1,7 @@
 #include "ProbeRun.h"
 
+#include "ChildProcessTie.h"
+
 namespace Reelprep {
 
 namespace {
@@ -15,6 +17,7 @@ QString lastLine(const QByteArray& text) {
 ProbeRun::ProbeRun(QObject* owner, std::chrono::milliseconds timeout, MediaProbe::Done done)
     : QObject(owner), m_done(std::move(done)) {
     m_process.setStandardInputFile(QProcess::nullDevice());
+    endWithThisProcess(m_process);
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         report({MediaProbe::Status::TimedOut, {}});

@@ -1,7 +1,10 @@
 #include "RunningJob.h"
 
+#include "ChildProcessTie.h"
+
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace Reelprep {
 
@@ -15,11 +18,24 @@ QString notStarted(const QString& reason) {
     return reason + QStringLiteral("; ffmpeg was not started");
 }
 
-QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) {
-    if (exitStatus == QProcess::CrashExit) {
-        return QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode);
+// ffmpeg's own last word, when it had one, is what tells the user what went wrong.
+QString failureReason(int exitCode, QProcess::ExitStatus exitStatus, const QString& lastError) {
+    const QString how = exitStatus == QProcess::CrashExit
+                            ? QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode)
+                            : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    return lastError.isEmpty() ? how : how + QStringLiteral(": ") + lastError;
+}
+
+bool programFound(const QString& program) {
+    return program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
+                                              : !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString startFailure(const QString& program, const QString& why) {
+    if (!programFound(program)) {
+        return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
     }
-    return QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    return QStringLiteral("ffmpeg could not be started: %1").arg(why);
 }
 
 QString outcomeNote(JobOutcome outcome, const QString& reason) {
@@ -107,6 +123,11 @@ void RunningJob::onPrepared(const JobChecks::Preparation& preparation) {
 }
 
 void RunningJob::startProcess() {
+    for (const QString& removed : OutputStaging::removeAbandoned(m_job.output)) {
+        log(m_jobLog.note(QStringLiteral("Note: removed \"%1\", left behind by a conversion "
+                                         "that did not finish.")
+                              .arg(removed)));
+    }
     m_staging.emplace(m_job.output);
     if (const QString error = m_staging->reserve(); !error.isEmpty()) {
         settle(JobOutcome::Failed, notStarted(error));
@@ -120,6 +141,7 @@ void RunningJob::startProcess() {
     arguments.prepend(QStringLiteral("-y"));
 
     m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -182,6 +204,7 @@ void RunningJob::readLines(const QStringList& lines) {
     for (const QString& line : lines) {
         log(m_jobLog.line(line));
         m_warnings.feed(line);
+        m_lastError.feed(line);
         if (m_progress.feed(line)) {
             emit progress(m_index, m_progress.fraction().value_or(0.0));
         }
@@ -215,7 +238,7 @@ void RunningJob::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus
                QStringLiteral("the conversion was stopped; its partial output was removed"));
     } else {
         m_staging->discard();
-        settle(JobOutcome::Failed, failureReason(exitCode, exitStatus));
+        settle(JobOutcome::Failed, failureReason(exitCode, exitStatus, m_lastError.text()));
     }
 }
 
@@ -263,8 +286,8 @@ void RunningJob::onProcessErrorOccurred(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) {
         return;
     }
-    const QString reason = QStringLiteral("ffmpeg could not be started (%1). %2")
-                               .arg(m_process ? m_process->errorString() : QString(), InstallHint);
+    const QString reason =
+        startFailure(m_settings.ffmpegProgram, m_process ? m_process->errorString() : QString());
     releaseProcess();
     m_staging->discard();
     emit ffmpegMissing(reason);

@@ -5,6 +5,7 @@
 #include "JobChecks.h"
 #include "JobLog.h"
 #include "JobResult.h"
+#include "LastErrorLine.h"
 #include "LineSplitter.h"
 #include "OutputStaging.h"
 #include "ProgressParser.h"
@@ -85,6 +86,7 @@ private:
     LineSplitter m_splitter;
     ProgressParser m_progress;
     DecodeWarnings m_warnings;
+    LastErrorLine m_lastError;
     QStringDecoder m_decoder;
     QTimer m_killTimer{this};
 };

@@ -329,6 +329,9 @@ void Form1HandlersTest::dropAddsFoldersAndMp4Files_data() {
     QTest::newRow("anything else is left out with a note")
         << QStringList{"loose/readme.txt", "gone.mp4", "https://example.org/c.mp4"} << QStringList()
         << QString() << QStringList{"loose/readme.txt", "gone.mp4", "https://example.org/c.mp4"};
+    QTest::newRow("a hidden MP4 file, as Add skips it")
+        << QStringList{"clips/.hidden.mp4"} << QStringList() << QString()
+        << QStringList{"clips/.hidden.mp4"};
     QTest::newRow("a mix") << QStringList{"loose/readme.txt", "clips", "loose/X.Mp4"}
                            << QStringList{"clips/A.MP4", "clips/b.mp4", "loose/X.Mp4"} << "clips"
                            << QStringList{"loose/readme.txt"};
@@ -368,7 +371,8 @@ void Form1HandlersTest::dropAddsFoldersAndMp4Files() {
     const QString log = m_ui->log();
     QCOMPARE(log.count("Not added: "), ignored.size());
     for (const QString& name : std::as_const(ignored)) {
-        QVERIFY2(log.contains("\"" + underRoot(name) + "\""), qPrintable(log));
+        const QString hidden = name.contains("/.") ? " is a hidden file" : "";
+        QVERIFY2(log.contains("\"" + underRoot(name) + "\"" + hidden), qPrintable(log));
     }
     QVERIFY(m_ui->dialogs.messages.isEmpty());
 }

@@ -3,6 +3,7 @@
 // outputs. Stop and closing during a run use the fake ffmpeg, which can hang on demand.
 #include "FakeFfmpegOnPath.h"
 #include "RunProgress.h"
+#include "TerminationSignals.h"
 #include "TestMedia.h"
 #include "WindowFixture.h"
 
@@ -15,10 +16,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <optional>
+#include <unistd.h>
 
 using namespace Reelprep;
 
@@ -37,6 +41,11 @@ private slots:
     void closeDuringRunAsksFirst_data();
     void closeDuringRunAsksFirst();
     void showsWhyWhenFfmpegIsMissing();
+    void laterFileWithSameOutputFails();
+    void terminationSignalStopsRunAndCloses();
+    void selectedUncheckedRowRunsNoJob();
+    void audioIndicatorsLeaveCommandAlone_data();
+    void audioIndicatorsLeaveCommandAlone();
 
 private:
     void addFolderWith(const QStringList& names, bool realClips = true);
@@ -323,6 +332,97 @@ void Form1RunTest::showsWhyWhenFfmpegIsMissing() {
     QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
     QVERIFY(m_ui->dialogs.messages.first().text.contains("ffmpeg could not be started"));
     QVERIFY(log().contains("ffmpeg could not be started"));
+}
+
+// "a.mp4" and "a.Mp4" both give "a.avi": the second file is not converted over the first one's
+// output, even with overwriting on, and its row and the end message say so.
+void Form1RunTest::laterFileWithSameOutputFails() {
+    TestMedia::ClipSpec twoSeconds;
+    twoSeconds.seconds = 2.0;
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.Mp4"), twoSeconds));
+    m_ui->addFolder(m_ui->root.path());
+    tick({"select_all", "check_overwrite"});
+
+    runToEndMessage();
+
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    const int first = list->item(0)->text().endsWith("a.mp4") ? 0 : 1; // as the listing sorted
+    const QString firstInput = list->item(first)->text();
+    const QString secondInput = list->item(1 - first)->text();
+    const QString refusal = QString(R"("%1" and "%2" both give "%3")")
+                                .arg(firstInput, secondInput, m_ui->root.filePath("a.avi"));
+    QVERIFY2(list->item(1 - first)->toolTip().startsWith("Failed: " + refusal),
+             qPrintable(list->item(1 - first)->toolTip()));
+    QCOMPARE(list->item(first)->toolTip(), QStringLiteral("Done"));
+    QVERIFY(log().contains("FAILED: " + refusal));
+    QVERIFY2(m_ui->dialogs.messages.first().text.contains("1 failed"),
+             qPrintable(m_ui->dialogs.messages.first().text));
+    const double seconds = TestMedia::videoStream(m_ui->root.filePath("a.avi"))
+                               .value("duration")
+                               .toString()
+                               .toDouble();
+    const double expected = first == 0 ? 1.0 : 2.0; // the first row's file, not the second's
+    QVERIFY2(qAbs(seconds - expected) < 0.3, qPrintable(QString::number(seconds)));
+}
+
+// Wired as WinMain wires it: the signal stops the run as Stop does, then the window closes,
+// with no question and no end message.
+void Form1RunTest::terminationSignalStopsRunAndCloses() {
+    const FakeFfmpegOnPath hangingFfmpeg("hang");
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::received, &m_ui->window(),
+            &Form1::closeWithoutAsking);
+    QSignalSpy closed(&m_ui->window(), &Form1::closed);
+    addFolderWith({"a.mp4", "b.mp4"}, false);
+    m_ui->control<QAbstractButton>("select_all")->click();
+    m_ui->control<QPushButton>("button_run")->click();
+    QTRY_VERIFY(log().contains("working"));
+
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
+    QVERIFY(!m_ui->window().isVisible());
+    QCOMPARE(runningFakeFfmpegs(), 0);
+    QCOMPARE(filesUnderRoot(), (QStringList{"a.mp4", "b.mp4"}));
+    QVERIFY(m_ui->dialogs.questions.isEmpty());
+    QVERIFY(m_ui->dialogs.messages.isEmpty());
+}
+
+// Run needs a selected row, but converts the ticked ones: with none ticked it has nothing to do.
+void Form1RunTest::selectedUncheckedRowRunsNoJob() {
+    addFolderWith({"a.mp4"});
+    m_ui->clickRow(0);
+    m_ui->clickRow(0); // selected, ticked, then unticked
+
+    runToEndMessage();
+
+    QCOMPARE(m_ui->dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
+    QCOMPARE(label(), QStringLiteral("Done Jobs 0 of 0"));
+    QCOMPARE(filesUnderRoot(), QStringList{"a.mp4"});
+}
+
+void Form1RunTest::audioIndicatorsLeaveCommandAlone_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::newRow("Uncompressed unticked") << QStringList{"check_uncomp_audio"};
+    QTest::newRow("MP2 unticked") << QStringList{"check_mp3_audio"};
+    QTest::newRow("both unticked") << QStringList{"check_uncomp_audio", "check_mp3_audio"};
+}
+
+// "Uncompressed" and "MP2 audio for LQ version" only show what the outputs carry.
+void Form1RunTest::audioIndicatorsLeaveCommandAlone() {
+    QFETCH(QStringList, clicks);
+    const FakeFfmpegOnPath fake("lines");
+    addFolderWith({"a.mp4"}, false);
+    m_ui->clickRow(0);
+    tick({"check_gen_LQ"}); // ticks and enables MP2
+    tick(clicks);
+
+    runToEndMessage();
+
+    const QString folder = m_ui->root.path();
+    QVERIFY(log().contains(" -vcodec copy -acodec pcm_s16le \"" + folder + "/a.avi\""));
+    QVERIFY(log().contains(" -acodec mp2 -ar 44100 -b:a 128k \"" + folder + "/a_lq.mpg\""));
 }
 
 QTEST_MAIN(Form1RunTest)

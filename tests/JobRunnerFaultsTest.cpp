@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <unistd.h>
 
 using namespace Reelprep;
@@ -34,6 +35,12 @@ private slots:
     void goesOnWhenFfprobeDoesNotAnswer();
     void destroyingRunnerLeavesNoFfmpeg();
     void refusesSecondRunWhileRunning();
+    void judgesJobThatFinishedAsStopCame();
+    void keepsOutputBeingCheckedWhenStopped();
+    void givesFfmpegNoInput();
+    void tellsWhyFfmpegCouldNotStart_data();
+    void tellsWhyFfmpegCouldNotStart();
+    void failsJobWhenDiskFillsAndGoesOn();
 };
 
 namespace {
@@ -130,29 +137,49 @@ void JobRunnerFaultsTest::failsOnlyJobsWhoseFolderCannotBeCreated() {
     QVERIFY(QFileInfo::exists(folder.filePath("MPG_LQ/a_lq.mpg")));
 }
 
+// As an ordinary user the folder loses its write permission; root writes anyway, so for root
+// (as in CI) the folder becomes a read-only bind mount of itself.
 void JobRunnerFaultsTest::failsJobWhoseFolderIsReadOnly() {
-    if (geteuid() == 0) {
-        QSKIP("root writes into read-only folders");
-    }
     QTemporaryDir folder;
-    QVERIFY(TestMedia::copyClip(folder.filePath("a.mp4")));
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QTemporaryDir writable;
+    const QString locked = folder.filePath("locked");
+    QVERIFY(QDir(folder.path()).mkdir("locked"));
+    QVERIFY(TestMedia::copyClip(locked + "/a.mp4"));
+    QVERIFY(TestMedia::copyClip(writable.filePath("b.mp4")));
+    const bool root = geteuid() == 0;
+    if (root && (TestMedia::runProgram("mount", {"--bind", locked, locked}) != 0 ||
+                 TestMedia::runProgram("mount", {"-o", "remount,ro,bind", locked}) != 0)) {
+        TestMedia::runProgram("umount", {locked});
+        QSKIP("this machine does not let the test make a read-only bind mount");
+    }
+    if (!root) {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    }
     const auto restore = qScopeGuard([&] {
-        QFile::setPermissions(folder.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (root) {
+            TestMedia::runProgram("umount", {locked});
+        } else {
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
     });
 
-    const RunRecord record = runToEnd(plainJobs({folder.filePath("a.mp4")}));
+    const RunRecord record = runToEnd(plainJobs({locked + "/a.mp4", writable.filePath("b.mp4")}));
 
-    QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
-    QVERIFY(record.log.contains("Permission denied"));
+    QCOMPARE(record.results.at(0).outcome, JobOutcome::Failed);
+    const QString reason = record.results.at(0).reason;
+    QVERIFY2(reason.contains(root ? "Read-only file system" : "Permission denied"),
+             qPrintable(reason));
+    QVERIFY(reason.contains("ffmpeg was not started"));
+    QCOMPARE(record.results.at(1).outcome, JobOutcome::Succeeded);
 }
 
 void JobRunnerFaultsTest::reportsCrashAndNonZeroExit_data() {
     QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("crash") << QByteArray("crash") << "ffmpeg crashed (signal 6)";
-    QTest::newRow("exit code") << QByteArray("lines") << "ffmpeg exited with code 3";
+    // With ffmpeg's own last line, which says why.
+    QTest::newRow("crash") << QByteArray("crash")
+                           << "ffmpeg crashed (signal 6): fake ffmpeg starting";
+    QTest::newRow("exit code") << QByteArray("lines") << "ffmpeg exited with code 3: line 3";
 }
 
 void JobRunnerFaultsTest::reportsCrashAndNonZeroExit() {
@@ -333,4 +360,146 @@ void JobRunnerFaultsTest::refusesSecondRunWhileRunning() {
 }
 
 QTEST_GUILESS_MAIN(JobRunnerFaultsTest)
+// ffmpeg exits 0 just as Stop comes: its file is whole and is kept; no further job starts.
+void JobRunnerFaultsTest::judgesJobThatFinishedAsStopCame() {
+    QTemporaryDir folder;
+    const QList<Job> jobs = plainJobs({folder.filePath("a.mp4"), folder.filePath("b.mp4")});
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobs, fakeSettings("finish-on-term")));
+    QTRY_VERIFY(recorder.log.contains("working"));
+
+    runner.stop();
+
+    QVERIFY(recorder.waitForRun(10000));
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Succeeded);
+    QCOMPARE(TestMedia::contents(jobs.at(0).output), QByteArray("partial data"));
+    QVERIFY(recorder.summaries.first().stopped);
+    QVERIFY(!QFileInfo::exists(jobs.at(1).output));
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+// Real ffmpeg and ffprobe; a wrapper holds ffprobe's check of the output until the test has
+// pressed Stop, so the stop lands while the finished file is being checked.
+void JobRunnerFaultsTest::keepsOutputBeingCheckedWhenStopped() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::copyClip(folder.filePath("a.mp4")));
+    QVERIFY(TestMedia::copyClip(folder.filePath("b.mp4")));
+    const QString probe = folder.filePath("held-ffprobe");
+    QVERIFY(TestMedia::writeFile(probe,
+                                 QString("#!/bin/sh\n"
+                                         "case \"$*\" in *reelprep-partial*) touch '%1/checking'\n"
+                                         "  while [ ! -e '%1/go' ]; do sleep 0.05; done ;; esac\n"
+                                         "exec ffprobe \"$@\"\n")
+                                     .arg(folder.path())
+                                     .toUtf8()));
+    QVERIFY(QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner));
+    RunSettings settings;
+    settings.ffprobeProgram = probe;
+    const QList<Job> jobs = plainJobs({folder.filePath("a.mp4"), folder.filePath("b.mp4")});
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobs, settings));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("checking")), 60000);
+
+    runner.stop();
+    QVERIFY(TestMedia::writeFile(folder.filePath("go"), {}));
+
+    QVERIFY(recorder.waitForRun());
+    // The next job was taken up while the first one's output was checked: the stop ends it.
+    QCOMPARE(recorder.results.size(), 2);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Succeeded);
+    QCOMPARE(recorder.results.last().outcome, JobOutcome::Stopped);
+    QVERIFY(!TestMedia::videoStream(jobs.at(0).output).isEmpty());
+    QVERIFY(recorder.summaries.first().stopped);
+    QVERIFY(!QFileInfo::exists(jobs.at(1).output));
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+// The test's own standard input is a pipe that never ends: a child that inherited it would
+// wait for ever.
+void JobRunnerFaultsTest::givesFfmpegNoInput() {
+    QTemporaryDir folder;
+    std::array<int, 2> pipeEnds{};
+    QCOMPARE(::pipe(pipeEnds.data()), 0);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ::dup2(pipeEnds[0], STDIN_FILENO);
+    const auto restore = qScopeGuard([&] {
+        ::dup2(savedInput, STDIN_FILENO);
+        for (const int descriptor : {savedInput, pipeEnds[0], pipeEnds[1]}) {
+            ::close(descriptor);
+        }
+    });
+
+    const RunRecord record =
+        runToEnd(plainJobs({folder.filePath("a.mp4")}), fakeSettings("read-stdin"));
+
+    QVERIFY(record.finished);
+    QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
+}
+
+void JobRunnerFaultsTest::tellsWhyFfmpegCouldNotStart_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("not found") << false;
+    QTest::newRow("found, not executable") << true;
+}
+
+// Only a missing ffmpeg is told to install it; any other failure gives its reason.
+void JobRunnerFaultsTest::tellsWhyFfmpegCouldNotStart() {
+    QFETCH(bool, installed);
+    QTemporaryDir folder;
+    const QString program = folder.filePath("ffmpeg");
+    if (installed) {
+        QVERIFY(TestMedia::writeFile(program, "not a program"));
+    }
+    RunSettings settings;
+    settings.ffmpegProgram = program;
+    settings.ffprobeProgram.clear();
+
+    const RunRecord record = runToEnd(plainJobs({folder.filePath("a.mp4")}), settings);
+
+    const QString reason = record.summary.fatalError;
+    QVERIFY2(reason.startsWith("ffmpeg could not be started"), qPrintable(reason));
+    QCOMPARE(reason.contains("Install ffmpeg"), !installed);
+    if (installed) {
+        QVERIFY2(reason.contains("Permission denied"), qPrintable(reason));
+    }
+    QCOMPARE(record.results.first().reason, reason);
+}
+
+// A small file system of its own (tmpfs, mounted by the test) fills up during the first job.
+void JobRunnerFaultsTest::failsJobWhenDiskFillsAndGoesOn() {
+    if (geteuid() != 0) {
+        QSKIP("mounting a small file system needs root");
+    }
+    QTemporaryDir folder;
+    const QString small = folder.filePath("small");
+    QVERIFY(QDir(folder.path()).mkdir("small"));
+    if (TestMedia::runProgram("mount", {"-t", "tmpfs", "-o", "size=3m", "tmpfs", small}) != 0) {
+        QSKIP("this machine does not let the test mount a tmpfs");
+    }
+    const auto unmount = qScopeGuard([&] { TestMedia::runProgram("umount", {small}); });
+    TestMedia::ClipSpec threeSeconds;
+    threeSeconds.seconds = 3.0;
+    QVERIFY(TestMedia::copyClip(small + "/a.mp4", threeSeconds));
+    JobOptions hqOnly;
+    hqOnly.generateCopy = false;
+    hqOnly.generateHQ = true;
+    QList<Job> jobs = CreateArgsList({small + "/a.mp4"}, hqOnly); // HuffYUV: far over 3 MB
+    jobs << plainJobs({small + "/a.mp4"});
+    RunSettings settings;
+    settings.freeBytes = {}; // the guard would refuse the job before it starts
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.results.at(0).outcome, JobOutcome::Failed);
+    QVERIFY2(record.results.at(0).reason.contains("No space left on device"),
+             qPrintable(record.results.at(0).reason));
+    QVERIFY(record.log.contains("FAILED: ffmpeg exited with code"));
+    QVERIFY(!QFileInfo::exists(jobs.at(0).output));
+    QVERIFY(TestMedia::partialFiles(small).isEmpty());
+    QCOMPARE(record.results.at(1).outcome, JobOutcome::Succeeded);
+}
+
 #include "JobRunnerFaultsTest.moc"

@@ -25,6 +25,10 @@ private slots:
     void reportsSubDirectoryThatCannotBeCreated();
     void usesTheTypedSubDirectoryNames();
     void refusesSubDirectoryNamesOutsideTheFolder();
+    void refusesOutputSharedByDifferentInputs_data();
+    void refusesOutputSharedByDifferentInputs();
+    void comparesOutputFoldersByRealPath();
+    void numbersEachJobWithItsInput();
 };
 
 namespace {
@@ -244,6 +248,77 @@ void JobTableTest::refusesSubDirectoryNamesOutsideTheFolder() {
     QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"in"});
     QVERIFY(QDir(parent.filePath("in")).isEmpty());
+}
+
+// In every row the earlier writer of the shared output is the first input.
+void JobTableTest::refusesOutputSharedByDifferentInputs_data() {
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<JobOptions>("options");
+    QTest::addColumn<QList<int>>("refusedJobs");
+    QTest::addColumn<QString>("sharedOutput");
+    JobOptions plainAndHQ;
+    plainAndHQ.generateHQ = true;
+    QTest::newRow("extension in another letter case")
+        << QStringList{"/v/a.mp4", "/v/a.Mp4", "/v/a.mP4"} << JobOptions{} << QList<int>{1, 2}
+        << "/v/a.avi";
+    QTest::newRow("HQ of one, plain of the other")
+        << QStringList{"/v/a.mp4", "/v/a_hq.mp4"} << plainAndHQ << QList<int>{2} << "/v/a_hq.avi";
+    QTest::newRow("every .MP4 in the name replaced")
+        << QStringList{"/v/X.AVI.MP4", "/v/X.MP4.MP4"} << JobOptions{} << QList<int>{1}
+        << "/v/X.AVI.AVI";
+    QTest::newRow("same input listed twice")
+        << QStringList{"/v/a.mp4", "/v/a.mp4"} << plainAndHQ << QList<int>{} << QString();
+    QTest::newRow("same input, another spelling")
+        << QStringList{"/v/a.mp4", "/v/./a.mp4"} << JobOptions{} << QList<int>{} << QString();
+    QTest::newRow("same name in other folders")
+        << QStringList{"/v/a.mp4", "/w/a.mp4"} << JobOptions{} << QList<int>{} << QString();
+}
+
+void JobTableTest::refusesOutputSharedByDifferentInputs() {
+    QFETCH(QStringList, inputs);
+    QFETCH(JobOptions, options);
+    QFETCH(QList<int>, refusedJobs);
+    QFETCH(QString, sharedOutput);
+
+    const QList<Job> jobs = CreateArgsList(inputs, options);
+
+    for (int i = 0; i < int(jobs.size()); ++i) {
+        const Job& job = jobs.at(i);
+        if (!refusedJobs.contains(i)) {
+            QVERIFY2(job.setupError.isEmpty(), qPrintable(job.setupError));
+            continue;
+        }
+        QCOMPARE(job.output, sharedOutput);
+        QCOMPARE(job.setupError,
+                 QString("\"%1\" and \"%2\" both give \"%3\"; only the first is converted to it")
+                     .arg(inputs.first(), job.input, sharedOutput));
+    }
+}
+
+// The same folder reached through a symbolic link is the same folder.
+void JobTableTest::comparesOutputFoldersByRealPath() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("real"));
+    QVERIFY(QFile::link(folder.filePath("real"), folder.filePath("link")));
+
+    const QList<Job> twoInputs = CreateArgsList(
+        {folder.filePath("real/a.mp4"), folder.filePath("link/a.Mp4")}, JobOptions{});
+    const QList<Job> oneInput = CreateArgsList(
+        {folder.filePath("real/a.mp4"), folder.filePath("link/a.mp4")}, JobOptions{});
+
+    QVERIFY(twoInputs.at(1).setupError.contains(folder.filePath("link/a.avi")));
+    QVERIFY(oneInput.at(1).setupError.isEmpty());
+}
+
+void JobTableTest::numbersEachJobWithItsInput() {
+    JobOptions all;
+    all.generateHQ = true;
+    all.generateLQ = true;
+    QList<int> indexes;
+    for (const Job& job : CreateArgsList({"/v/1.mp4", "/v/1.mp4", "/v/2.mp4"}, all)) {
+        indexes << job.inputIndex;
+    }
+    QCOMPARE(indexes, (QList<int>{0, 0, 0, 1, 1, 1, 2, 2, 2}));
 }
 
 QTEST_GUILESS_MAIN(JobTableTest)

@@ -1,6 +1,7 @@
 // Stands in for ffmpeg where the real one cannot show a behaviour on demand: a crash, a hang,
 // a flood of output, a conversion standing still part way. FAKE_FFMPEG_MODE picks the
 // behaviour; the last argument is the output.
+// Modes: lines, flood, crash, hang, ignore-term, progress, finish-on-term, read-stdin.
 // FAKE_FFMPEG_ARGS, when set, names a file that receives the arguments, one per NUL.
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +65,22 @@ int main(int argc, char* argv[]) {
     }
     if (mode == "flood") {
         flood(std::stol(environment("FAKE_FFMPEG_LINES", "200000")));
+        writeOutput(output);
+        return 0;
+    }
+    if (mode == "finish-on-term") {
+        // Finishes its work just as a stop arrives: the exit status says it completed.
+        std::signal(SIGTERM, [](int) {});
+        std::fputs("working\n", stderr);
+        std::fflush(stderr);
+        pause();
+        writeOutput(output);
+        return 0;
+    }
+    if (mode == "read-stdin") {
+        // Reads its input to the end, as ffmpeg does when asked a question on a terminal.
+        while (std::fgetc(stdin) != EOF) {
+        }
         writeOutput(output);
         return 0;
     }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <cerrno>
+
+namespace Reelprep {
+
+// A file held open with a write lock on its open file description (Linux F_OFD_SETLK) for as
+// long as the object lives. Such a lock is the kernel's (or, on NFS, the server's) record that
+// a process is still using the file: it goes away when the holder closes it or dies, however it
+// dies. Locks are advisory: they only keep apart programs that ask, which here means runs of
+// Reelprep. Never blocks. Any thread; one object per thread at a time.
+class LockedFile {
+public:
+    enum class State {
+        Locked,     // held by this object
+        InUse,      // another holder has it locked
+        Unlockable, // the file system keeps no locks that other hosts would see, or none at all
+        Failed,     // could not be created or opened; see errorText()
+    };
+
+    // Creates `path`, which must not exist yet (O_EXCL; "exists" is Failed with EEXIST), and
+    // locks it. Unlockable still leaves the file created and open.
+    static LockedFile createNew(const QString& path);
+    // Opens an existing regular file (never through a symbolic link) and tries to lock it.
+    static LockedFile lockExisting(const QString& path);
+
+    // No file.
+    LockedFile() = default;
+    LockedFile(LockedFile&& other) noexcept;
+    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    ~LockedFile();
+
+    State state() const { return m_state; }
+    // Failed because the name was taken (createNew) ...
+    bool alreadyExists() const;
+    // ... or because it vanished before it was locked, or someone else held it meanwhile.
+    bool lostToAnotherRun() const;
+    QString errorText() const;
+    // Closes the file, which gives up the lock.
+    void release();
+
+private:
+    LockedFile(int descriptor, State state, int error);
+    static LockedFile lockOpened(int descriptor, const QString& path);
+
+    int m_descriptor = -1;
+    State m_state = State::Failed;
+    int m_error = ENOENT;
+};
+
+} // namespace Reelprep
