@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
 #include <array>
@@ -42,6 +43,9 @@ const std::array<QString, 2> CodecDescriptions = {
     QStringLiteral("(not so)Experimental YV12 lossless codec, need a well-configured "
                    "FFDSHOW/VFW installation. Compress better and faster than HuffYUV."),
 };
+
+// Far beyond the cores of today's desktops; ffmpeg itself uses several threads per conversion.
+constexpr int MaxConversionsAtOnce = 64;
 
 // Creates a control, names it and places it at its design position, scaled for the font.
 template <typename Control, typename... Arguments>
@@ -116,6 +120,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_adddir_lq, QStringLiteral("subFolders/lq"));
     m_settings.remember(LQ_sub_dir, QStringLiteral("subFolders/lqName"));
     m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
+    m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.restore(this);
 }
 
@@ -217,6 +222,14 @@ void Form1::createOptionsPage(const DesignScale& scale) {
         make<QLineEdit>(scale, "LQ_sub_dir", {8, 96, 200, 20}, QStringLiteral("MPG_LQ/"), tabPage3);
     check_overwrite = make<QCheckBox>(scale, "check_overwrite", {8, 128, 200, 24},
                                       QStringLiteral("Overwrite existing files"), tabPage3);
+    m_conversionsLabel = make<QLabel>(scale, "label_conversions", {8, 162, 136, 20},
+                                      QStringLiteral("Conversions at once"), tabPage3);
+    m_conversionsAtOnce = make<QSpinBox>(scale, "spin_conversions", {152, 160, 56, 22}, tabPage3);
+    m_conversionsAtOnce->setRange(1, MaxConversionsAtOnce);
+    m_conversionsLabel->setBuddy(m_conversionsAtOnce);
+    m_conversionsAtOnce->setToolTip(
+        QStringLiteral("How many ffmpeg run at the same time. One converts file after file; "
+                       "more keep more processor cores busy."));
 }
 
 void Form1::anchorWindowControls() {
@@ -242,15 +255,16 @@ void Form1::arrangeStackingAndTabOrder() {
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
     stackFrontToBack({combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
-    stackFrontToBack({check_overwrite, LQ_sub_dir, HQ_sub_dir, check_adddir_lq, check_adddir_hq});
+    stackFrontToBack({m_conversionsAtOnce, m_conversionsLabel, check_overwrite, LQ_sub_dir,
+                      HQ_sub_dir, check_adddir_lq, check_adddir_hq});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,      tabControl1,        check_gen_copy,   check_gen_HQ,   check_gen_LQ,
-        check_no_audio,  check_uncomp_audio, check_mp3_audio,  combo_codec_LQ, combo_codec_HQ,
-        check_adddir_hq, check_adddir_lq,    HQ_sub_dir,       LQ_sub_dir,     check_overwrite,
-        textBox_mp4_dir, button_browse,      check_subfolders, select_all,     button_run,
-        button_clear,    errorTextBox};
+        MP4ListBox,          tabControl1,        check_gen_copy,  check_gen_HQ,     check_gen_LQ,
+        check_no_audio,      check_uncomp_audio, check_mp3_audio, combo_codec_LQ,   combo_codec_HQ,
+        check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,       check_overwrite,
+        m_conversionsAtOnce, textBox_mp4_dir,    button_browse,   check_subfolders, select_all,
+        button_run,          button_clear,       errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         setTabOrder(chain.at(i - 1), chain.at(i));
     }
@@ -436,6 +450,7 @@ void Form1::button_run_Click() {
     RunSettings settings;
     settings.headerLineCount = RunSettings::headerLinesFor(check_no_audio->isChecked());
     settings.overwriteExisting = check_overwrite->isChecked();
+    settings.conversionsAtOnce = m_conversionsAtOnce->value();
     QList<QPersistentModelIndex> jobRows;
     const QList<Job> jobs = CreateArgsList(jobRows);
     m_run->start(jobs, jobRows, settings);

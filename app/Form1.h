@@ -19,6 +19,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QTabWidget;
 
 namespace Reelprep {
@@ -133,6 +134,8 @@ private:
     QCheckBox* check_adddir_lq = nullptr;
     QLineEdit* LQ_sub_dir = nullptr;
     QCheckBox* check_overwrite = nullptr;
+    QLabel* m_conversionsLabel = nullptr;
+    QSpinBox* m_conversionsAtOnce = nullptr;
 
     QString DirPath;
     QStringList DirFileListing;

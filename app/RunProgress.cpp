@@ -22,13 +22,12 @@ RunProgress::RunProgress(QWidget* window, QProgressBar* bar)
 }
 
 // A run without jobs still gets one job's range, since an empty range would show a busy bar.
-void RunProgress::start(const QList<Job>& jobs) {
+void RunProgress::start(const QList<Job>& jobs, int conversionsAtOnce) {
     const int maximum = std::max(int(jobs.size()), 1) * StepsPerJob;
     m_startPosition = jobs.isEmpty() ? 0 : std::min(m_bar->value(), maximum);
     m_doneJobs = 0;
-    m_current = -1;
-    m_percent = -1;
-    m_estimate = TimeLeftEstimate(jobs);
+    m_runningPercents.clear();
+    m_estimate = TimeLeftEstimate(jobs, conversionsAtOnce);
     m_bar->setRange(0, maximum);
     m_bar->setValue(m_startPosition);
     m_bar->show();
@@ -38,17 +37,17 @@ void RunProgress::start(const QList<Job>& jobs) {
 
 void RunProgress::jobStarted(int index) {
     m_estimate.jobStarted(index, TimeLeftEstimate::Clock::now());
-    m_current = index;
-    m_percent = -1;
+    m_runningPercents.insert(index, -1);
     showTexts();
 }
 
 void RunProgress::jobProgress(int index, double fraction) {
     m_estimate.jobProgress(index, fraction, TimeLeftEstimate::Clock::now());
-    if (index != m_current) {
+    const auto running = m_runningPercents.find(index);
+    if (running == m_runningPercents.end()) {
         return;
     }
-    m_percent = ProgressParser::wholePercent(fraction);
+    *running = ProgressParser::wholePercent(fraction);
     showPosition();
     showTexts();
 }
@@ -56,7 +55,7 @@ void RunProgress::jobProgress(int index, double fraction) {
 void RunProgress::jobFinished(const JobResult& result, int doneJobs) {
     m_estimate.jobFinished(result, TimeLeftEstimate::Clock::now());
     m_doneJobs = doneJobs;
-    m_percent = -1;
+    m_runningPercents.remove(result.index);
     showPosition();
     showTexts();
 }
@@ -73,10 +72,14 @@ void RunProgress::clear() {
     m_bar->setValue(0);
 }
 
-// A job's own part stops short of a whole step: the step is whole only once the job is done.
+// A running job's own part stops short of a whole step: the step is whole only once the job
+// is done.
 int RunProgress::runSteps() const {
-    const int inJob = m_percent < 0 ? 0 : std::min(m_percent, StepsPerJob - 1);
-    return m_doneJobs * StepsPerJob + inJob;
+    int running = 0;
+    for (const int percent : std::as_const(m_runningPercents)) {
+        running += percent < 0 ? 0 : std::min(percent, StepsPerJob - 1);
+    }
+    return m_doneJobs * StepsPerJob + running;
 }
 
 void RunProgress::showPosition() {
@@ -90,9 +93,9 @@ double RunProgress::runFraction() const {
 void RunProgress::showTexts() {
     QStringList parts;
     QString title = m_idleTitle;
-    if (m_percent >= 0) {
-        parts << QStringLiteral("%1%").arg(m_percent);
-        title += QStringLiteral(" - %1%").arg(m_percent);
+    if (const int percent = shownPercent(); percent >= 0) {
+        parts << QStringLiteral("%1%").arg(percent);
+        title += QStringLiteral(" - %1%").arg(percent);
     }
     if (const auto left = m_estimate.timeLeft(TimeLeftEstimate::Clock::now())) {
         parts << QStringLiteral("about %1 left").arg(TimeLeftEstimate::format(*left));
@@ -101,6 +104,11 @@ void RunProgress::showTexts() {
     m_bar->setFormat(text);
     m_bar->setTextVisible(!text.isEmpty());
     m_window->setWindowTitle(title);
+}
+
+// The earliest job still running, as its block is the one the log shows as it comes.
+int RunProgress::shownPercent() const {
+    return m_runningPercents.isEmpty() ? -1 : m_runningPercents.first();
 }
 
 } // namespace Reelprep

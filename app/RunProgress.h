@@ -5,6 +5,7 @@
 #include "TimeLeftEstimate.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTimer>
 
@@ -14,18 +15,18 @@ class QWidget;
 namespace Reelprep {
 
 // Shows how far a run is in the progress bar and the window title. The bar has StepsPerJob
-// steps per job, so it moves inside each job and lands on a whole job when one is done; it
-// keeps the position an earlier run left, lowered to the new maximum. During a run the bar's
-// text reads the current job's percent and the time left for the run ("37% - about 1:05
-// left", each part only when known) and the title gains the percent; once the run is over
-// both are as they were. Window's thread only.
+// steps per job, so it moves inside each running job and lands on a whole job when one is
+// done; it keeps the position an earlier run left, lowered to the new maximum. During a run
+// the bar's text reads the percent of the earliest job still running and the time left for
+// the run ("37% - about 1:05 left", each part only when known) and the title gains the
+// percent; once the run is over both are as they were. Window's thread only.
 class RunProgress {
 public:
     static constexpr int StepsPerJob = 100; // one per percent
 
     RunProgress(QWidget* window, QProgressBar* bar);
 
-    void start(const QList<Job>& jobs);
+    void start(const QList<Job>& jobs, int conversionsAtOnce);
     void jobStarted(int index);
     void jobProgress(int index, double fraction);
     // `doneJobs`: the run's jobs done so far; a stopped one is not done.
@@ -42,6 +43,7 @@ private:
     int runSteps() const;
     void showPosition();
     void showTexts();
+    int shownPercent() const;
 
     QWidget* m_window;
     QProgressBar* m_bar;
@@ -50,8 +52,7 @@ private:
     QTimer m_clockTick; // the time left follows the clock between reports
     int m_startPosition = 0;
     int m_doneJobs = 0;
-    int m_current = -1;
-    int m_percent = -1; // of the current job; -1 while unknown
+    QMap<int, int> m_runningPercents; // by job; -1 while unknown
 };
 
 } // namespace Reelprep

@@ -1,20 +1,25 @@
-// Overhead: a 1080p, 10 s H.264 + AAC clip made with ffmpeg's lavfi sources, converted to all
-// three outputs with audio, through JobRunner against the same argument vectors run
-// back-to-back by a shell script. The ratio of wall times shows what the engine adds.
+// Overhead and cores: six 1080p, 10 s H.264 + AAC clips, each converted to all three outputs
+// with audio and with the output checks on, by the real reelprep-cli (one conversion at a time,
+// and --jobs auto) against a shell script that runs the same argument vectors one after another.
+// Each side is a whole process timed from outside. The first ratio shows what the engine adds;
+// the second how close concurrent conversions come to the bound the cores set.
 #include "Figures.h"
 #include "JobTable.h"
-#include "TimedEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr double GoalRatio = 1.02;
+constexpr int ClipCount = 6;
+constexpr double GoalOverheadRatio = 1.02;
+constexpr double GoalCoresRatio = 1.08;
+const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 
 // Runs a program to its end; false when it could not start or did not exit with 0.
 bool runToEnd(const QString& program, const QStringList& arguments) {
@@ -41,6 +46,20 @@ bool makeInput(const QString& path) {
                      "-c:a",     "aac",
                      "-b:a",     "192k",
                      "-y",       path});
+}
+
+// One clip made, the others copies of it under their own names.
+QStringList makeInputs(const QTemporaryDir& folder) {
+    QStringList inputs;
+    for (int clip = 1; clip <= ClipCount; ++clip) {
+        inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
+        const bool made =
+            clip == 1 ? makeInput(inputs.last()) : QFile::copy(inputs.first(), inputs.last());
+        if (!made) {
+            qFatal("could not make the input clips with ffmpeg");
+        }
+    }
+    return inputs;
 }
 
 // One word for sh: single quotes, each embedded quote closed, escaped and reopened.
@@ -75,18 +94,9 @@ void removeOutputs(const QList<Reelprep::Job>& jobs) {
     }
 }
 
-// Wall and CPU time of one side's run. The CPU time counts this process and every child it has
-// waited for (ffmpeg, or sh with its ffmpegs), so both sides are counted alike; the own CPU
-// time is this process's alone, which on the engine's side is the engine's own work.
-struct Cost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-    double ownCpuSeconds = 0;
-};
-
-double cpuSecondsSoFar(int who) {
+double childrenCpuSeconds() {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_CHILDREN, &usage);
     double seconds = 0;
     for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
         seconds += double(time.tv_sec) + double(time.tv_usec) / 1e6;
@@ -94,99 +104,119 @@ double cpuSecondsSoFar(int who) {
     return seconds;
 }
 
-template <typename Work> Cost measure(const QList<Reelprep::Job>& jobs, Work work) {
+// Wall time of one side, and the CPU time of its process with every descendant it waited for
+// (sh with its ffmpegs; reelprep-cli with its ffmpegs and ffprobes).
+struct Cost {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
+             const QStringList& arguments) {
     removeOutputs(jobs);
-    const double ownBefore = cpuSecondsSoFar(RUSAGE_SELF);
-    const double childrenBefore = cpuSecondsSoFar(RUSAGE_CHILDREN);
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    work();
-    Cost cost;
-    cost.wallSeconds = double(clock.nsecsElapsed()) / 1e9;
-    cost.ownCpuSeconds = cpuSecondsSoFar(RUSAGE_SELF) - ownBefore;
-    cost.cpuSeconds = cost.ownCpuSeconds + cpuSecondsSoFar(RUSAGE_CHILDREN) - childrenBefore;
-    return cost;
-}
-
-void runScript(const QString& scriptPath) {
-    if (!runToEnd(QStringLiteral("sh"), {scriptPath})) {
-        qFatal("the script run failed");
+    if (!runToEnd(program, arguments)) {
+        qFatal("%s did not convert every job", qPrintable(program));
     }
-}
-
-void runEngine(TimedEngine& engine, const QList<Reelprep::Job>& jobs) {
-    const TimedEngine::Run run = engine.run(jobs);
-    if (!run.summary.allSucceeded()) {
-        qFatal("the engine run failed: %s", qPrintable(run.summary.endMessage()));
-    }
+    return {double(clock.nsecsElapsed()) / 1e9, childrenCpuSeconds() - cpuBefore};
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
-    const int runs = Figures::runCount(argc, argv, 31);
+    const int runs = Figures::runCount(argc, argv, 15);
     const QTemporaryDir folder;
-    const QString input = folder.filePath(QStringLiteral("clip.mp4"));
-    if (!makeInput(input)) {
-        qFatal("could not make the input clip with ffmpeg");
-    }
+    const QStringList inputs = makeInputs(folder);
     const Reelprep::JobOptions options{
         .generateCopy = true, .generateHQ = true, .generateLQ = true};
-    const QList<Reelprep::Job> jobs = Reelprep::CreateArgsList({input}, options);
+    const QList<Reelprep::Job> jobs = Reelprep::CreateArgsList(inputs, options);
     const QString scriptPath = folder.filePath(QStringLiteral("jobs.sh"));
     if (!writeFile(scriptPath, scriptFor(jobs, folder.filePath(QStringLiteral("script.log"))))) {
         qFatal("could not write the script");
     }
+    const int cores = QThread::idealThreadCount();
 
     QTextStream& out = Figures::out();
-    out << "overhead: 1920x1080 25 fps 10 s H.264 + AAC; plain, HQ (HuffYUV), LQ with audio; "
-        << runs << " runs after one warm-up" << Qt::endl;
-    TimedEngine engine;
-    const auto scriptSide = [&] {
-        return measure(jobs, [&] { runScript(scriptPath); });
+    out << "overhead and cores: " << ClipCount
+        << " clips 1920x1080 25 fps 10 s H.264 + AAC; plain, HQ (HuffYUV), LQ with audio, "
+        << jobs.size() << " jobs; " << runs << " rounds after one warm-up; " << cores << " cores"
+        << Qt::endl;
+    const QStringList cliOptions = {"--quiet", "--copy", "--hq", "--lq"};
+    const auto script = [&] {
+        return measure(jobs, QStringLiteral("sh"), {scriptPath});
     };
-    const auto engineSide = [&] {
-        return measure(jobs, [&] { runEngine(engine, jobs); });
+    const auto serial = [&] {
+        return measure(jobs, Cli, cliOptions + QStringList{"--jobs", "1"} + inputs);
     };
-    scriptSide(); // warms the page cache and ffmpeg's libraries
-    QList<double> wallRatios;
-    QList<double> cpuRatios;
-    QList<double> engineSeconds;
+    const auto concurrent = [&] {
+        return measure(jobs, Cli, cliOptions + QStringList{"--jobs", "auto"} + inputs);
+    };
+    script(); // warms the page cache and ffmpeg's libraries
+
+    QList<double> overheadRatios;
+    QList<double> coresRatios;
+    QList<double> serialCoresRatios;
     QList<double> scriptSeconds;
-    QList<double> engineOwnCpuSeconds;
+    QList<double> serialSeconds;
+    QList<double> concurrentSeconds;
     for (int run = 0; run < runs; ++run) {
-        // Alternate the order, so neither side always runs on a machine the other warmed.
-        Cost engineCost;
+        // Each round runs the three sides in another order, so none always runs on a machine
+        // another one warmed.
         Cost scriptCost;
-        if (run % 2) {
-            scriptCost = scriptSide();
-            engineCost = engineSide();
-        } else {
-            engineCost = engineSide();
-            scriptCost = scriptSide();
+        Cost serialCost;
+        Cost concurrentCost;
+        switch (run % 3) {
+        case 0:
+            scriptCost = script();
+            serialCost = serial();
+            concurrentCost = concurrent();
+            break;
+        case 1:
+            serialCost = serial();
+            concurrentCost = concurrent();
+            scriptCost = script();
+            break;
+        default:
+            concurrentCost = concurrent();
+            scriptCost = script();
+            serialCost = serial();
+            break;
         }
-        engineSeconds << engineCost.wallSeconds;
+        // The script's CPU time is what its ffmpegs need; spread over every core, it is the
+        // shortest wall time the batch can have.
+        const double bound = scriptCost.cpuSeconds / cores;
         scriptSeconds << scriptCost.wallSeconds;
-        engineOwnCpuSeconds << engineCost.ownCpuSeconds;
-        wallRatios << engineCost.wallSeconds / scriptCost.wallSeconds;
-        cpuRatios << engineCost.cpuSeconds / scriptCost.cpuSeconds;
-        out << "  run " << run + 1 << ": wall engine " << engineCost.wallSeconds << " s, script "
-            << scriptCost.wallSeconds << " s; CPU engine " << engineCost.cpuSeconds << " s, script "
-            << scriptCost.cpuSeconds << " s; engine's own CPU " << engineCost.ownCpuSeconds << " s"
-            << Qt::endl;
+        serialSeconds << serialCost.wallSeconds;
+        concurrentSeconds << concurrentCost.wallSeconds;
+        overheadRatios << serialCost.wallSeconds / scriptCost.wallSeconds;
+        coresRatios << concurrentCost.wallSeconds / bound;
+        serialCoresRatios << serialCost.wallSeconds / bound;
+        out << "  round " << run + 1 << ": script " << scriptCost.wallSeconds << " s (CPU "
+            << scriptCost.cpuSeconds << " s), reelprep-cli --jobs 1 " << serialCost.wallSeconds
+            << " s (CPU " << serialCost.cpuSeconds << " s), --jobs auto "
+            << concurrentCost.wallSeconds << " s (CPU " << concurrentCost.cpuSeconds
+            << " s); bound " << bound << " s" << Qt::endl;
     }
     removeOutputs(jobs);
-    Figures::report(QStringLiteral("overhead, JobRunner"), Figures::median(engineSeconds), "s");
-    Figures::report(QStringLiteral("overhead, shell script"), Figures::median(scriptSeconds), "s");
-    Figures::report(QStringLiteral("overhead, CPU time ratio"), Figures::median(cpuRatios), {});
-    Figures::report(QStringLiteral("overhead, engine's own CPU time per run"),
-                    Figures::median(engineOwnCpuSeconds), "s");
-    // The spread of the paired runs shows how far the machine's noise reaches.
-    out << "overhead, wall time ratio quartiles: " << Figures::quantile(wallRatios, 0.25) << " .. "
-        << Figures::quantile(wallRatios, 0.75) << Qt::endl;
-    return Figures::reportAtMost(QStringLiteral("overhead, wall time ratio"),
-                                 Figures::median(wallRatios), GoalRatio)
-               ? 0
-               : 1;
+    Figures::report(QStringLiteral("shell script"), Figures::median(scriptSeconds), "s");
+    Figures::report(QStringLiteral("reelprep-cli --jobs 1"), Figures::median(serialSeconds), "s");
+    Figures::report(QStringLiteral("reelprep-cli --jobs auto"), Figures::median(concurrentSeconds),
+                    "s");
+    Figures::report(QStringLiteral("--jobs 1 wall time / CPU bound"),
+                    Figures::median(serialCoresRatios), {});
+    // The spread of the rounds shows how far the machine's noise reaches.
+    out << "overhead ratio quartiles: " << Figures::quantile(overheadRatios, 0.25) << " .. "
+        << Figures::quantile(overheadRatios, 0.75)
+        << "; cores ratio quartiles: " << Figures::quantile(coresRatios, 0.25) << " .. "
+        << Figures::quantile(coresRatios, 0.75) << Qt::endl;
+    const bool overheadMet =
+        Figures::reportAtMost(QStringLiteral("overhead, --jobs 1 / script wall time"),
+                              Figures::median(overheadRatios), GoalOverheadRatio);
+    const bool coresMet =
+        Figures::reportAtMost(QStringLiteral("cores, --jobs auto wall time / CPU bound"),
+                              Figures::median(coresRatios), GoalCoresRatio);
+    return overheadMet && coresMet ? 0 : 1;
 }

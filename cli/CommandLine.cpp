@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace Reelprep {
 
@@ -23,7 +24,7 @@ const QString Description = QStringLiteral(
     "  0    every job done or skipped, or nothing to do\n"
     "  1    a job failed, a PATH could not be used, or the run could not start\n"
     "  2    usage error; nothing was done\n"
-    "  130  interrupted (SIGINT, SIGTERM or SIGHUP): the running ffmpeg was ended and its\n"
+    "  130  interrupted (SIGINT, SIGTERM or SIGHUP): every running ffmpeg was ended and its\n"
     "       partial file removed");
 
 struct Options {
@@ -54,6 +55,10 @@ struct Options {
                              QStringLiteral("Report failures only.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Show ffmpeg's messages too.")};
+    QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
+                            QStringLiteral("Conversions at once: a number, or auto for one per "
+                                           "processor core (default: 1)."),
+                            QStringLiteral("N|auto")};
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
                            QStringLiteral("FILE")};
@@ -88,6 +93,16 @@ int hqCodecIndex(const QString& name) {
 // "--copy": the option as written on a command line, by its long name.
 QString written(const QCommandLineOption& option) {
     return QStringLiteral("--") + option.names().constLast();
+}
+
+// "--jobs" as a number of conversions at once; nothing when it is neither a count nor "auto".
+std::optional<int> conversionsAtOnce(const QString& value) {
+    if (value == QStringLiteral("auto")) {
+        return RunSettings::automaticConversionsAtOnce();
+    }
+    bool isNumber = false;
+    const int count = value.toInt(&isNumber);
+    return isNumber && count >= 1 ? std::optional<int>(count) : std::nullopt;
 }
 
 CommandLine::Parsed usageError(const QString& reason) {
@@ -127,7 +142,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({o.copy, o.hq, o.hqCodec, o.lq, o.noAudio, o.hqSubdir, o.lqSubdir,
-                       o.overwrite, o.recursive, o.listJobs, o.quiet, o.verbose, o.log});
+                       o.overwrite, o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs, o.log});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and MP4 files to convert."),
                                  QStringLiteral("PATH..."));
@@ -152,7 +167,16 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     if (parser.positionalArguments().isEmpty()) {
         return usageError(QStringLiteral("no PATH given"));
     }
-    return {Action::Run, readOptions(parser, o), {}};
+    CliOptions options = readOptions(parser, o);
+    if (parser.isSet(o.jobs)) {
+        const std::optional<int> conversions = conversionsAtOnce(parser.value(o.jobs));
+        if (!conversions) {
+            return usageError(QStringLiteral("--jobs takes a number from 1 up, or auto, not \"%1\"")
+                                  .arg(parser.value(o.jobs)));
+        }
+        options.runSettings.conversionsAtOnce = *conversions;
+    }
+    return {Action::Run, options, {}};
 }
 
 QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& options) {

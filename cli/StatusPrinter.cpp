@@ -70,9 +70,9 @@ void StatusPrinter::note(const QString& text) {
     }
 }
 
-void StatusPrinter::start(const QList<Job>& jobs) {
+void StatusPrinter::start(const QList<Job>& jobs, int conversionsAtOnce) {
     m_jobs = jobs;
-    m_estimate = TimeLeftEstimate(jobs);
+    m_estimate = TimeLeftEstimate(jobs, conversionsAtOnce);
     if (m_mode.terminal && !m_mode.quiet) {
         m_clockTick.start(ClockTick);
     }
@@ -80,15 +80,14 @@ void StatusPrinter::start(const QList<Job>& jobs) {
 
 void StatusPrinter::jobStarted(int index) {
     m_estimate.jobStarted(index, TimeLeftEstimate::Clock::now());
-    m_current = index;
-    m_percent = -1;
+    m_runningPercents.insert(index, -1);
     showStatus();
 }
 
 void StatusPrinter::jobProgress(int index, double fraction) {
     m_estimate.jobProgress(index, fraction, TimeLeftEstimate::Clock::now());
-    if (index == m_current) {
-        m_percent = ProgressParser::wholePercent(fraction);
+    if (const auto running = m_runningPercents.find(index); running != m_runningPercents.end()) {
+        *running = ProgressParser::wholePercent(fraction);
         showStatus();
     }
 }
@@ -104,7 +103,7 @@ void StatusPrinter::logText(const QString& text) {
 // "[2/6] done: /v/AVI_HQ/clip_hq.avi", with the reason after a colon where there is one.
 void StatusPrinter::jobFinished(const JobResult& result) {
     m_estimate.jobFinished(result, TimeLeftEstimate::Clock::now());
-    m_percent = -1;
+    m_runningPercents.remove(result.index);
     if (m_mode.quiet && result.outcome != JobOutcome::Failed) {
         return;
     }
@@ -114,13 +113,13 @@ void StatusPrinter::jobFinished(const JobResult& result) {
     if (!result.reason.isEmpty()) {
         line += QStringLiteral(": ") + result.reason;
     }
-    // The next job's start draws the status line again.
     printLine(line);
+    showStatus();
 }
 
 void StatusPrinter::runFinished(const RunSummary& summary) {
     m_clockTick.stop();
-    m_current = -1;
+    m_runningPercents.clear();
     clearStatus();
     if (!m_mode.quiet || !summary.fatalError.isEmpty()) {
         write(summary.endMessage() + QLatin1Char('\n'));
@@ -132,15 +131,24 @@ QString StatusPrinter::counter(int index) const {
 }
 
 QString StatusPrinter::statusLine() const {
-    const Job& job = m_jobs.at(m_current);
+    const int current = m_runningPercents.firstKey();
+    const int percent = m_runningPercents.first();
+    const Job& job = m_jobs.at(current);
+    QStringList progress;
+    if (percent >= 0) {
+        progress << QStringLiteral("%1%").arg(percent);
+    }
+    if (m_runningPercents.size() > 1) {
+        progress << QStringLiteral("(+%1 more running)").arg(m_runningPercents.size() - 1);
+    }
     QStringList parts;
-    if (m_percent >= 0) {
-        parts << QStringLiteral("%1%").arg(m_percent);
+    if (!progress.isEmpty()) {
+        parts << progress.join(QLatin1Char(' '));
     }
     if (const auto left = m_estimate.timeLeft(TimeLeftEstimate::Clock::now())) {
         parts << QStringLiteral("about %1 left").arg(TimeLeftEstimate::format(*left));
     }
-    const QString head = counter(m_current) + QLatin1Char(' ');
+    const QString head = counter(current) + QLatin1Char(' ');
     const QString tail = QLatin1Char(' ') + kindName(job.kind) +
                          (parts.isEmpty() ? QString() : QLatin1Char(' ') + parts.join(" - "));
     // The file name gives way first, from its front, so the line fits the terminal.
@@ -154,7 +162,7 @@ QString StatusPrinter::statusLine() const {
 }
 
 void StatusPrinter::showStatus() {
-    if (!m_mode.terminal || m_mode.quiet || m_current < 0) {
+    if (!m_mode.terminal || m_mode.quiet || m_runningPercents.isEmpty()) {
         return;
     }
     write(QLatin1Char('\r') + statusLine() + EraseToEndOfLine);

@@ -6,6 +6,7 @@
 #include "TimeLeftEstimate.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTimer>
 #include <cstdio>
@@ -14,7 +15,8 @@ namespace Reelprep {
 
 // What reelprep-cli tells on standard error while a run goes on. On a terminal: one status
 // line updated in place ("[3/12] clip.mp4 HQ 42% - about 1:05 left", the time following the
-// clock) above the lines of finished jobs; elsewhere only the finished jobs' lines. Quiet
+// clock; with several jobs under way, the earliest of them and how many more run: "+1 more")
+// above the lines of finished jobs; elsewhere only the finished jobs' lines. Quiet
 // leaves only failures; verbose adds ffmpeg's messages. Main thread only; writes and flushes
 // at once, never waits on anything else.
 class StatusPrinter {
@@ -32,7 +34,7 @@ public:
     // A line of its own that quiet leaves out.
     void note(const QString& text);
 
-    void start(const QList<Job>& jobs);
+    void start(const QList<Job>& jobs, int conversionsAtOnce);
     void jobStarted(int index);
     void jobProgress(int index, double fraction);
     void logText(const QString& text);
@@ -54,8 +56,7 @@ private:
     QList<Job> m_jobs;
     TimeLeftEstimate m_estimate;
     QTimer m_clockTick;
-    int m_current = -1;
-    int m_percent = -1; // of the current job; -1 while unknown
+    QMap<int, int> m_runningPercents; // by job; -1 while unknown
     bool m_statusShown = false;
 };
 

@@ -4,6 +4,8 @@
 #include "OutputCheck.h"
 
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -25,15 +27,42 @@ bool expectsAudio(const Job& job, const MediaInfo& input) {
 
 } // namespace
 
-JobChecks::JobChecks(const RunSettings& settings, std::function<bool()> cancelled)
-    : m_settings(settings),
-      m_probe(settings.ffprobeProgram, settings.probeTimeout, std::move(cancelled)),
-      m_probeUsable(!settings.ffprobeProgram.isEmpty()) {}
+JobChecks::JobChecks(const RunSettings& settings)
+    : m_settings(settings), m_inputProbe(settings.ffprobeProgram, settings.probeTimeout),
+      m_outputProbe(settings.ffprobeProgram, settings.probeTimeout),
+      m_probeUsable(!settings.ffprobeProgram.isEmpty()), m_missingReported(!m_probeUsable) {}
 
-JobChecks::Preparation JobChecks::prepare(const Job& job) {
-    Preparation preparation{job, {}, {}, false};
-    const Probed input = probeInput(job.input);
-    if (input.justFoundMissing) {
+void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
+    probeInput(job.input, [this, job, done = std::move(done)](const Probed& input) {
+        done(prepared(job, input));
+    });
+}
+
+void JobChecks::probeAhead(const QString& input) {
+    probeInput(input, [](const Probed&) {});
+}
+
+void JobChecks::verify(const Job& job, const QString& writtenPath,
+                       std::function<void(const Verdict&)> done) {
+    probe(m_outputProbe, writtenPath, [this, job, done = std::move(done)](const Probed& output) {
+        done(verdict(job, output));
+    });
+}
+
+void JobChecks::cancelInputChecks() {
+    m_inputProbe.cancelAll();
+    m_inputWaiters.clear();
+}
+
+void JobChecks::cancel() {
+    cancelInputChecks();
+    m_outputProbe.cancelAll();
+    m_holds.clear();
+}
+
+JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) {
+    Preparation preparation{job, {}, {}};
+    if (firstToFindProbeMissing(input)) {
         preparation.notes << NotInstalledNote;
     }
     if (input.status == MediaProbe::Status::TimedOut) {
@@ -41,7 +70,6 @@ JobChecks::Preparation JobChecks::prepare(const Job& job) {
                                             "rate are not checked for this job.")
                                  .arg(timeoutText(m_settings.probeTimeout));
     }
-    preparation.cancelled = input.status == MediaProbe::Status::Cancelled;
     if (!input.info || !input.info->readable) {
         return preparation;
     }
@@ -52,53 +80,68 @@ JobChecks::Preparation JobChecks::prepare(const Job& job) {
     return preparation;
 }
 
-JobChecks::Verdict JobChecks::verify(const Job& job, const QString& writtenPath) {
-    const Probed output = probe(writtenPath);
+JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.value(job.input);
-        return {outputProblem(*output.info, input, expectsAudio(job, input)), {}, false};
+        return {outputProblem(*output.info, input, expectsAudio(job, input)), {}};
     }
     case MediaProbe::Status::TimedOut:
         return {{},
                 QStringLiteral("the output was not checked: ") +
-                    timeoutText(m_settings.probeTimeout),
-                false};
-    case MediaProbe::Status::Cancelled:
-        return {{}, {}, true};
+                    timeoutText(m_settings.probeTimeout)};
     case MediaProbe::Status::NotInstalled:
         break;
     }
     const QString missing =
         QStringLiteral("the output was not checked: ffprobe could not be started");
-    return {{}, output.justFoundMissing ? missing : QString(), false};
+    return {{}, firstToFindProbeMissing(output) ? missing : QString()};
 }
 
-JobChecks::Probed JobChecks::probe(const QString& path) {
+bool JobChecks::firstToFindProbeMissing(const Probed& probed) {
+    return probed.status == MediaProbe::Status::NotInstalled &&
+           !std::exchange(m_missingReported, true);
+}
+
+void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
     if (!m_probeUsable) {
-        return {};
+        done({});
+        return;
     }
-    const MediaProbe::Result result = m_probe.probe(path);
-    if (result.status == MediaProbe::Status::NotInstalled) {
-        m_probeUsable = false;
-        return {result.status, std::nullopt, true};
-    }
-    if (result.status != MediaProbe::Status::Answered) {
-        return {result.status, std::nullopt, false};
-    }
-    return {result.status, result.info, false};
+    prober.start(path, [this, done = std::move(done)](const MediaProbe::Result& result) {
+        if (result.status == MediaProbe::Status::NotInstalled) {
+            m_probeUsable = false;
+        }
+        std::optional<MediaInfo> info;
+        if (result.status == MediaProbe::Status::Answered) {
+            info = result.info;
+        }
+        done({result.status, info});
+    });
 }
 
-// Several jobs share an input: it is probed once per run.
-JobChecks::Probed JobChecks::probeInput(const QString& path) {
+// Several jobs share an input: it is probed once per run, and a job that needs an input being
+// probed waits for that answer.
+void JobChecks::probeInput(const QString& path, ProbeDone done) {
     if (const auto known = m_inputs.constFind(path); known != m_inputs.constEnd()) {
-        return {MediaProbe::Status::Answered, *known, false};
+        done({MediaProbe::Status::Answered, *known});
+        return;
     }
-    Probed probed = probe(path);
+    const bool alreadyAsked = m_inputWaiters.contains(path);
+    m_inputWaiters[path] << std::move(done);
+    if (!alreadyAsked) {
+        probe(m_inputProbe, path,
+              [this, path](const Probed& probed) { onInputProbed(path, probed); });
+    }
+}
+
+void JobChecks::onInputProbed(const QString& path, const Probed& probed) {
     if (probed.info) {
         m_inputs.insert(path, *probed.info);
     }
-    return probed;
+    for (const ProbeDone& waiter : m_inputWaiters.take(path)) {
+        waiter(probed);
+    }
 }
 
 Job JobChecks::withMpeg1FrameRate(const Job& job, const MediaInfo& input, QStringList& notes) {
@@ -112,13 +155,50 @@ Job JobChecks::withMpeg1FrameRate(const Job& job, const MediaInfo& input, QStrin
     return withOutputFrameRate(job, rate);
 }
 
-QString JobChecks::diskSpaceRefusal(const Job& job, const MediaInfo& input) const {
+QString JobChecks::diskSpaceRefusal(const Job& job, const MediaInfo& input) {
     const qint64 estimate = estimateOutputBytes(job, input);
     if (estimate <= 0 || !m_settings.freeBytes) {
         return {};
     }
+    const QString folder = QFileInfo(job.output).path();
     const qint64 required = requiredBytes(estimate);
-    return diskSpaceProblem(required, m_settings.freeBytes(QFileInfo(job.output).path()));
+    qint64 free = m_settings.freeBytes(folder);
+    const qint64 held = free < 0 ? 0 : heldBytes(folder);
+    if (QString problem = diskSpaceProblem(required, free - held); !problem.isEmpty()) {
+        if (held > 0) {
+            problem += QStringLiteral(" (the conversions under way still need about %1)")
+                           .arg(readableSize(held));
+        }
+        return problem;
+    }
+    m_holds.insert(job.output, {QStorageInfo(folder).rootPath(), estimate, {}});
+    return {};
+}
+
+void JobChecks::writesTo(const Job& job, const QString& writtenPath) {
+    if (const auto hold = m_holds.find(job.output); hold != m_holds.end()) {
+        hold->writtenPath = writtenPath;
+    }
+}
+
+void JobChecks::release(const Job& job) {
+    m_holds.remove(job.output);
+}
+
+qint64 JobChecks::heldBytes(const QString& folder) const {
+    if (m_holds.isEmpty()) {
+        return 0;
+    }
+    const QString fileSystem = QStorageInfo(folder).rootPath();
+    qint64 held = 0;
+    for (const Hold& hold : m_holds) {
+        if (hold.fileSystem == fileSystem) {
+            const qint64 written =
+                hold.writtenPath.isEmpty() ? 0 : QFileInfo(hold.writtenPath).size();
+            held += std::max<qint64>(0, hold.bytes - written);
+        }
+    }
+    return held;
 }
 
 } // namespace Reelprep

@@ -19,7 +19,6 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent), m_worker(new JobWorker)
 }
 
 JobRunner::~JobRunner() {
-    m_worker->requestAbort();
     QMetaObject::invokeMethod(m_worker, &JobWorker::abort, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
@@ -30,7 +29,6 @@ bool JobRunner::ExecuteJobsList(const QList<Job>& jobs, const RunSettings& setti
         return false;
     }
     m_running = true;
-    m_worker->setStopRequested(false);
     QMetaObject::invokeMethod(m_worker,
                               [worker = m_worker, jobs, settings] { worker->run(jobs, settings); });
     return true;
@@ -38,7 +36,6 @@ bool JobRunner::ExecuteJobsList(const QList<Job>& jobs, const RunSettings& setti
 
 void JobRunner::stop() {
     if (m_running) {
-        m_worker->setStopRequested(true);
         QMetaObject::invokeMethod(m_worker, &JobWorker::stop);
     }
 }

@@ -13,18 +13,22 @@ namespace Reelprep {
 
 class JobWorker;
 
-// Runs a list of jobs, one ffmpeg at a time in table order, on a thread of its own.
-// Created and used on one thread (the window's, or a test's); its signals arrive there, in the
-// order the work happened: per job jobStarted, jobProgress as it moves, logText batches and
-// jobFinished; runFinished once at the end. Nothing here ever waits on the receiver. One run
-// at a time. ffmpeg and ffprobe are started from the runner's thread, which lives as long as the
-// runner, and end with this process however it ends (see endWithThisProcess).
+// Runs a list of jobs on a thread of its own: they are taken up in table order, as many
+// ffmpeg at once as the settings say, and each job's output is checked while the next
+// conversion already runs. Created and used on one thread (the window's, or a test's); its
+// signals arrive there, in the order the work happened: per job jobStarted, jobProgress as it
+// moves and jobFinished; logText batches with each job's block whole and in table order (a
+// later job's text waits until the blocks before it are complete); runFinished once at the
+// end. With several jobs under way their signals interleave, and a job may finish before an
+// earlier one. Nothing here ever waits on the receiver. One run at a time. ffmpeg and ffprobe
+// are started from the runner's thread, which lives as long as the runner, and end with this
+// process however it ends (see endWithThisProcess).
 class JobRunner : public QObject {
     Q_OBJECT
 
 public:
     explicit JobRunner(QObject* parent = nullptr);
-    // Kills a running ffmpeg and removes its partial output before returning; no ffmpeg
+    // Kills every running ffmpeg and removes its partial output before returning; no ffmpeg
     // outlives the runner.
     ~JobRunner() override;
 
@@ -33,10 +37,10 @@ public:
 
     // Starts the run and returns at once; false (and nothing started) while a run is going on.
     bool ExecuteJobsList(const QList<Job>& jobs, const RunSettings& settings = {});
-    // Asks the running ffmpeg to finish, kills it after a grace period, starts no further job;
-    // a running ffprobe check of an input gives up at once. A job whose ffmpeg had already
-    // exited normally is judged by its result (checked, then kept or removed as usual). Returns at
-    // once; runFinished reports the stop.
+    // Asks every running ffmpeg to finish, kills it after a grace period, starts no further
+    // job; running ffprobe checks of inputs give up at once. A job whose ffmpeg had already
+    // exited normally is judged by its result (checked, then kept or removed as usual).
+    // Returns at once; runFinished reports the stop.
     void stop();
     bool isRunning() const { return m_running; }
 

@@ -1,18 +1,14 @@
 #include "MediaProbe.h"
 
-#include "ChildProcessTie.h"
+#include "ProbeRun.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 namespace Reelprep {
 
 namespace {
-
-constexpr int PollMilliseconds = 25;
 
 const QStringList ProbeOptions = {
     QStringLiteral("-v"),
@@ -47,42 +43,22 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
     }
 }
 
-// The last line ffprobe wrote to its standard error, which says why it could not read.
-QString lastLine(const QByteArray& text) {
-    const QList<QByteArray> lines = text.trimmed().split('\n');
-    return QString::fromUtf8(lines.last()).trimmed();
-}
-
 } // namespace
 
-MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout,
-                       std::function<bool()> cancelled)
-    : m_program(std::move(program)), m_timeout(timeout), m_cancelled(std::move(cancelled)) {}
+MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout)
+    : m_program(std::move(program)), m_timeout(timeout) {}
 
-MediaProbe::Result MediaProbe::probe(const QString& path) const {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    endWithThisProcess(process);
+void MediaProbe::start(const QString& path, Done done) {
+    auto* run = new ProbeRun(&m_runs, m_timeout, std::move(done));
     // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
-    process.start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
-    if (!process.waitForStarted()) {
-        return {Status::NotInstalled, {}};
+    run->start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
+}
+
+void MediaProbe::cancelAll() {
+    // Only probe runs are its children.
+    for (QObject* run : m_runs.children()) {
+        static_cast<ProbeRun*>(run)->cancel();
     }
-    const QDeadlineTimer deadline(m_timeout);
-    while (process.state() != QProcess::NotRunning && !process.waitForFinished(PollMilliseconds)) {
-        const bool cancelled = m_cancelled && m_cancelled();
-        if (cancelled || deadline.hasExpired()) {
-            process.kill();
-            process.waitForFinished();
-            return {cancelled ? Status::Cancelled : Status::TimedOut, {}};
-        }
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        MediaInfo unreadable;
-        unreadable.problem = lastLine(process.readAllStandardError());
-        return {Status::Answered, unreadable};
-    }
-    return {Status::Answered, parse(process.readAllStandardOutput())};
 }
 
 MediaInfo MediaProbe::parse(const QByteArray& json) {

@@ -3,27 +3,32 @@
 #include "MediaInfo.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <functional>
 
 namespace Reelprep {
 
-// Asks ffprobe (started with an argument vector) what a media file holds. Blocks the calling
-// thread (the runner's) until ffprobe answers, the timeout passes or `cancelled` says so; it
-// polls `cancelled` every few tens of milliseconds, so Stop is never held up for long.
+// Asks ffprobe (started with an argument vector) what a media file holds, without waiting:
+// start() returns at once, and `done` is called later, once, on the same thread's event loop
+// (the runner's): when ffprobe answered, could not be started, or outlived the timeout (it is
+// then killed). Several probes may run at once. cancelAll() and the destructor kill every
+// ffprobe still running, and their `done` is never called.
 class MediaProbe {
 public:
-    enum class Status { Answered, NotInstalled, TimedOut, Cancelled };
+    enum class Status { Answered, NotInstalled, TimedOut };
 
     struct Result {
         Status status = Status::Answered;
         MediaInfo info; // meaningful when Answered; info.readable false if ffprobe could not read
     };
+    using Done = std::function<void(const Result&)>;
 
-    MediaProbe(QString program, std::chrono::milliseconds timeout, std::function<bool()> cancelled);
+    MediaProbe(QString program, std::chrono::milliseconds timeout);
 
-    Result probe(const QString& path) const;
+    void start(const QString& path, Done done);
+    void cancelAll();
 
     // ffprobe's JSON (-show_entries format/stream, -of json) as MediaInfo.
     static MediaInfo parse(const QByteArray& json);
@@ -31,7 +36,7 @@ public:
 private:
     QString m_program;
     std::chrono::milliseconds m_timeout;
-    std::function<bool()> m_cancelled;
+    QObject m_runs; // parent of the running probes
 };
 
 } // namespace Reelprep

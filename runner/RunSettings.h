@@ -4,6 +4,8 @@
 #include "JobLog.h"
 
 #include <QString>
+#include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -28,9 +30,17 @@ struct RunSettings {
     // False: a job whose output exists is skipped and the file left alone. True: the job runs
     // and the old file is replaced only once the new one is complete and checked.
     bool overwriteExisting = false;
+    // How many ffmpeg run at once; values below 1 count as 1. Output checks come on top: a
+    // job's output is checked while the next conversion already runs.
+    int conversionsAtOnce = 1;
     // Bytes free on the file system holding the given folder; negative when unknown. Called on
-    // the runner's thread before each job.
+    // the runner's thread before each job that looks at its input.
     std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;
+
+    // What "auto" stands for: one conversion per processor core. A conversion keeps only part
+    // of the cores busy (its HuffYUV and MPEG-1 encoders are single-threaded beside H.264's
+    // decoding threads), so one per core fills them; bench/README.md has the measurements.
+    static int automaticConversionsAtOnce() { return std::max(1, QThread::idealThreadCount()); }
 
     static int headerLinesFor(bool noAudio) {
         return noAudio ? JobLog::HeaderLinesWithoutAudio : JobLog::HeaderLinesWithAudio;

@@ -26,53 +26,64 @@ bool converted(JobOutcome outcome) {
 
 } // namespace
 
-TimeLeftEstimate::TimeLeftEstimate(const QList<Job>& jobs) {
+TimeLeftEstimate::TimeLeftEstimate(const QList<Job>& jobs, int conversionsAtOnce)
+    : m_conversionsAtOnce(std::max(1, conversionsAtOnce)) {
     for (const Job& job : jobs) {
         m_kinds << job.kind;
     }
 }
 
 void TimeLeftEstimate::jobStarted(int index, Clock::time_point now) {
-    m_current = index;
-    m_currentStart = now;
-    m_currentFraction = 0.0;
+    if (index < 0 || index >= m_kinds.size()) {
+        return;
+    }
+    m_started = true;
+    m_running.insert(index, Running{now, 0.0});
+    m_nextToStart = std::max(m_nextToStart, index + 1);
 }
 
 void TimeLeftEstimate::jobProgress(int index, double fraction, Clock::time_point) {
-    if (index == m_current) {
-        m_currentFraction = std::clamp(fraction, 0.0, 1.0);
+    if (const auto job = m_running.find(index); job != m_running.end()) {
+        job->fraction = std::clamp(fraction, 0.0, 1.0);
     }
 }
 
 // Only whole conversions teach the average: a skipped or failed job says nothing about how
 // long the next one of its kind takes.
 void TimeLeftEstimate::jobFinished(const JobResult& result, Clock::time_point now) {
-    if (result.index < 0 || result.index >= m_kinds.size()) {
+    const auto job = m_running.find(result.index);
+    if (job == m_running.end()) {
         return;
     }
-    if (result.index == m_current && converted(result.outcome)) {
+    if (converted(result.outcome)) {
         KindTimes& times = m_finished[slot(m_kinds.at(result.index))];
-        times.totalSeconds += secondsBetween(m_currentStart, now);
+        times.totalSeconds += secondsBetween(job->start, now);
         ++times.count;
     }
-    // Until the next job says it started, it is taken to start now.
-    jobStarted(result.index + 1, now);
+    m_running.erase(job);
 }
 
 std::optional<std::chrono::seconds> TimeLeftEstimate::timeLeft(Clock::time_point now) const {
-    if (m_current < 0) {
+    if (!m_started) {
         return std::nullopt;
     }
-    if (m_current >= m_kinds.size()) {
-        return std::chrono::seconds(0);
+    double longest = 0.0;
+    double work = 0.0;
+    for (auto job = m_running.cbegin(); job != m_running.cend(); ++job) {
+        const std::optional<double> left = runningJobLeft(job.key(), job.value(), now);
+        if (!left) {
+            return std::nullopt;
+        }
+        longest = std::max(longest, *left);
+        work += *left;
     }
-    const double elapsed = std::max(0.0, secondsBetween(m_currentStart, now));
-    const std::optional<double> current = currentJobLeft(elapsed);
-    const std::optional<double> later = laterJobsTime(elapsed);
-    if (!current || !later) {
+    const std::optional<double> later = laterJobsTime(now);
+    if (!later) {
         return std::nullopt;
     }
-    return std::chrono::seconds(std::llround(std::max(0.0, *current + *later)));
+    work += *later;
+    const double left = std::max(longest, work / m_conversionsAtOnce);
+    return std::chrono::seconds(std::llround(std::max(0.0, left)));
 }
 
 QString TimeLeftEstimate::format(std::chrono::seconds time) {
@@ -94,29 +105,39 @@ std::optional<double> TimeLeftEstimate::averageSeconds(JobKind kind) const {
     return times.totalSeconds / times.count;
 }
 
-std::optional<double> TimeLeftEstimate::currentJobLeft(double elapsed) const {
-    if (m_currentFraction > 0.0) {
-        return elapsed * (1.0 - m_currentFraction) / m_currentFraction;
+std::optional<double> TimeLeftEstimate::runningJobLeft(int index, const Running& job,
+                                                       Clock::time_point now) const {
+    const double elapsed = std::max(0.0, secondsBetween(job.start, now));
+    if (job.fraction > 0.0) {
+        return elapsed * (1.0 - job.fraction) / job.fraction;
     }
-    const std::optional<double> average = averageSeconds(m_kinds.at(m_current));
+    const std::optional<double> average = averageSeconds(m_kinds.at(index));
     if (average && elapsed < std::min(*average, StartGraceSeconds)) {
         return *average - elapsed;
     }
     return std::nullopt;
 }
 
-// A kind with no finished conversion yet borrows the current job's projected length when the
-// current job is of that kind; otherwise there is nothing to go on.
-std::optional<double> TimeLeftEstimate::laterJobsTime(double elapsed) const {
-    const JobKind currentKind = m_kinds.at(m_current);
-    const std::optional<double> currentTotal =
-        m_currentFraction > 0.0 ? std::optional<double>(elapsed / m_currentFraction) : std::nullopt;
+// How long a running job of this kind is heading for, from its own progress.
+std::optional<double> TimeLeftEstimate::projectedSeconds(JobKind kind,
+                                                         Clock::time_point now) const {
+    for (auto job = m_running.cbegin(); job != m_running.cend(); ++job) {
+        if (m_kinds.at(job.key()) == kind && job->fraction > 0.0) {
+            return std::max(0.0, secondsBetween(job->start, now)) / job->fraction;
+        }
+    }
+    return std::nullopt;
+}
+
+// A kind with no finished conversion yet borrows the projected length of a running job of
+// that kind; otherwise there is nothing to go on.
+std::optional<double> TimeLeftEstimate::laterJobsTime(Clock::time_point now) const {
     double total = 0.0;
-    for (qsizetype index = m_current + 1; index < m_kinds.size(); ++index) {
+    for (qsizetype index = m_nextToStart; index < m_kinds.size(); ++index) {
         const JobKind kind = m_kinds.at(index);
         std::optional<double> expected = averageSeconds(kind);
-        if (!expected && kind == currentKind) {
-            expected = currentTotal;
+        if (!expected) {
+            expected = projectedSeconds(kind, now);
         }
         if (!expected) {
             return std::nullopt;

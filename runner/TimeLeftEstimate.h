@@ -4,6 +4,7 @@
 #include "JobResult.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -15,17 +16,18 @@ namespace Reelprep {
 // JobRunner's jobStarted, jobProgress and jobFinished with the time each arrived, then asks
 // timeLeft() whenever it repaints. Pure bookkeeping: no clock of its own, no thread.
 //
-// The current job's rest is extrapolated from its own progress; each job still to come is
+// Each running job's rest is extrapolated from its own progress; each job still to come is
 // expected to take as long as the finished conversions of its kind took on average (HQ jobs
-// are far slower than plain copies). The answer is never negative and follows the clock while
-// a job moves; it is empty, rather than a guess, while a job still to come is of a kind never
-// seen converting, or while the current job reports no progress (its length is unknown) for
-// longer than a short start-up grace.
+// are far slower than plain copies). With several conversions at once, the work left is shared
+// among them, but the run lasts at least as long as its longest running job. The answer is
+// never negative and follows the clock while jobs move; it is empty, rather than a guess, while
+// a job still to come is of a kind never seen converting, or while a running job reports no
+// progress (its length is unknown) for longer than a short start-up grace.
 class TimeLeftEstimate {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TimeLeftEstimate(const QList<Job>& jobs = {});
+    explicit TimeLeftEstimate(const QList<Job>& jobs = {}, int conversionsAtOnce = 1);
 
     void jobStarted(int index, Clock::time_point now);
     void jobProgress(int index, double fraction, Clock::time_point now);
@@ -41,16 +43,23 @@ private:
         double totalSeconds = 0.0;
         int count = 0;
     };
+    struct Running {
+        Clock::time_point start;
+        double fraction = 0.0;
+    };
 
     std::optional<double> averageSeconds(JobKind kind) const;
-    std::optional<double> currentJobLeft(double elapsed) const;
-    std::optional<double> laterJobsTime(double elapsed) const;
+    std::optional<double> runningJobLeft(int index, const Running& job,
+                                         Clock::time_point now) const;
+    std::optional<double> projectedSeconds(JobKind kind, Clock::time_point now) const;
+    std::optional<double> laterJobsTime(Clock::time_point now) const;
 
     QList<JobKind> m_kinds;
+    int m_conversionsAtOnce;
     std::array<KindTimes, 3> m_finished{};
-    int m_current = -1; // no job has started yet
-    Clock::time_point m_currentStart;
-    double m_currentFraction = 0.0;
+    QMap<int, Running> m_running;
+    int m_nextToStart = 0;
+    bool m_started = false;
 };
 
 } // namespace Reelprep

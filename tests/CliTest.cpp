@@ -189,6 +189,15 @@ void CliTest::exitStatus_data() {
     QTest::newRow("broken MP4 fails, the rest still runs")
         << QStringList{"--hq", "broken.mp4", "clip.mp4"} << true << 1
         << "] FAILED: " << QStringList{"clip_hq.avi"};
+    QTest::newRow("conversions at once not a number")
+        << QStringList{"--jobs", "many", "clip.mp4"} << true << 2
+        << "reelprep-cli: --jobs takes a number from 1 up, or auto, not \"many\"" + usage
+        << QStringList{};
+    QTest::newRow("no conversions at once") << QStringList{"--jobs=0", "clip.mp4"} << true << 2
+                                            << "--jobs takes a number from 1 up" << QStringList{};
+    QTest::newRow("one conversion per core")
+        << QStringList{"-j", "auto", "--copy", "--hq", "--lq", "clip.mp4"} << true << 0
+        << "Conversions are done!" << QStringList{"clip.avi", "clip_hq.avi", "clip_lq.mpg"};
     QTest::newRow("no ffmpeg") << QStringList{"clip.mp4"} << false << 1
                                << "Conversions could not run: ffmpeg could not be started"
                                << QStringList{};
@@ -228,29 +237,40 @@ void CliTest::exitStatus() {
 
 void CliTest::signalStopsRunAndExits130_data() {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<int>("conversionsAtOnce");
+    QTest::newRow("SIGINT") << int(SIGINT) << 1;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+    QTest::newRow("SIGTERM, two conversions at once") << int(SIGTERM) << 2;
 }
 
 void CliTest::signalStopsRunAndExits130() {
     QFETCH(int, signalNumber);
+    QFETCH(int, conversionsAtOnce);
     QTemporaryDir folder;
-    // At 1 fps the LQ job converts to 25 fps: seconds of real work, then a second job.
+    // At 1 fps the LQ job converts to 25 fps: seconds of real work, then a second job, or two
+    // such jobs at once.
     QVERIFY(TestMedia::copyClip(folder.filePath("slow.mp4"), {false, 1, 600.0}));
-    QVERIFY(TestMedia::copyClip(folder.filePath("tail.mp4")));
+    const QString second = conversionsAtOnce > 1 ? "slow2.mp4" : "tail.mp4";
+    QVERIFY(TestMedia::copyClip(folder.filePath(second), conversionsAtOnce > 1
+                                                             ? TestMedia::ClipSpec{false, 1, 600.0}
+                                                             : TestMedia::ClipSpec{}));
     const QString log = folder.filePath("run.log");
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(Cli,
-                  {"--lq", "--log", log, folder.filePath("slow.mp4"), folder.filePath("tail.mp4")});
-    // ffmpeg is converting once its progress lines reach the log.
+    process.start(Cli, {"--lq", "--jobs", QString::number(conversionsAtOnce), "--log", log,
+                        folder.filePath("slow.mp4"), folder.filePath(second)});
+    // ffmpeg is converting once its progress lines reach the log, and every one under way has
+    // its partial file.
     QTRY_VERIFY_WITH_TIMEOUT(TestMedia::contents(log).contains("frame="), 2 * Minutes);
+    QTRY_COMPARE_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size(), conversionsAtOnce,
+                              Minutes);
 
     QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
     const CliResult result = finish(process);
 
     QCOMPARE(result.exitCode, 130);
     QVERIFY2(result.err.contains("[1/2] stopped: "), qPrintable(result.err));
+    QCOMPARE(result.err.contains("[2/2] stopped: "), conversionsAtOnce > 1);
     QVERIFY(result.err.contains("Conversions were stopped after 0 of 2 jobs."));
     QCOMPARE(outputs(folder.path()), QStringList{"run.log"});
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());

@@ -2,6 +2,7 @@
 // tab order, and how the controls follow the window when it is resized.
 #include "WindowFixture.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -62,6 +63,9 @@ QString textOf(const QWidget* widget) {
     }
     if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         return edit->text();
+    }
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        return spin->text();
     }
     if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
         return group->title();
@@ -176,6 +180,8 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("check_adddir_lq", "Create sub-directory for LQ files", Unchecked);
     row("LQ_sub_dir", "MPG_LQ/");
     row("check_overwrite", "Overwrite existing files", Unchecked);
+    row("label_conversions", "Conversions at once");
+    row("spin_conversions", "1");
 }
 
 void Form1LayoutTest::showsEachControlWithItsTextAndState() {
@@ -232,6 +238,8 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("check_adddir_lq", 8, 72, 192, 24);
     row("LQ_sub_dir", 8, 96, 200, 20);
     row("check_overwrite", 8, 128, 200, 24);
+    row("label_conversions", 8, 162, 136, 20);
+    row("spin_conversions", 152, 160, 56, 22);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -282,9 +290,10 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
     QTest::newRow("tabPage2") << "tabPage2"
                               << QStringList{"combo_codec_LQ", "label1", "panel_codec_HQ",
                                              "labelCodecHQ", "combo_codec_HQ"};
-    QTest::newRow("tabPage3") << "tabPage3"
-                              << QStringList{"LQ_sub_dir", "HQ_sub_dir", "check_adddir_lq",
-                                             "check_adddir_hq"};
+    QTest::newRow("tabPage3") << "tabPage3" << QStringList{"spin_conversions", "label_conversions",
+                                                           "check_overwrite",  "LQ_sub_dir",
+                                                           "HQ_sub_dir",       "check_adddir_lq",
+                                                           "check_adddir_hq"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -319,9 +328,9 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
     QTest::newRow("Advanced") << 1
                               << before + QStringList{"combo_codec_LQ", "combo_codec_HQ"} + after;
     QTest::newRow("Options") << 2
-                             << before +
-                                    QStringList{"check_adddir_hq", "check_adddir_lq", "HQ_sub_dir",
-                                                "LQ_sub_dir", "check_overwrite"} +
+                             << before + QStringList{"check_adddir_hq", "check_adddir_lq",
+                                                     "HQ_sub_dir",      "LQ_sub_dir",
+                                                     "check_overwrite", "spin_conversions"} +
                                     after;
 }
 

@@ -144,12 +144,16 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     }
     const int jobs = int(outputs.size());
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
-    QStringList labelAtEachStep;
+    // The label as the bar moves: each count once, in turn, and never ahead of the bar (the
+    // next job may already be under way while one is checked, so the bar need not stop on
+    // each whole step).
+    QStringList labelsSeen = {QStringLiteral("Done Jobs 0 of %1").arg(jobs)};
     QList<int> positions;
     connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
         positions << value;
-        if (value % Steps == 0) {
-            labelAtEachStep << label();
+        if (labelsSeen.last() != label()) {
+            labelsSeen << label();
+            QVERIFY(value >= (int(labelsSeen.size()) - 1) * Steps);
         }
     });
 
@@ -166,10 +170,10 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     QCOMPARE(m_ui->dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
     QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Information);
     QStringList expectedLabels;
-    for (int done = 1; done <= jobs; ++done) {
+    for (int done = 0; done <= jobs; ++done) {
         expectedLabels << QStringLiteral("Done Jobs %1 of %2").arg(done).arg(jobs);
     }
-    QCOMPARE(labelAtEachStep, expectedLabels);
+    QCOMPARE(labelsSeen, expectedLabels);
     QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
     QCOMPARE(bar->value(), jobs * Steps);
     // Over: the title and the bar as they are when idle.

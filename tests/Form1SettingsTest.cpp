@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -69,6 +70,7 @@ QStringList state(Session& session) {
                  QString::number(session.control<QComboBox>("combo_codec_HQ")->currentIndex())
           << "hq=" + session.control<QLineEdit>("HQ_sub_dir")->text()
           << "lq=" + session.control<QLineEdit>("LQ_sub_dir")->text()
+          << "conversions=" + session.control<QSpinBox>("spin_conversions")->text()
           << QStringLiteral("size=%1x%2")
                  .arg(session.window.size().width())
                  .arg(session.window.size().height());
@@ -96,6 +98,7 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
         first.control<QCheckBox>("check_gen_copy")->setChecked(false);
         first.control<QComboBox>("combo_codec_HQ")->setCurrentIndex(1);
         first.control<QLineEdit>("LQ_sub_dir")->setText("Proxies/");
+        first.control<QSpinBox>("spin_conversions")->setValue(3);
         first.window.resize(first.window.size() + QSize(57, 31));
         first.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first.window));
@@ -137,9 +140,11 @@ void Form1SettingsTest::startsWithDefaultsFromABadStore_data() {
         << QByteArray("[outputs]\nplain=no\nhq=yes\nlq=1\nnoAudio=\"true, false\"\n"
                       "overwrite=@ByteArray(true)\n[codecs]\nhq=7\n[files]\n"
                       "includeSubFolders=2\n[subFolders]\nhq=on\nhqName=a, b\n"
-                      "[window]\ngeometry=garbage\nlastFolder=@Variant(\\0\\0\\0\\x7f)\n")
+                      "[window]\ngeometry=garbage\nlastFolder=@Variant(\\0\\0\\0\\x7f)\n"
+                      "[run]\nconversionsAtOnce=many\n")
         << false;
     QTest::newRow("no codec") << QByteArray("[codecs]\nhq=-1\n") << false;
+    QTest::newRow("no conversion at once") << QByteArray("[run]\nconversionsAtOnce=0\n") << false;
 }
 
 void Form1SettingsTest::startsWithDefaultsFromABadStore() {

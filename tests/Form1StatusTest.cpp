@@ -10,10 +10,12 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <optional>
 
@@ -26,6 +28,7 @@ private slots:
     void init();
     void cleanup();
     void barAndTitleFollowTheJobUnderWay();
+    void barCountsEveryConversionAtOnce();
     void rowsShowHowEachFileFared();
     void statusFollowsTheRowNotThePath();
     void overwriteOptionDecidesForExistingOutput_data();
@@ -97,6 +100,37 @@ void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
     QVERIFY2(tip(0).startsWith("Stopped: the conversion was stopped"), qPrintable(tip(0)));
     QCOMPARE(tip(1), QStringLiteral("Stopped: the run ended before this job was done"));
     QCOMPARE(icon(0), icon(1));
+}
+
+void Form1StatusTest::barCountsEveryConversionAtOnce() {
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        QVERIFY(TestMedia::copyClip(m_ui->root.filePath(name)));
+    }
+    const FakeFfmpegOnPath stuckAt37Percent("progress");
+    m_ui->addFolder(m_ui->root.path());
+    click("select_all");
+    m_ui->control<QSpinBox>("spin_conversions")->setValue(2);
+    auto* bar = m_ui->control<QProgressBar>("progressBar1");
+
+    click("button_run");
+    QTRY_COMPARE_WITH_TIMEOUT(tip(0), QStringLiteral("Running: 37%"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tip(1), QStringLiteral("Running: 37%"), 10000);
+
+    QCOMPARE(tip(2), QStringLiteral("Queued"));
+    QCOMPARE(bar->value(), 2 * 37 * Steps / 100);
+    QVERIFY2(bar->text().startsWith("37%"), qPrintable(bar->text()));
+    QCOMPARE(m_ui->control<QLabel>("label_done_jobs")->text(), QStringLiteral("Done Jobs 0 of 3"));
+    QTRY_COMPARE(runningFakeFfmpegs(), 2);
+
+    click("button_run"); // Stop
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 10000);
+
+    QCOMPARE(bar->value(), 0);
+    for (int row = 0; row < 2; ++row) {
+        QVERIFY2(tip(row).startsWith("Stopped: the conversion was stopped"), qPrintable(tip(row)));
+    }
+    QCOMPARE(tip(2), QStringLiteral("Stopped: the run ended before this job was done"));
+    QVERIFY(TestMedia::partialFiles(m_ui->root.path()).isEmpty());
 }
 
 void Form1StatusTest::rowsShowHowEachFileFared() {

@@ -407,11 +407,14 @@ void JobRunnerFaultsTest::keepsOutputBeingCheckedWhenStopped() {
     QVERIFY(TestMedia::writeFile(folder.filePath("go"), {}));
 
     QVERIFY(recorder.waitForRun());
-    QCOMPARE(recorder.results.size(), 1);
+    // The next job was taken up while the first one's output was checked: the stop ends it.
+    QCOMPARE(recorder.results.size(), 2);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Succeeded);
+    QCOMPARE(recorder.results.last().outcome, JobOutcome::Stopped);
     QVERIFY(!TestMedia::videoStream(jobs.at(0).output).isEmpty());
     QVERIFY(recorder.summaries.first().stopped);
     QVERIFY(!QFileInfo::exists(jobs.at(1).output));
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 // The test's own standard input is a pipe that never ends: a child that inherited it would

@@ -1,12 +1,12 @@
 #include "Job.h"
 #include "JobLog.h"
 #include "LineSplitter.h"
+#include "LogSequencer.h"
 #include "RunSummary.h"
 
 #include <QTest>
 
 using namespace Reelprep;
-
 
 class LogShapingTest : public QObject {
     Q_OBJECT
@@ -18,6 +18,8 @@ private slots:
     void closesShortHeaderBlockOnce();
     void endMessages_data();
     void endMessages();
+    void showsBlocksOfJobsAtOnceInTableOrder();
+    void leavesOutMiddleOfLongWaitingBlock();
 };
 
 void LogShapingTest::splitsLines_data() {
@@ -25,15 +27,14 @@ void LogShapingTest::splitsLines_data() {
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("LF") << QStringList{"a\nb\n"} << QStringList{"a", "b"};
-    QTest::newRow("bare CR progress") << QStringList{"frame=1\rframe=2\rdone\n"}
-                                      << QStringList{"frame=1", "frame=2", "done"};
+    QTest::newRow("bare CR progress")
+        << QStringList{"frame=1\rframe=2\rdone\n"} << QStringList{"frame=1", "frame=2", "done"};
     QTest::newRow("CRLF is one terminator") << QStringList{"a\r\nb\r\n"} << QStringList{"a", "b"};
-    QTest::newRow("CRLF split across chunks") << QStringList{"a\r", "\nb\n"}
-                                              << QStringList{"a", "b"};
-    QTest::newRow("line split across chunks") << QStringList{"ab", "c\nd", "e\n"}
-                                              << QStringList{"abc", "de"};
-    QTest::newRow("empty lines kept") << QStringList{"a\n\nb\r\r"}
-                                      << QStringList{"a", "", "b", ""};
+    QTest::newRow("CRLF split across chunks")
+        << QStringList{"a\r", "\nb\n"} << QStringList{"a", "b"};
+    QTest::newRow("line split across chunks")
+        << QStringList{"ab", "c\nd", "e\n"} << QStringList{"abc", "de"};
+    QTest::newRow("empty lines kept") << QStringList{"a\n\nb\r\r"} << QStringList{"a", "", "b", ""};
     QTest::newRow("unterminated last line") << QStringList{"a\nlast"} << QStringList{"a", "last"};
     QTest::newRow("nothing") << QStringList{""} << QStringList{};
 }
@@ -58,8 +59,7 @@ void LogShapingTest::shapesHeaderBlockAndSeparator() {
         text += log.line(line);
     }
     text += log.end();
-    QCOMPARE(text, "\nffmpeg " + job.argumentLine + "\nh1\nh2\nh3\nm1\nm2\n\n" +
-                       QString(47, '-'));
+    QCOMPARE(text, "\nffmpeg " + job.argumentLine + "\nh1\nh2\nh3\nm1\nm2\n\n" + QString(47, '-'));
 }
 
 void LogShapingTest::closesShortHeaderBlockOnce() {
@@ -67,7 +67,8 @@ void LogShapingTest::closesShortHeaderBlockOnce() {
     QString text = log.begin(Job{});
     text += log.line("only line");
     text += log.end("FAILED: ffmpeg exited with code 1");
-    QCOMPARE(text, "\nffmpeg \nonly line\nFAILED: ffmpeg exited with code 1\n\n" + QString(47, '-'));
+    QCOMPARE(text,
+             "\nffmpeg \nonly line\nFAILED: ffmpeg exited with code 1\n\n" + QString(47, '-'));
 }
 
 void LogShapingTest::endMessages_data() {
@@ -92,6 +93,46 @@ void LogShapingTest::endMessages_data() {
 void LogShapingTest::endMessages() {
     QFETCH(RunSummary, summary);
     QTEST(summary.endMessage(), "message");
+}
+
+// Three jobs under way at once, their text arriving interleaved.
+void LogShapingTest::showsBlocksOfJobsAtOnceInTableOrder() {
+    LogSequencer sequencer;
+    QString shown;
+    shown += sequencer.append(1, "b1 ");
+    shown += sequencer.append(0, "a1 ");
+    shown += sequencer.append(2, "c1 ");
+    shown += sequencer.close(1);
+    QCOMPARE(shown, QString("a1 "));
+    shown += sequencer.append(0, "a2 ");
+    shown += sequencer.close(0);
+    shown += sequencer.append(2, "c2 ");
+    shown += sequencer.close(2);
+    QCOMPARE(shown, QString("a1 a2 b1 c1 c2 "));
+}
+
+void LogShapingTest::leavesOutMiddleOfLongWaitingBlock() {
+    constexpr int Lines = 1000;
+    LogSequencer sequencer(400);
+    sequencer.append(0, "first job\n");
+    for (int line = 1; line <= Lines; ++line) {
+        QCOMPARE(sequencer.append(1, QString("line %1\n").arg(line)), QString());
+    }
+    sequencer.close(1);
+
+    const QStringList shown = sequencer.close(0).split('\n', Qt::SkipEmptyParts);
+
+    QCOMPARE(shown.first(), QString("line 1"));
+    QCOMPARE(shown.last(), QString("line %1").arg(Lines));
+    const QStringList notes = shown.filter("left out");
+    QCOMPARE(notes.size(), 1);
+    const qsizetype leftOut = notes.first().section(' ', 0, 0).mid(1).toLongLong();
+    QCOMPARE(leftOut + shown.size() - 1, Lines);
+    QVERIFY2(shown.join('\n').size() < 400, qPrintable(shown.join('\n')));
+    // The lines kept on either side of the note follow on from each other.
+    const qsizetype note = shown.indexOf(notes.first());
+    QCOMPARE(shown.at(note + 1),
+             QString("line %1").arg(shown.at(note - 1).mid(5).toInt() + leftOut + 1));
 }
 
 QTEST_GUILESS_MAIN(LogShapingTest)

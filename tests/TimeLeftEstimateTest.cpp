@@ -14,6 +14,7 @@ private slots:
     void weighsLaterJobsByTheirKind();
     void saysNothingWithoutEvidence();
     void learnsOnlyFromConversions();
+    void sharesWorkAmongConversionsAtOnce();
     void formatsTimes_data();
     void formatsTimes();
 };
@@ -106,6 +107,25 @@ void TimeLeftEstimateTest::learnsOnlyFromConversions() {
     QVERIFY2(!estimate.timeLeft(at(1.5)), "a skip or a failure says nothing of a conversion");
     estimate.jobProgress(2, 0.5, at(11));
     QCOMPARE(secondsLeft(estimate, 11), 10);
+}
+
+void TimeLeftEstimateTest::sharesWorkAmongConversionsAtOnce() {
+    TimeLeftEstimate estimate(jobsOf({JobKind::HQ, JobKind::Plain, JobKind::HQ, JobKind::HQ}), 2);
+    estimate.jobStarted(0, at(0));
+    estimate.jobStarted(1, at(0));
+    estimate.jobProgress(0, 0.5, at(10));
+    estimate.jobProgress(1, 0.75, at(10));
+    // Rests of 10 s and 3.3 s, two HQ jobs to come at the 20 s the running one is heading
+    // for: 53 s of work for two conversions at once.
+    QCOMPARE(secondsLeft(estimate, 10), 27);
+    estimate.jobFinished(result(1), at(10));
+    estimate.jobStarted(2, at(10));
+    estimate.jobFinished(result(0), at(20));
+    estimate.jobStarted(3, at(20));
+    estimate.jobProgress(2, 0.5, at(30));
+    estimate.jobProgress(3, 0.5, at(30));
+    // Job 2 needs 20 s more, job 3 10 s: the longer one decides, not their mean.
+    QCOMPARE(secondsLeft(estimate, 30), 20);
 }
 
 void TimeLeftEstimateTest::formatsTimes_data() {

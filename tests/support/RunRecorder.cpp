@@ -1,6 +1,7 @@
 #include "RunRecorder.h"
 
 #include <QTest>
+#include <algorithm>
 
 RunRecorder::RunRecorder(Reelprep::JobRunner& runner) {
     QObject::connect(&runner, &Reelprep::JobRunner::logText, &runner,
@@ -13,7 +14,10 @@ RunRecorder::RunRecorder(Reelprep::JobRunner& runner) {
         });
     QObject::connect(&runner, &Reelprep::JobRunner::jobFinished, &runner,
                      [this](const Reelprep::JobResult& result) {
-                         results << result;
+                         const auto later = std::find_if(
+                             results.begin(), results.end(),
+                             [&result](const auto& known) { return known.index > result.index; });
+                         results.insert(later, result);
                          events << QStringLiteral("finished %1").arg(result.index);
                      });
     QObject::connect(&runner, &Reelprep::JobRunner::runFinished, &runner,

@@ -16,6 +16,7 @@ public:
     bool waitForRun(int timeoutMs = 120000);
 
     QString log;
+    // In table order, though a job may finish before an earlier one.
     QList<Reelprep::JobResult> results;
     QList<Reelprep::RunSummary> summaries;
     // "started 0", "progress 0 39" (whole percent), "finished 0", in arrival order.
@@ -25,7 +26,7 @@ public:
 // Runs the jobs to their end on a fresh runner and returns what it reported.
 struct RunRecord {
     QString log;
-    QList<Reelprep::JobResult> results;
+    QList<Reelprep::JobResult> results; // in table order
     QStringList events;
     Reelprep::RunSummary summary;
     bool finished = false;
