@@ -6,8 +6,18 @@
 #include <QList>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 
 namespace Reelprep {
+
+// Positions in audio_options and video_options.
+inline constexpr std::size_t AudioNone = 0;
+inline constexpr std::size_t AudioPcm = 1;
+inline constexpr std::size_t AudioMp2 = 2;
+inline constexpr std::size_t VideoCopy = 0;
+inline constexpr std::size_t VideoHuffYUV = 1;
+inline constexpr std::size_t VideoFFVHuff = 2;
+inline constexpr std::size_t VideoMpeg1 = 3;
 
 // ffmpeg option texts. Each begins with one space: argument lines are plain concatenations.
 inline const std::array<QString, 3> audio_options = {
