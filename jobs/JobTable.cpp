@@ -33,6 +33,7 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
+    job.keepsAudio = audioOption != audio_options[AudioNone];
     job.argumentLine = QStringLiteral("-i ") + quoted(input) + videoOption + audioOption +
                        QLatin1Char(' ') + quoted(output);
     job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)

@@ -14,7 +14,7 @@ constexpr double MarginFactor = 1.1;
 constexpr qint64 MarginBytes = 64LL * 1024 * 1024;
 
 bool keepsAudio(const Job& job, const MediaInfo& input) {
-    return input.hasAudio && !job.arguments.contains(QStringLiteral("-an"));
+    return input.hasAudio && job.keepsAudio;
 }
 
 double pcmBytes(const Job& job, const MediaInfo& input) {

@@ -111,6 +111,7 @@ void JobTableTest::buildsArgumentLines() {
     QTEST(jobs.first().arguments, "arguments");
     QCOMPARE(jobs.first().input, QString("/v/Trip.MP4"));
     QCOMPARE(jobs.first().arguments.last(), jobs.first().output);
+    QCOMPARE(jobs.first().keepsAudio, !jobs.first().arguments.contains("-an"));
 }
 
 void JobTableTest::ordersJobsByFileThenKind() {
