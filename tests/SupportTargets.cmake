@@ -9,6 +9,7 @@ target_link_libraries(engine_run PRIVATE reelprep_runner)
 
 add_library(reelprep_testsupport STATIC
     ${test_support}/FakeFfmpegOnPath.h ${test_support}/FakeFfmpegOnPath.cpp
+    ${test_support}/OutputKinds.h ${test_support}/OutputKinds.cpp
     ${test_support}/RunRecorder.h ${test_support}/RunRecorder.cpp
     ${test_support}/TestMedia.h ${test_support}/TestMedia.cpp
 )
