@@ -2,6 +2,7 @@
 
 #include "ControlAnchors.h"
 #include "FolderListing.h"
+#include "Form1Controls.h"
 #include "Job.h"
 #include "JobOptions.h"
 
@@ -11,23 +12,9 @@
 #include <QUrl>
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QScrollArea;
-class QSpinBox;
-class QTabWidget;
-
 namespace Reelprep {
 
-class CheckListBox;
-class DesignScale;
 class FolderWalker;
-class LogView;
 class RunController;
 class SubDirectoryField;
 class UserDialogs;
@@ -41,7 +28,7 @@ class WindowSettings;
 // Asks the user only through `dialogs`; remembers its options, last folder and geometry in
 // `settings`, saved when the window closes; both must outlive the window. Closing during a run
 // asks first.
-class Form1 : public QWidget {
+class Form1 : public QWidget, private Form1Controls {
     Q_OBJECT
 
 public:
@@ -66,12 +53,6 @@ protected:
 
 private:
     void InitializeComponent();
-    void createWindowControls(const DesignScale& scale);
-    void createOperationsPage(const DesignScale& scale);
-    void createAdvancedPage(const DesignScale& scale);
-    void createOptionsPage(const DesignScale& scale);
-    void anchorWindowControls();
-    void arrangeStackingAndTabOrder();
     void connectHandlers();
     void rememberOptions();
 
@@ -91,51 +72,16 @@ private:
     FolderListing::Options listingOptions() const;
     // Why the ticked sub-folder options cannot be used; empty when they can.
     QString subDirectoryProblems() const;
-    // Fills `jobRows` with the row each job comes from.
-    QList<Job> CreateArgsList(QList<QPersistentModelIndex>& jobRows) const;
+    // The jobs of the checked rows, and beside each job the row it comes from.
+    struct CheckedJobs {
+        QList<Job> jobs;
+        QList<QPersistentModelIndex> rows;
+    };
+    CheckedJobs jobsOfCheckedRows() const;
     JobOptions readOptions() const;
     void reportUnlistableFolder();
     void logNote(const QString& text);
     void fitCodecDescription();
-
-    QLineEdit* textBox_mp4_dir = nullptr;
-    QPushButton* button_browse = nullptr;
-    QCheckBox* check_subfolders = nullptr;
-    QPushButton* button_clear = nullptr;
-    QCheckBox* select_all = nullptr;
-    CheckListBox* MP4ListBox = nullptr;
-    QTabWidget* tabControl1 = nullptr;
-    QLabel* label_done_jobs = nullptr;
-    QProgressBar* progressBar1 = nullptr;
-    QPushButton* button_run = nullptr;
-    LogView* errorTextBox = nullptr;
-
-    QWidget* tabPage1 = nullptr;
-    QGroupBox* groupVideo = nullptr;
-    QCheckBox* check_gen_copy = nullptr;
-    QCheckBox* check_gen_HQ = nullptr;
-    QCheckBox* check_gen_LQ = nullptr;
-    QGroupBox* group_audio = nullptr;
-    QCheckBox* check_no_audio = nullptr;
-    QCheckBox* check_uncomp_audio = nullptr;
-    QCheckBox* check_mp3_audio = nullptr;
-
-    QWidget* tabPage2 = nullptr;
-    QLabel* labelCodecHQ = nullptr;
-    QComboBox* combo_codec_HQ = nullptr;
-    QScrollArea* panel_codec_HQ = nullptr;
-    QLabel* label_codec_HQ = nullptr;
-    QLabel* label1 = nullptr;
-    QComboBox* combo_codec_LQ = nullptr;
-
-    QWidget* tabPage3 = nullptr;
-    QCheckBox* check_adddir_hq = nullptr;
-    QLineEdit* HQ_sub_dir = nullptr;
-    QCheckBox* check_adddir_lq = nullptr;
-    QLineEdit* LQ_sub_dir = nullptr;
-    QCheckBox* check_overwrite = nullptr;
-    QLabel* m_conversionsLabel = nullptr;
-    QSpinBox* m_conversionsAtOnce = nullptr;
 
     QString DirPath;
     QStringList DirFileListing;

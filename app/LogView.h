@@ -22,7 +22,7 @@ class LogView : public QPlainTextEdit {
 public:
     // Hours of ffmpeg's progress lines. The document's cost grows with the lines it holds: its
     // text buffer takes up to four times the text, and at the cap it compacts that buffer now
-    // and then, a stall in proportion to its size (some 30 ms here, 60 ms at twice the lines).
+    // and then, a stall in proportion to its size (bench/README.md has the figures).
     static constexpr int MaxLines = 50000;
     static constexpr int LinesPerSlice = 1000;
     static_assert(LinesPerSlice < MaxLines, "a slice makes room for itself in the lines shown");

@@ -25,6 +25,8 @@ struct Job {
     // withOutputFrameRate).
     QString videoOption;
     QString audioOption;
+    // False when the command drops the input's audio, so checks need not read the options.
+    bool keepsAudio = true;
     // Set when the job cannot run at all (its output folder could not be created, or an earlier
     // job of the table writes the same file for another input).
     QString setupError;

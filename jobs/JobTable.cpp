@@ -33,6 +33,7 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
+    job.keepsAudio = audioOption != audio_options[AudioNone];
     job.argumentLine = QStringLiteral("-i ") + quoted(input) + videoOption + audioOption +
                        QLatin1Char(' ') + quoted(output);
     job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)
@@ -44,16 +45,16 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
 QString hqVideoOption(int codecIndex) {
     switch (codecIndex) {
     case 0:
-        return video_options[1];
+        return video_options[VideoHuffYUV];
     case 1:
-        return video_options[2];
+        return video_options[VideoFFVHuff];
     default:
         return {};
     }
 }
 
 QString lqVideoOption(int codecIndex) {
-    return codecIndex == 0 ? video_options[3] : QString();
+    return codecIndex == 0 ? video_options[VideoMpeg1] : QString();
 }
 
 // Creates the folder (one level) if it is missing; returns why it cannot, or nothing.
@@ -108,8 +109,9 @@ Job withSubDirectory(Job job, const SubDirectoryChoice& choice, FolderResults& f
 } // namespace
 
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options) {
-    const QString& plainAudio = options.noAudio ? audio_options[0] : audio_options[1];
-    const QString& lqAudio = options.noAudio ? audio_options[0] : audio_options[2];
+    const QString& plainAudio =
+        options.noAudio ? audio_options[AudioNone] : audio_options[AudioPcm];
+    const QString& lqAudio = options.noAudio ? audio_options[AudioNone] : audio_options[AudioMp2];
     const SubDirectoryChoice hq(options.subDirectoryHQ, options.subDirectoryNameHQ,
                                 QStringLiteral("The HQ sub-folder name"));
     const SubDirectoryChoice lq(options.subDirectoryLQ, options.subDirectoryNameLQ,
@@ -128,7 +130,7 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
     for (int index = 0; index < checkedPaths.size(); ++index) {
         const QString& input = checkedPaths.at(index);
         if (options.generateCopy) {
-            add(makeJob(JobKind::Plain, input, video_options[0], plainAudio,
+            add(makeJob(JobKind::Plain, input, video_options[VideoCopy], plainAudio,
                         BuildOutfileName(input)),
                 index);
         }

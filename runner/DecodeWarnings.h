@@ -13,7 +13,6 @@ class DecodeWarnings {
 public:
     void feed(QStringView line);
 
-    int count() const { return m_count; }
     // "ffmpeg reported 3 problems reading the input, the first: ..."; empty when none.
     QString summary() const;
 

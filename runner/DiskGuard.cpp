@@ -1,5 +1,7 @@
 #include "DiskGuard.h"
 
+#include "JobTable.h"
+
 #include <QStorageInfo>
 #include <array>
 
@@ -8,13 +10,15 @@ namespace Reelprep {
 namespace {
 
 constexpr double HQBytesPerPixel = 0.6;
-constexpr double LQBytesPerSecond = 3200.0 * 1000.0 / 8.0;
+// The MPEG program stream's packet headers add about 2 % to the video and audio bit rates.
+constexpr int LQMuxKbps = 72;
+constexpr double LQBytesPerSecond = (LQVideoKbps + LQAudioKbps + LQMuxKbps) * 1000.0 / 8.0;
 constexpr double PcmBytesPerSample = 2.0;
 constexpr double MarginFactor = 1.1;
 constexpr qint64 MarginBytes = 64LL * 1024 * 1024;
 
 bool keepsAudio(const Job& job, const MediaInfo& input) {
-    return input.hasAudio && !job.arguments.contains(QStringLiteral("-an"));
+    return input.hasAudio && job.keepsAudio;
 }
 
 double pcmBytes(const Job& job, const MediaInfo& input) {

@@ -14,7 +14,7 @@ namespace Reelprep {
 // Rough size of the job's output in bytes; 0 when the input says too little to tell.
 //  plain: the input's size plus the PCM audio; HQ: 0.6 bytes per pixel and frame (HuffYUV on
 //  camera footage; 20 s of 1080p at 25 fps is about 650 MB) plus the PCM audio; LQ: the
-//  MPEG-1 and MP2 bit rates, 3.2 Mbit/s.
+//  MPEG-1 and MP2 bit rates of the LQ options plus the program stream's overhead.
 qint64 estimateOutputBytes(const Job& job, const MediaInfo& input);
 
 // The estimate plus 10 % and 64 MiB, so the file system never runs quite full.

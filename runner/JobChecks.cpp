@@ -22,7 +22,7 @@ QString timeoutText(std::chrono::milliseconds timeout) {
 }
 
 bool expectsAudio(const Job& job, const MediaInfo& input) {
-    return input.hasAudio && !job.arguments.contains(QStringLiteral("-an"));
+    return input.hasAudio && job.keepsAudio;
 }
 
 } // namespace

@@ -23,7 +23,6 @@ public:
     // empty string.
     QString reserve();
 
-    const QString& finalPath() const { return m_finalPath; }
     const QString& temporaryPath() const { return m_temporaryPath; }
 
     // Renames the temporary file to the final name. A file already there is replaced (in one

@@ -17,7 +17,6 @@ public:
     // Position over length, 0..1 (a position past the end counts as the end); nothing while
     // the length or the position is unknown.
     std::optional<double> fraction() const;
-    std::optional<double> durationSeconds() const { return m_duration; }
 
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.

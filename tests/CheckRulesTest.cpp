@@ -5,6 +5,7 @@
 #include "FrameRate.h"
 #include "JobTable.h"
 #include "OutputCheck.h"
+#include "OutputKinds.h"
 
 #include <QTest>
 
@@ -50,10 +51,7 @@ MediaInfo camera(int width, int height, FrameRate rate, double seconds, bool aud
 }
 
 Job jobOf(JobKind kind, bool noAudio = false) {
-    JobOptions options;
-    options.generateCopy = kind == JobKind::Plain;
-    options.generateHQ = kind == JobKind::HQ;
-    options.generateLQ = kind == JobKind::LQ;
+    JobOptions options = onlyKind(kind);
     options.noAudio = noAudio;
     return CreateArgsList({"/v/clip.mp4"}, options).first();
 }

@@ -4,6 +4,7 @@
 // told while a run goes on.
 #include "JobRunner.h"
 #include "JobTable.h"
+#include "OutputKinds.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -33,24 +34,12 @@ private slots:
     void runsWithoutFfprobeAndSaysSoOnce();
 };
 
-namespace {
-
-JobOptions kinds(bool copy, bool hq, bool lq) {
-    JobOptions options;
-    options.generateCopy = copy;
-    options.generateHQ = hq;
-    options.generateLQ = lq;
-    return options;
-}
-
-} // namespace
-
 void CheckedRunTest::warnsAboutDamagedInput() {
     QTemporaryDir folder;
     const QString input = folder.filePath("damaged.mp4");
     QVERIFY(TestMedia::copyClip(input, {true, 25, 2.0}));
     QVERIFY(TestMedia::damageMiddle(input));
-    const QList<Job> jobs = CreateArgsList({input}, kinds(false, true, true));
+    const QList<Job> jobs = CreateArgsList({input}, outputKinds(false, true, true));
 
     const RunRecord record = runToEnd(jobs);
 
@@ -73,7 +62,7 @@ void CheckedRunTest::failsCutOffOutputAndRemovesIt() {
     const QString input = folder.filePath("cut.mp4");
     QVERIFY(TestMedia::copyClip(input, {true, 25, 4.0, true}));
     QVERIFY(TestMedia::cutOffHalf(input));
-    const QList<Job> jobs = CreateArgsList({input}, kinds(true, true, false));
+    const QList<Job> jobs = CreateArgsList({input}, outputKinds(true, true, false));
 
     const RunRecord record = runToEnd(jobs);
 
@@ -114,7 +103,7 @@ void CheckedRunTest::treatsExistingOutput() {
     if (inputCutOff) {
         QVERIFY(TestMedia::cutOffHalf(input));
     }
-    const QList<Job> jobs = CreateArgsList({input}, kinds(true, false, false));
+    const QList<Job> jobs = CreateArgsList({input}, outputKinds(true, false, false));
     QVERIFY(TestMedia::writeFile(jobs.first().output, "precious"));
     RunSettings settings;
     settings.overwriteExisting = overwrite;
@@ -137,7 +126,7 @@ void CheckedRunTest::keepsOutputThatAppearedWhileJobRan() {
     const QString input = folder.filePath("slow.mp4");
     // At 1 fps the LQ job converts to 25 fps: a few seconds of real work at least.
     QVERIFY(TestMedia::copyClip(input, {false, 1, 600.0}));
-    const QList<Job> jobs = CreateArgsList({input}, kinds(false, false, true));
+    const QList<Job> jobs = CreateArgsList({input}, outputKinds(false, false, true));
     const QString output = jobs.first().output;
     JobRunner runner;
     RunRecorder recorder(runner);
@@ -179,7 +168,7 @@ void CheckedRunTest::givesLqAFrameRateMpeg1Carries() {
     QTemporaryDir folder;
     const QString input = folder.filePath("screen.mp4");
     QVERIFY(TestMedia::copyClip(input, {true, inputRate, 1.0}));
-    const QList<Job> jobs = CreateArgsList({input}, kinds(false, false, true));
+    const QList<Job> jobs = CreateArgsList({input}, outputKinds(false, false, true));
 
     const RunRecord record = runToEnd(jobs);
 
@@ -196,7 +185,7 @@ void CheckedRunTest::refusesJobWhenDiskIsShort() {
     QTemporaryDir folder;
     const QString input = folder.filePath("a.mp4");
     QVERIFY(TestMedia::copyClip(input));
-    JobOptions options = kinds(true, true, true);
+    JobOptions options = outputKinds(true, true, true);
     options.subDirectoryHQ = true;
     const QList<Job> jobs = CreateArgsList({input}, options);
     RunSettings settings;
@@ -225,7 +214,7 @@ void CheckedRunTest::reportsStartAndProgressOfEachJob() {
     QTemporaryDir folder;
     const QString input = folder.filePath("a.mp4");
     QVERIFY(TestMedia::copyClip(input));
-    const QList<Job> jobs = CreateArgsList({input}, kinds(true, true, true));
+    const QList<Job> jobs = CreateArgsList({input}, outputKinds(true, true, true));
     QVERIFY(TestMedia::writeFile(jobs.at(0).output, "existing"));
 
     const RunRecord record = runToEnd(jobs);
@@ -253,7 +242,8 @@ void CheckedRunTest::runsWithoutFfprobeAndSaysSoOnce() {
     RunSettings settings;
     settings.ffprobeProgram = folder.filePath("no-such-ffprobe");
 
-    const RunRecord record = runToEnd(CreateArgsList({input}, kinds(true, true, true)), settings);
+    const RunRecord record =
+        runToEnd(CreateArgsList({input}, outputKinds(true, true, true)), settings);
 
     QVERIFY(record.summary.allSucceeded());
     QCOMPARE(record.log.count("ffprobe could not be started"), 1);

@@ -45,45 +45,42 @@ QStringList linesOf(const QByteArray& text) {
 
 void FfmpegOutputTest::followsProgress_data() {
     QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<double>("duration"); // -1: unknown
     QTest::addColumn<QList<int>>("percents");
 
     QTest::newRow("HQ run, progress lines ending in bare CRs")
-        << recording("hq-8s.txt") << 8.0 << QList<int>{1, 39, 82, 100};
+        << recording("hq-8s.txt") << QList<int>{1, 39, 82, 100};
     QTest::newRow("Duration: N/A gives no progress")
-        << recording("duration-na.txt") << -1.0 << QList<int>{};
+        << recording("duration-na.txt") << QList<int>{};
     QTest::newRow("input of more than ten hours")
-        << recording("eleven-hours.txt") << 40000.0 << QList<int>{0, 99};
-    QTest::newRow("negative time is ignored")
-        << recording("negative-time.txt") << 3.0 << QList<int>{0};
+        << recording("eleven-hours.txt") << QList<int>{0, 99};
+    QTest::newRow("negative time is ignored") << recording("negative-time.txt") << QList<int>{0};
     QTest::newRow("time=N/A is ignored")
         << QByteArray("  Duration: 00:00:10.00, start: 0.000000, bitrate: 215 kb/s\n"
                       "frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A speed=N/A\r"
                       "frame=   50 fps=0.0 q=0.0 size=     100kB time=00:00:02.50 bitrate=N/A\r")
-        << 10.0 << QList<int>{25};
+        << QList<int>{25};
     QTest::newRow("hundreds of hours")
         << QByteArray("  Duration: 123:00:00.00, start: 0.000000, bitrate: 1 kb/s\n"
                       "frame=    9 fps=0.0 q=0.0 size=   1kB time=61:30:00.00 bitrate=N/A\r")
-        << 442800.0 << QList<int>{50};
+        << QList<int>{50};
     QTest::newRow("only the input's Duration counts; a name holding time= is no position")
         << QByteArray("Input #0, mov, from '/v/time=00:00:09.00.mp4':\n"
                       "  Duration: 00:00:10.00, start: 0.000000, bitrate: 215 kb/s\n"
                       "  Duration: 00:00:20.00, start: 0.000000, bitrate: 215 kb/s\n"
                       "frame=   50 fps=0.0 q=0.0 size=  100kB time=00:00:05.00 bitrate=N/A\r")
-        << 10.0 << QList<int>{50};
+        << QList<int>{50};
     QTest::newRow("no Duration line at all")
         << QByteArray("frame=   50 fps=0.0 q=0.0 size=  100kB time=00:00:05.00 bitrate=N/A\r")
-        << -1.0 << QList<int>{};
+        << QList<int>{};
     QTest::newRow("a position past the end counts as the end, once")
         << QByteArray("  Duration: 00:00:02.00, start: 0.000000, bitrate: 215 kb/s\n"
                       "frame=   50 fps=0.0 q=0.0 size=  100kB time=00:00:02.50 bitrate=N/A\r"
                       "frame=   60 fps=0.0 q=0.0 Lsize=  100kB time=00:00:03.00 bitrate=N/A\n")
-        << 2.0 << QList<int>{100};
+        << QList<int>{100};
 }
 
 void FfmpegOutputTest::followsProgress() {
     QFETCH(QByteArray, output);
-    QFETCH(double, duration);
     ProgressParser parser;
     QList<int> percents;
     for (const QString& line : linesOf(output)) {
@@ -94,7 +91,6 @@ void FfmpegOutputTest::followsProgress() {
         }
     }
     QTEST(percents, "percents");
-    QCOMPARE(parser.durationSeconds().value_or(-1.0), duration);
 }
 
 void FfmpegOutputTest::readsClockTimes_data() {
@@ -140,8 +136,9 @@ void FfmpegOutputTest::countsDamageReports() {
     for (const QString& line : linesOf(output)) {
         warnings.feed(line);
     }
-    QCOMPARE(warnings.count(), count);
     QCOMPARE(warnings.summary().isEmpty(), count == 0);
+    QVERIFY(count == 0 ||
+            warnings.summary().startsWith(QString("ffmpeg reported %1 problem").arg(count)));
     QVERIFY(warnings.summary().endsWith(first));
 }
 

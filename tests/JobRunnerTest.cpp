@@ -1,6 +1,7 @@
 // The runner with the real ffmpeg on small generated clips: what each job kind writes, the log
 // and the counts, odd file names, existing outputs.
 #include "JobTable.h"
+#include "OutputKinds.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -28,10 +29,7 @@ private slots:
 namespace {
 
 JobOptions kinds(bool copy, bool hq, bool lq, bool noAudio = false, int codecHQ = 0) {
-    JobOptions options;
-    options.generateCopy = copy;
-    options.generateHQ = hq;
-    options.generateLQ = lq;
+    JobOptions options = outputKinds(copy, hq, lq);
     options.noAudio = noAudio;
     options.codecHQIndex = codecHQ;
     return options;

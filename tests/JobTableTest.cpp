@@ -1,5 +1,7 @@
 #include "JobTable.h"
 
+#include "OutputKinds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,14 +34,6 @@ private slots:
 };
 
 namespace {
-
-JobOptions onlyKind(JobKind kind) {
-    JobOptions options;
-    options.generateCopy = kind == JobKind::Plain;
-    options.generateHQ = kind == JobKind::HQ;
-    options.generateLQ = kind == JobKind::LQ;
-    return options;
-}
 
 JobOptions withChange(JobOptions options, const std::function<void(JobOptions&)>& change) {
     change(options);
@@ -111,6 +105,7 @@ void JobTableTest::buildsArgumentLines() {
     QTEST(jobs.first().arguments, "arguments");
     QCOMPARE(jobs.first().input, QString("/v/Trip.MP4"));
     QCOMPARE(jobs.first().arguments.last(), jobs.first().output);
+    QCOMPARE(jobs.first().keepsAudio, !jobs.first().arguments.contains("-an"));
 }
 
 void JobTableTest::ordersJobsByFileThenKind() {

@@ -1,0 +1,199 @@
+#include "Form1Controls.h"
+
+#include "CheckListBox.h"
+#include "ControlAnchors.h"
+#include "DesignScale.h"
+#include "LogView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <algorithm>
+#include <utility>
+
+namespace Reelprep {
+
+namespace {
+
+// Far beyond the cores of today's desktops; ffmpeg itself uses several threads per conversion.
+constexpr int MaxConversionsAtOnce = 64;
+
+// Creates a control, names it and places it at its design position, scaled for the font.
+template <typename Control, typename... Arguments>
+Control* make(const DesignScale& scale, const char* name, QRect design, Arguments&&... arguments) {
+    auto* control = new Control(std::forward<Arguments>(arguments)...);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(scale.rect(design.x(), design.y(), design.width(), design.height()));
+    return control;
+}
+
+QWidget* makePage(QTabWidget* tabs, const char* name, const QString& title) {
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, title);
+    return page;
+}
+
+QComboBox* makeCodecList(const DesignScale& scale, const char* name, QRect design,
+                         const QStringList& items, QWidget* parent) {
+    auto* combo = make<QComboBox>(scale, name, design, parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(items);
+    return combo;
+}
+
+// Controls listed front to back; the first ends up on top.
+void stackFrontToBack(const QList<QWidget*>& controls) {
+    std::for_each(controls.rbegin(), controls.rend(), [](QWidget* control) { control->raise(); });
+}
+
+} // namespace
+
+void Form1Controls::createControls(QWidget* window, const DesignScale& scale) {
+    createWindowControls(window, scale);
+    createOperationsPage(scale);
+    createAdvancedPage(scale);
+    createOptionsPage(scale);
+}
+
+void Form1Controls::createWindowControls(QWidget* window, const DesignScale& scale) {
+    textBox_mp4_dir = make<QLineEdit>(scale, "textBox_mp4_dir", {8, 8, 496, 20},
+                                      QStringLiteral("MP4 Files Folder"), window);
+    button_browse =
+        make<QPushButton>(scale, "button_browse", {508, 8, 88, 21}, QStringLiteral("Add"), window);
+    check_subfolders = make<QCheckBox>(scale, "check_subfolders", {336, 32, 120, 24},
+                                       QStringLiteral("Include sub-folders"), window);
+    button_clear =
+        make<QPushButton>(scale, "button_clear", {600, 8, 88, 21}, QStringLiteral("Clear"), window);
+    select_all =
+        make<QCheckBox>(scale, "select_all", {8, 32, 40, 24}, QStringLiteral("All"), window);
+    MP4ListBox = make<CheckListBox>(scale, "MP4ListBox", {8, 56, 448, 319}, window);
+    tabControl1 = make<QTabWidget>(scale, "tabControl1", {464, 40, 224, 256}, window);
+    label_done_jobs = make<QLabel>(scale, "label_done_jobs", {464, 304, 144, 16},
+                                   QStringLiteral("Done Jobs .. of .."), window);
+    label_done_jobs->hide();
+    progressBar1 = make<QProgressBar>(scale, "progressBar1", {464, 320, 216, 24}, window);
+    progressBar1->setRange(0, 100);
+    progressBar1->setValue(0);
+    progressBar1->setTextVisible(false);
+    progressBar1->hide();
+    button_run =
+        make<QPushButton>(scale, "button_run", {464, 352, 216, 24}, QStringLiteral("Run"), window);
+    errorTextBox = make<LogView>(scale, "errorTextBox", {8, 384, 680, 88}, window);
+}
+
+void Form1Controls::createOperationsPage(const DesignScale& scale) {
+    tabPage1 = makePage(tabControl1, "tabPage1", QStringLiteral("Operations"));
+    groupVideo =
+        make<QGroupBox>(scale, "groupVideo", {8, 8, 200, 104}, QStringLiteral("Video"), tabPage1);
+    check_gen_copy = make<QCheckBox>(scale, "check_gen_copy", {8, 24, 192, 24},
+                                     QStringLiteral("No recompression"), groupVideo);
+    check_gen_copy->setChecked(true);
+    check_gen_HQ = make<QCheckBox>(scale, "check_gen_HQ", {8, 48, 192, 24},
+                                   QStringLiteral("HQ version for editing"), groupVideo);
+    check_gen_LQ = make<QCheckBox>(scale, "check_gen_LQ", {8, 72, 184, 24},
+                                   QStringLiteral("LQ version for easier editing"), groupVideo);
+    group_audio =
+        make<QGroupBox>(scale, "group_audio", {8, 128, 200, 96}, QStringLiteral("Audio"), tabPage1);
+    check_no_audio = make<QCheckBox>(scale, "check_no_audio", {8, 16, 96, 24},
+                                     QStringLiteral("No Audio"), group_audio);
+    check_uncomp_audio = make<QCheckBox>(scale, "check_uncomp_audio", {8, 40, 192, 24},
+                                         QStringLiteral("Uncompressed"), group_audio);
+    check_uncomp_audio->setChecked(true);
+    check_mp3_audio = make<QCheckBox>(scale, "check_mp3_audio", {8, 64, 192, 24},
+                                      QStringLiteral("MP2 audio for LQ version"), group_audio);
+    check_mp3_audio->setEnabled(false);
+}
+
+void Form1Controls::createAdvancedPage(const DesignScale& scale) {
+    tabPage2 = makePage(tabControl1, "tabPage2", QStringLiteral("Advanced"));
+    labelCodecHQ = make<QLabel>(scale, "labelCodecHQ", {8, 9, 96, 21},
+                                QStringLiteral("HQ Video Codec :"), tabPage2);
+    combo_codec_HQ =
+        makeCodecList(scale, "combo_codec_HQ", {104, 8, 104, 21},
+                      {QStringLiteral("HuffYUV"), QStringLiteral("FFVHuff")}, tabPage2);
+    panel_codec_HQ = make<QScrollArea>(scale, "panel_codec_HQ", {8, 32, 200, 96}, tabPage2);
+    panel_codec_HQ->setFrameShape(QFrame::NoFrame);
+    panel_codec_HQ->setFocusPolicy(Qt::NoFocus);
+    auto* panelContent = new QWidget;
+    label_codec_HQ = make<QLabel>(scale, "label_codec_HQ", {8, 8, 184, 80}, panelContent);
+    label_codec_HQ->setWordWrap(true);
+    label_codec_HQ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    panel_codec_HQ->setWidget(panelContent);
+    label1 = make<QLabel>(scale, "label1", {8, 139, 152, 21}, QStringLiteral("LQ Video Codec :"),
+                          tabPage2);
+    combo_codec_LQ = makeCodecList(scale, "combo_codec_LQ", {104, 136, 104, 21},
+                                   {QStringLiteral("MPEG1")}, tabPage2);
+}
+
+void Form1Controls::createOptionsPage(const DesignScale& scale) {
+    tabPage3 = makePage(tabControl1, "tabPage3", QStringLiteral("Options"));
+    check_adddir_hq =
+        make<QCheckBox>(scale, "check_adddir_hq", {8, 8, 200, 24},
+                        QStringLiteral("Create sub-directory for HQ files"), tabPage3);
+    HQ_sub_dir =
+        make<QLineEdit>(scale, "HQ_sub_dir", {8, 32, 200, 20}, QStringLiteral("AVI_HQ/"), tabPage3);
+    check_adddir_lq =
+        make<QCheckBox>(scale, "check_adddir_lq", {8, 72, 192, 24},
+                        QStringLiteral("Create sub-directory for LQ files"), tabPage3);
+    LQ_sub_dir =
+        make<QLineEdit>(scale, "LQ_sub_dir", {8, 96, 200, 20}, QStringLiteral("MPG_LQ/"), tabPage3);
+    check_overwrite = make<QCheckBox>(scale, "check_overwrite", {8, 128, 200, 24},
+                                      QStringLiteral("Overwrite existing files"), tabPage3);
+    m_conversionsLabel = make<QLabel>(scale, "label_conversions", {8, 162, 136, 20},
+                                      QStringLiteral("Conversions at once"), tabPage3);
+    m_conversionsAtOnce = make<QSpinBox>(scale, "spin_conversions", {152, 160, 56, 22}, tabPage3);
+    m_conversionsAtOnce->setRange(1, MaxConversionsAtOnce);
+    m_conversionsLabel->setBuddy(m_conversionsAtOnce);
+    m_conversionsAtOnce->setToolTip(
+        QStringLiteral("How many ffmpeg run at the same time. One converts file after file; "
+                       "more keep more processor cores busy."));
+}
+
+void Form1Controls::anchorWindowControls(ControlAnchors& anchors) const {
+    const Qt::Edges topRight = Qt::TopEdge | Qt::RightEdge;
+    const Qt::Edges bottomSides = Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
+    anchors.add(textBox_mp4_dir, Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge);
+    anchors.add(button_browse, topRight);
+    anchors.add(check_subfolders, topRight);
+    anchors.add(button_clear, topRight);
+    anchors.add(MP4ListBox, Qt::TopEdge | bottomSides);
+    anchors.add(tabControl1, topRight);
+    anchors.add(label_done_jobs, Qt::RightEdge);
+    anchors.add(progressBar1, Qt::RightEdge);
+    anchors.add(button_run, Qt::BottomEdge | Qt::RightEdge);
+    anchors.add(errorTextBox, bottomSides);
+}
+
+void Form1Controls::arrangeStackingAndTabOrder() const {
+    stackFrontToBack({errorTextBox, button_clear, label_done_jobs, progressBar1, button_run,
+                      select_all, check_subfolders, button_browse, textBox_mp4_dir, tabControl1,
+                      MP4ListBox});
+    stackFrontToBack({group_audio, groupVideo});
+    stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
+    stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
+    stackFrontToBack({combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
+    stackFrontToBack({m_conversionsAtOnce, m_conversionsLabel, check_overwrite, LQ_sub_dir,
+                      HQ_sub_dir, check_adddir_lq, check_adddir_hq});
+
+    // Depth first through the containers; controls that take no focus are left out.
+    const QList<QWidget*> chain = {
+        MP4ListBox,          tabControl1,        check_gen_copy,  check_gen_HQ,     check_gen_LQ,
+        check_no_audio,      check_uncomp_audio, check_mp3_audio, combo_codec_LQ,   combo_codec_HQ,
+        check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,       check_overwrite,
+        m_conversionsAtOnce, textBox_mp4_dir,    button_browse,   check_subfolders, select_all,
+        button_run,          button_clear,       errorTextBox};
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    }
+}
+
+} // namespace Reelprep

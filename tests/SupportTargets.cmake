@@ -1,0 +1,28 @@
+# The helper programs (fake ffmpeg, engine run) and support libraries that the tests and the
+# benchmarks share; included from the top level when either is built.
+
+set(test_support ${CMAKE_CURRENT_LIST_DIR}/support)
+
+add_executable(fake_ffmpeg ${CMAKE_CURRENT_LIST_DIR}/fake_ffmpeg/main.cpp)
+add_executable(engine_run ${CMAKE_CURRENT_LIST_DIR}/engine_run/main.cpp)
+target_link_libraries(engine_run PRIVATE reelprep_runner)
+
+add_library(reelprep_testsupport STATIC
+    ${test_support}/FakeFfmpegOnPath.h ${test_support}/FakeFfmpegOnPath.cpp
+    ${test_support}/OutputKinds.h ${test_support}/OutputKinds.cpp
+    ${test_support}/RunRecorder.h ${test_support}/RunRecorder.cpp
+    ${test_support}/TestMedia.h ${test_support}/TestMedia.cpp
+)
+target_include_directories(reelprep_testsupport PUBLIC ${test_support})
+target_link_libraries(reelprep_testsupport PUBLIC reelprep_runner Qt6::Test)
+target_compile_definitions(reelprep_testsupport PUBLIC
+    FAKE_FFMPEG_PATH="$<TARGET_FILE:fake_ffmpeg>"
+    ENGINE_RUN_PATH="$<TARGET_FILE:engine_run>"
+    REELPREP_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+add_dependencies(reelprep_testsupport fake_ffmpeg engine_run)
+
+add_library(reelprep_windowtestsupport STATIC
+    ${test_support}/ScriptedDialogs.h ${test_support}/ScriptedDialogs.cpp
+    ${test_support}/WindowFixture.h ${test_support}/WindowFixture.cpp
+)
+target_link_libraries(reelprep_windowtestsupport PUBLIC reelprep_testsupport reelprep_window)

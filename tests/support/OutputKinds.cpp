@@ -1,0 +1,16 @@
+#include "OutputKinds.h"
+
+using Reelprep::JobKind;
+using Reelprep::JobOptions;
+
+JobOptions outputKinds(bool plain, bool hq, bool lq) {
+    JobOptions options;
+    options.generateCopy = plain;
+    options.generateHQ = hq;
+    options.generateLQ = lq;
+    return options;
+}
+
+JobOptions onlyKind(JobKind kind) {
+    return outputKinds(kind == JobKind::Plain, kind == JobKind::HQ, kind == JobKind::LQ);
+}
