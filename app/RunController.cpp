@@ -79,12 +79,9 @@ void RunController::onJobProgress(int index, double fraction) {
     m_fileStatuses.jobProgress(index, fraction);
 }
 
-void RunController::onJobFinished(const JobResult& result) {
-    // An interrupted job is not a done one.
-    if (result.outcome != JobOutcome::Stopped) {
-        ++DoneJobs;
-        showDoneJobs();
-    }
+void RunController::onJobFinished(const JobResult& result, const RunSummary& soFar) {
+    DoneJobs = soFar.doneJobs();
+    showDoneJobs();
     m_progress.jobFinished(result, DoneJobs);
     showLauncherProgress();
     m_fileStatuses.jobFinished(result);

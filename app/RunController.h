@@ -67,7 +67,7 @@ private:
     void setInProgress(bool inProgress);
     void onJobStarted(int index);
     void onJobProgress(int index, double fraction);
-    void onJobFinished(const JobResult& result);
+    void onJobFinished(const JobResult& result, const RunSummary& soFar);
     void onRunFinished(const RunSummary& summary);
     void showLauncherProgress();
 

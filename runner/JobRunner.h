@@ -53,7 +53,9 @@ signals:
     void jobProgress(int index, double fraction);
     // The log's next piece, to append as it is.
     void logText(const QString& text);
-    void jobFinished(const Reelprep::JobResult& result);
+    // `soFar`: the run's counts with this job added; the one count of done jobs for every
+    // front end.
+    void jobFinished(const Reelprep::JobResult& result, const Reelprep::RunSummary& soFar);
     void runFinished(const Reelprep::RunSummary& summary);
 
 private:

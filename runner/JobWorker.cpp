@@ -125,30 +125,10 @@ void JobWorker::onJobSettled(const JobResult& result) {
         m_active.erase(settled);
     }
     appendLog(m_sequencer.close(result.index));
-    count(result.outcome);
+    m_summary.count(result.outcome);
     flushLog();
-    emit jobFinished(result);
+    emit jobFinished(result, m_summary);
     startJobs();
-}
-
-void JobWorker::count(JobOutcome outcome) {
-    switch (outcome) {
-    case JobOutcome::Succeeded:
-        ++m_summary.succeeded;
-        break;
-    case JobOutcome::SucceededWithWarnings:
-        ++m_summary.succeededWithWarnings;
-        break;
-    case JobOutcome::Failed:
-        ++m_summary.failed;
-        break;
-    case JobOutcome::Skipped:
-        ++m_summary.skipped;
-        break;
-    case JobOutcome::Stopped:
-        m_summary.stopped = true;
-        break;
-    }
 }
 
 void JobWorker::finishRun() {

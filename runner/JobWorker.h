@@ -41,7 +41,7 @@ signals:
     void jobStarted(int index);
     void jobProgress(int index, double fraction);
     void logText(const QString& text);
-    void jobFinished(const Reelprep::JobResult& result);
+    void jobFinished(const Reelprep::JobResult& result, const Reelprep::RunSummary& soFar);
     void runFinished(const Reelprep::RunSummary& summary);
 
 private:
@@ -52,7 +52,6 @@ private:
     void takeUp(int index);
     void probeAhead();
     void onJobSettled(const JobResult& result);
-    void count(JobOutcome outcome);
     void finishRun();
     void appendLog(const QString& text);
     void flushLog();

@@ -23,6 +23,26 @@ QString problems(const RunSummary& summary) {
 
 } // namespace
 
+void RunSummary::count(JobOutcome outcome) {
+    switch (outcome) {
+    case JobOutcome::Succeeded:
+        ++succeeded;
+        break;
+    case JobOutcome::SucceededWithWarnings:
+        ++succeededWithWarnings;
+        break;
+    case JobOutcome::Failed:
+        ++failed;
+        break;
+    case JobOutcome::Skipped:
+        ++skipped;
+        break;
+    case JobOutcome::Stopped:
+        stopped = true;
+        break;
+    }
+}
+
 QString RunSummary::endMessage() const {
     if (!fatalError.isEmpty()) {
         return QStringLiteral("Conversions could not run: %1").arg(fatalError);
