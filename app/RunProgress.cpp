@@ -1,7 +1,5 @@
 #include "RunProgress.h"
 
-#include "ProgressParser.h"
-
 #include <QProgressBar>
 #include <QStringList>
 #include <QWidget>
@@ -26,8 +24,7 @@ void RunProgress::start(const QList<Job>& jobs, int conversionsAtOnce) {
     const int maximum = std::max(int(jobs.size()), 1) * StepsPerJob;
     m_startPosition = jobs.isEmpty() ? 0 : std::min(m_bar->value(), maximum);
     m_doneJobs = 0;
-    m_runningPercents.clear();
-    m_estimate = TimeLeftEstimate(jobs, conversionsAtOnce);
+    m_live.start(jobs, conversionsAtOnce);
     m_bar->setRange(0, maximum);
     m_bar->setValue(m_startPosition);
     m_bar->show();
@@ -36,26 +33,21 @@ void RunProgress::start(const QList<Job>& jobs, int conversionsAtOnce) {
 }
 
 void RunProgress::jobStarted(int index) {
-    m_estimate.jobStarted(index, TimeLeftEstimate::Clock::now());
-    m_runningPercents.insert(index, -1);
+    m_live.jobStarted(index);
     showTexts();
 }
 
 void RunProgress::jobProgress(int index, double fraction) {
-    m_estimate.jobProgress(index, fraction, TimeLeftEstimate::Clock::now());
-    const auto running = m_runningPercents.find(index);
-    if (running == m_runningPercents.end()) {
+    if (!m_live.jobProgress(index, fraction)) {
         return;
     }
-    *running = ProgressParser::wholePercent(fraction);
     showPosition();
     showTexts();
 }
 
 void RunProgress::jobFinished(const JobResult& result, int doneJobs) {
-    m_estimate.jobFinished(result, TimeLeftEstimate::Clock::now());
+    m_live.jobFinished(result);
     m_doneJobs = doneJobs;
-    m_runningPercents.remove(result.index);
     showPosition();
     showTexts();
 }
@@ -76,7 +68,7 @@ void RunProgress::clear() {
 // is done.
 int RunProgress::runSteps() const {
     int running = 0;
-    for (const int percent : std::as_const(m_runningPercents)) {
+    for (const int percent : m_live.runningPercents()) {
         running += percent < 0 ? 0 : std::min(percent, StepsPerJob - 1);
     }
     return m_doneJobs * StepsPerJob + running;
@@ -93,22 +85,17 @@ double RunProgress::runFraction() const {
 void RunProgress::showTexts() {
     QStringList parts;
     QString title = m_idleTitle;
-    if (const int percent = shownPercent(); percent >= 0) {
+    if (const int percent = m_live.shownPercent(); percent >= 0) {
         parts << QStringLiteral("%1%").arg(percent);
         title += QStringLiteral(" - %1%").arg(percent);
     }
-    if (const auto left = m_estimate.timeLeft(TimeLeftEstimate::Clock::now())) {
-        parts << QStringLiteral("about %1 left").arg(TimeLeftEstimate::format(*left));
+    if (const QString left = m_live.timeLeftText(); !left.isEmpty()) {
+        parts << left;
     }
     const QString text = parts.join(QStringLiteral(" - "));
     m_bar->setFormat(text);
     m_bar->setTextVisible(!text.isEmpty());
     m_window->setWindowTitle(title);
-}
-
-// The earliest job still running, as its block is the one the log shows as it comes.
-int RunProgress::shownPercent() const {
-    return m_runningPercents.isEmpty() ? -1 : m_runningPercents.first();
 }
 
 } // namespace Reelprep

@@ -2,10 +2,9 @@
 
 #include "Job.h"
 #include "JobResult.h"
-#include "TimeLeftEstimate.h"
+#include "LiveProgress.h"
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QTimer>
 
@@ -43,16 +42,14 @@ private:
     int runSteps() const;
     void showPosition();
     void showTexts();
-    int shownPercent() const;
 
     QWidget* m_window;
     QProgressBar* m_bar;
     QString m_idleTitle;
-    TimeLeftEstimate m_estimate;
+    LiveProgress m_live;
     QTimer m_clockTick; // the time left follows the clock between reports
     int m_startPosition = 0;
     int m_doneJobs = 0;
-    QMap<int, int> m_runningPercents; // by job; -1 while unknown
 };
 
 } // namespace Reelprep

@@ -1,7 +1,5 @@
 #include "StatusPrinter.h"
 
-#include "ProgressParser.h"
-
 #include <QFileInfo>
 #include <QStringList>
 #include <chrono>
@@ -72,22 +70,19 @@ void StatusPrinter::note(const QString& text) {
 
 void StatusPrinter::start(const QList<Job>& jobs, int conversionsAtOnce) {
     m_jobs = jobs;
-    m_estimate = TimeLeftEstimate(jobs, conversionsAtOnce);
+    m_live.start(jobs, conversionsAtOnce);
     if (m_mode.terminal && !m_mode.quiet) {
         m_clockTick.start(ClockTick);
     }
 }
 
 void StatusPrinter::jobStarted(int index) {
-    m_estimate.jobStarted(index, TimeLeftEstimate::Clock::now());
-    m_runningPercents.insert(index, -1);
+    m_live.jobStarted(index);
     showStatus();
 }
 
 void StatusPrinter::jobProgress(int index, double fraction) {
-    m_estimate.jobProgress(index, fraction, TimeLeftEstimate::Clock::now());
-    if (const auto running = m_runningPercents.find(index); running != m_runningPercents.end()) {
-        *running = ProgressParser::wholePercent(fraction);
+    if (m_live.jobProgress(index, fraction)) {
         showStatus();
     }
 }
@@ -102,8 +97,7 @@ void StatusPrinter::logText(const QString& text) {
 
 // "[2/6] done: /v/AVI_HQ/clip_hq.avi", with the reason after a colon where there is one.
 void StatusPrinter::jobFinished(const JobResult& result) {
-    m_estimate.jobFinished(result, TimeLeftEstimate::Clock::now());
-    m_runningPercents.remove(result.index);
+    m_live.jobFinished(result);
     if (m_mode.quiet && result.outcome != JobOutcome::Failed) {
         return;
     }
@@ -119,7 +113,7 @@ void StatusPrinter::jobFinished(const JobResult& result) {
 
 void StatusPrinter::runFinished(const RunSummary& summary) {
     m_clockTick.stop();
-    m_runningPercents.clear();
+    m_live.finish();
     clearStatus();
     if (!m_mode.quiet || !summary.fatalError.isEmpty()) {
         write(summary.endMessage() + QLatin1Char('\n'));
@@ -131,22 +125,23 @@ QString StatusPrinter::counter(int index) const {
 }
 
 QString StatusPrinter::statusLine() const {
-    const int current = m_runningPercents.firstKey();
-    const int percent = m_runningPercents.first();
+    const int current = m_live.shownIndex();
+    const int percent = m_live.shownPercent();
+    const int running = int(m_live.runningPercents().size());
     const Job& job = m_jobs.at(current);
     QStringList progress;
     if (percent >= 0) {
         progress << QStringLiteral("%1%").arg(percent);
     }
-    if (m_runningPercents.size() > 1) {
-        progress << QStringLiteral("(+%1 more running)").arg(m_runningPercents.size() - 1);
+    if (running > 1) {
+        progress << QStringLiteral("(+%1 more running)").arg(running - 1);
     }
     QStringList parts;
     if (!progress.isEmpty()) {
         parts << progress.join(QLatin1Char(' '));
     }
-    if (const auto left = m_estimate.timeLeft(TimeLeftEstimate::Clock::now())) {
-        parts << QStringLiteral("about %1 left").arg(TimeLeftEstimate::format(*left));
+    if (const QString left = m_live.timeLeftText(); !left.isEmpty()) {
+        parts << left;
     }
     const QString head = counter(current) + QLatin1Char(' ');
     const QString tail = QLatin1Char(' ') + kindName(job.kind) +
@@ -162,7 +157,7 @@ QString StatusPrinter::statusLine() const {
 }
 
 void StatusPrinter::showStatus() {
-    if (!m_mode.terminal || m_mode.quiet || m_runningPercents.isEmpty()) {
+    if (!m_mode.terminal || m_mode.quiet || m_live.runningPercents().isEmpty()) {
         return;
     }
     write(QLatin1Char('\r') + statusLine() + EraseToEndOfLine);

@@ -2,11 +2,10 @@
 
 #include "Job.h"
 #include "JobResult.h"
+#include "LiveProgress.h"
 #include "RunSummary.h"
-#include "TimeLeftEstimate.h"
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QTimer>
 #include <cstdio>
@@ -54,9 +53,8 @@ private:
     std::FILE* m_stream;
     Mode m_mode;
     QList<Job> m_jobs;
-    TimeLeftEstimate m_estimate;
+    LiveProgress m_live;
     QTimer m_clockTick;
-    QMap<int, int> m_runningPercents; // by job; -1 while unknown
     bool m_statusShown = false;
 };
 

@@ -42,7 +42,7 @@ void TimeLeftEstimate::jobStarted(int index, Clock::time_point now) {
     m_nextToStart = std::max(m_nextToStart, index + 1);
 }
 
-void TimeLeftEstimate::jobProgress(int index, double fraction, Clock::time_point) {
+void TimeLeftEstimate::jobProgress(int index, double fraction) {
     if (const auto job = m_running.find(index); job != m_running.end()) {
         job->fraction = std::clamp(fraction, 0.0, 1.0);
     }

@@ -12,9 +12,10 @@
 
 namespace Reelprep {
 
-// Estimates the time left for a whole run. The window creates one per run and feeds it
-// JobRunner's jobStarted, jobProgress and jobFinished with the time each arrived, then asks
-// timeLeft() whenever it repaints. Pure bookkeeping: no clock of its own, no thread.
+// Estimates the time left for a whole run. LiveProgress creates one per run and feeds it
+// JobRunner's jobStarted, jobProgress and jobFinished (with the time a job started or
+// finished), then asks timeLeft() whenever its front end repaints. Pure bookkeeping: no clock
+// of its own, no thread.
 //
 // Each running job's rest is extrapolated from its own progress; each job still to come is
 // expected to take as long as the finished conversions of its kind took on average (HQ jobs
@@ -30,7 +31,7 @@ public:
     explicit TimeLeftEstimate(const QList<Job>& jobs = {}, int conversionsAtOnce = 1);
 
     void jobStarted(int index, Clock::time_point now);
-    void jobProgress(int index, double fraction, Clock::time_point now);
+    void jobProgress(int index, double fraction);
     void jobFinished(const JobResult& result, Clock::time_point now);
 
     std::optional<std::chrono::seconds> timeLeft(Clock::time_point now) const;

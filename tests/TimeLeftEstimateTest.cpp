@@ -56,13 +56,13 @@ void TimeLeftEstimateTest::followsSteadyJobDownToZero() {
     QList<qint64> seen;
     for (int percent = 10; percent <= 90; percent += 10) {
         const double now = percent / 5.0; // 2 s per 10 %
-        estimate.jobProgress(0, percent / 100.0, at(now));
+        estimate.jobProgress(0, percent / 100.0);
         seen << secondsLeft(estimate, now);
     }
     QCOMPARE(seen, (QList<qint64>{18, 16, 14, 12, 10, 8, 6, 4, 2}));
     // A job that stalls is not shown as nearly done: the estimate grows with the clock.
     QVERIFY(secondsLeft(estimate, 30.0) > 2);
-    estimate.jobProgress(0, 1.0, at(20.0));
+    estimate.jobProgress(0, 1.0);
     QCOMPARE(secondsLeft(estimate, 21.0), 0);
     estimate.jobFinished(result(0), at(20.0));
     QCOMPARE(secondsLeft(estimate, 25.0), 0);
@@ -71,11 +71,11 @@ void TimeLeftEstimateTest::followsSteadyJobDownToZero() {
 void TimeLeftEstimateTest::weighsLaterJobsByTheirKind() {
     TimeLeftEstimate estimate(jobsOf({JobKind::Plain, JobKind::HQ, JobKind::Plain, JobKind::HQ}));
     estimate.jobStarted(0, at(0));
-    estimate.jobProgress(0, 0.5, at(1));
+    estimate.jobProgress(0, 0.5);
     QVERIFY2(!estimate.timeLeft(at(1)), "no HQ job has run yet, so their length is unknown");
     estimate.jobFinished(result(0), at(2));
     estimate.jobStarted(1, at(2));
-    estimate.jobProgress(1, 0.5, at(12));
+    estimate.jobProgress(1, 0.5);
     // Rest of this HQ job 10 s, the plain job 2 s as the last one, the last HQ job 20 s as
     // this one is heading for.
     QCOMPARE(secondsLeft(estimate, 12), 32);
@@ -85,14 +85,14 @@ void TimeLeftEstimateTest::saysNothingWithoutEvidence() {
     TimeLeftEstimate estimate(jobsOf({JobKind::LQ, JobKind::LQ, JobKind::LQ}));
     estimate.jobStarted(0, at(0));
     QVERIFY2(!estimate.timeLeft(at(1)), "nothing known about LQ jobs yet");
-    estimate.jobProgress(0, 1.0, at(4));
+    estimate.jobProgress(0, 1.0);
     estimate.jobFinished(result(0), at(4));
     estimate.jobStarted(1, at(4));
     // Before its first progress report the job is taken to be average ...
     QCOMPARE(secondsLeft(estimate, 5), 3 + 4);
     // ... but a job that never reports has an unknown length: no guess.
     QVERIFY(!estimate.timeLeft(at(8)));
-    estimate.jobProgress(1, 0.25, at(9));
+    estimate.jobProgress(1, 0.25);
     QCOMPARE(secondsLeft(estimate, 9), 15 + 4);
 }
 
@@ -101,11 +101,11 @@ void TimeLeftEstimateTest::learnsOnlyFromConversions() {
     estimate.jobStarted(0, at(0));
     estimate.jobFinished(result(0, JobOutcome::Skipped), at(0));
     estimate.jobStarted(1, at(0));
-    estimate.jobProgress(1, 0.3, at(1));
+    estimate.jobProgress(1, 0.3);
     estimate.jobFinished(result(1, JobOutcome::Failed), at(1));
     estimate.jobStarted(2, at(1));
     QVERIFY2(!estimate.timeLeft(at(1.5)), "a skip or a failure says nothing of a conversion");
-    estimate.jobProgress(2, 0.5, at(11));
+    estimate.jobProgress(2, 0.5);
     QCOMPARE(secondsLeft(estimate, 11), 10);
 }
 
@@ -113,8 +113,8 @@ void TimeLeftEstimateTest::sharesWorkAmongConversionsAtOnce() {
     TimeLeftEstimate estimate(jobsOf({JobKind::HQ, JobKind::Plain, JobKind::HQ, JobKind::HQ}), 2);
     estimate.jobStarted(0, at(0));
     estimate.jobStarted(1, at(0));
-    estimate.jobProgress(0, 0.5, at(10));
-    estimate.jobProgress(1, 0.75, at(10));
+    estimate.jobProgress(0, 0.5);
+    estimate.jobProgress(1, 0.75);
     // Rests of 10 s and 3.3 s, two HQ jobs to come at the 20 s the running one is heading
     // for: 53 s of work for two conversions at once.
     QCOMPARE(secondsLeft(estimate, 10), 27);
@@ -122,8 +122,8 @@ void TimeLeftEstimateTest::sharesWorkAmongConversionsAtOnce() {
     estimate.jobStarted(2, at(10));
     estimate.jobFinished(result(0), at(20));
     estimate.jobStarted(3, at(20));
-    estimate.jobProgress(2, 0.5, at(30));
-    estimate.jobProgress(3, 0.5, at(30));
+    estimate.jobProgress(2, 0.5);
+    estimate.jobProgress(3, 0.5);
     // Job 2 needs 20 s more, job 3 10 s: the longer one decides, not their mean.
     QCOMPARE(secondsLeft(estimate, 30), 20);
 }
