@@ -19,5 +19,6 @@ private:
     QByteArray m_savedPath;
 };
 
-// How many fake ffmpeg processes are running now, found through /proc.
+// How many fake ffmpeg processes this process has started and not yet reaped, found through
+// /proc; other test programs running beside it do not count.
 int runningFakeFfmpegs();

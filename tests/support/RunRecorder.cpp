@@ -1,5 +1,7 @@
 #include "RunRecorder.h"
 
+#include "ProgressParser.h"
+
 #include <QTest>
 #include <algorithm>
 
@@ -8,10 +10,12 @@ RunRecorder::RunRecorder(Reelprep::JobRunner& runner) {
                      [this](const QString& text) { log += text; });
     QObject::connect(&runner, &Reelprep::JobRunner::jobStarted, &runner,
                      [this](int index) { events << QStringLiteral("started %1").arg(index); });
-    QObject::connect(
-        &runner, &Reelprep::JobRunner::jobProgress, &runner, [this](int index, double fraction) {
-            events << QStringLiteral("progress %1 %2").arg(index).arg(int(fraction * 100));
-        });
+    QObject::connect(&runner, &Reelprep::JobRunner::jobProgress, &runner,
+                     [this](int index, double fraction) {
+                         events << QStringLiteral("progress %1 %2")
+                                       .arg(index)
+                                       .arg(Reelprep::ProgressParser::wholePercent(fraction));
+                     });
     QObject::connect(&runner, &Reelprep::JobRunner::jobFinished, &runner,
                      [this](const Reelprep::JobResult& result) {
                          const auto later = std::find_if(
