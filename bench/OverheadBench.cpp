@@ -159,6 +159,8 @@ int main(int argc, char* argv[]) {
     QList<double> overheadRatios;
     QList<double> coresRatios;
     QList<double> serialCoresRatios;
+    QList<double> ownCpuRatios;
+    QList<double> extraCpuSeconds;
     QList<double> scriptSeconds;
     QList<double> serialSeconds;
     QList<double> concurrentSeconds;
@@ -194,6 +196,10 @@ int main(int argc, char* argv[]) {
         overheadRatios << serialCost.wallSeconds / scriptCost.wallSeconds;
         coresRatios << concurrentCost.wallSeconds / bound;
         serialCoresRatios << serialCost.wallSeconds / bound;
+        // Against its own CPU time the ratio shows how well the conversions fill the cores; the
+        // CPU beyond the script's is what the checks cost.
+        ownCpuRatios << concurrentCost.wallSeconds / (concurrentCost.cpuSeconds / cores);
+        extraCpuSeconds << concurrentCost.cpuSeconds - scriptCost.cpuSeconds;
         out << "  round " << run + 1 << ": script " << scriptCost.wallSeconds << " s (CPU "
             << scriptCost.cpuSeconds << " s), reelprep-cli --jobs 1 " << serialCost.wallSeconds
             << " s (CPU " << serialCost.cpuSeconds << " s), --jobs auto "
@@ -207,6 +213,10 @@ int main(int argc, char* argv[]) {
                     "s");
     Figures::report(QStringLiteral("--jobs 1 wall time / CPU bound"),
                     Figures::median(serialCoresRatios), {});
+    Figures::report(QStringLiteral("--jobs auto wall time / its own CPU seconds / cores"),
+                    Figures::median(ownCpuRatios), {});
+    Figures::report(QStringLiteral("--jobs auto CPU beyond the script's"),
+                    Figures::median(extraCpuSeconds), "s");
     // The spread of the rounds shows how far the machine's noise reaches.
     out << "overhead ratio quartiles: " << Figures::quantile(overheadRatios, 0.25) << " .. "
         << Figures::quantile(overheadRatios, 0.75)
