@@ -8,7 +8,7 @@ namespace Reelprep {
 enum class JobKind { Plain, HQ, LQ };
 
 // One ffmpeg run: one input file turned into one output file. Plain data, built by
-// CreateArgsList on the window's thread and read by the runner.
+// CreateArgsList in a front end and read by the runner.
 struct Job {
     JobKind kind = JobKind::Plain;
     QString input;

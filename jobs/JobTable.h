@@ -38,12 +38,13 @@ inline const std::array<QString, 4> video_options = {
 };
 
 // Builds the jobs for the checked input paths, in list order and, per file, plain, HQ, LQ.
-// Called on the window's thread when Run is clicked. Creates the HQ/LQ sub-directory beside an
-// input when the options ask for one; a folder that cannot be created, or a sub-folder name
-// that SubDirectoryName refuses, is recorded in the affected jobs' setupError rather than
-// thrown, so the other jobs still run and nothing is written outside the input's folder. A job
-// whose output an earlier job writes for a different input gets a setupError naming both inputs
-// (the same input listed twice is no conflict: its later jobs find the output there and skip it).
+// Called by a front end before its run (the window's Run, reelprep-cli). Creates the HQ/LQ
+// sub-directory beside an input when the options ask for one; a folder that cannot be created,
+// or a sub-folder name that SubDirectoryName refuses, is recorded in the affected jobs'
+// setupError rather than thrown, so the other jobs still run and nothing is written outside the
+// input's folder. A job whose output an earlier job writes for a different input gets a
+// setupError naming both inputs (the same input listed twice is no conflict: its later jobs
+// find the output there and skip it).
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
 // The job with " -r RATE" right after its video option, in both the line and the vector.
