@@ -8,6 +8,7 @@
 #include "JobTable.h"
 #include "LogView.h"
 #include "OutputNames.h"
+#include "ProbeHelper.h"
 #include "RunController.h"
 #include "SubDirectoryField.h"
 #include "UserDialogs.h"
@@ -281,6 +282,7 @@ void Form1::button_run_Click() {
     settings.headerLineCount = RunSettings::headerLinesFor(check_no_audio->isChecked());
     settings.overwriteExisting = check_overwrite->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
+    settings.probeHelperProgram = ProbeHelper::locate();
     const CheckedJobs checked = jobsOfCheckedRows();
     m_run->start(checked.jobs, checked.rows, settings);
 }

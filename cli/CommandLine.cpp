@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ProbeHelper.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <algorithm>
@@ -123,6 +125,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     // The run's settings are made here and nowhere else.
     options.runSettings.headerLineCount = RunSettings::headerLinesFor(jobs.noAudio);
     options.runSettings.overwriteExisting = parser.isSet(o.overwrite);
+    options.runSettings.probeHelperProgram = ProbeHelper::locate();
 
     options.paths = parser.positionalArguments();
     options.recursive = parser.isSet(o.recursive);

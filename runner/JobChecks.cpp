@@ -21,6 +21,11 @@ QString timeoutText(std::chrono::milliseconds timeout) {
         .arg(double(timeout.count()) / 1000.0);
 }
 
+// Checks turned off stay off, helper or not.
+QString probeHelperFor(const RunSettings& settings) {
+    return settings.ffprobeProgram.isEmpty() ? QString() : settings.probeHelperProgram;
+}
+
 bool expectsAudio(const Job& job, const MediaInfo& input) {
     return input.hasAudio && job.keepsAudio;
 }
@@ -28,8 +33,9 @@ bool expectsAudio(const Job& job, const MediaInfo& input) {
 } // namespace
 
 JobChecks::JobChecks(const RunSettings& settings)
-    : m_settings(settings), m_inputProbe(settings.ffprobeProgram, settings.probeTimeout),
-      m_outputProbe(settings.ffprobeProgram, settings.probeTimeout),
+    : m_settings(settings),
+      m_inputProbe(settings.ffprobeProgram, settings.probeTimeout, probeHelperFor(settings)),
+      m_outputProbe(settings.ffprobeProgram, settings.probeTimeout, probeHelperFor(settings)),
       m_probeUsable(!settings.ffprobeProgram.isEmpty()), m_missingReported(!m_probeUsable) {}
 
 void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {

@@ -1,5 +1,6 @@
 #include "MediaProbe.h"
 
+#include "ProbeHelper.h"
 #include "ProbeRun.h"
 
 #include <QJsonArray>
@@ -45,16 +46,28 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
 
 } // namespace
 
-MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout)
-    : m_program(std::move(program)), m_timeout(timeout) {}
+MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout,
+                       const QString& helperProgram)
+    : m_program(std::move(program)), m_timeout(timeout),
+      m_helper(helperProgram.isEmpty() ? nullptr
+                                       : std::make_unique<ProbeHelper>(helperProgram, timeout)) {}
+
+MediaProbe::~MediaProbe() = default;
 
 void MediaProbe::start(const QString& path, Done done) {
+    if (m_helper) {
+        m_helper->start(path, std::move(done));
+        return;
+    }
     auto* run = new ProbeRun(&m_runs, m_timeout, std::move(done));
     // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
     run->start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
 }
 
 void MediaProbe::cancelAll() {
+    if (m_helper) {
+        m_helper->cancelAll();
+    }
     // Only probe runs are its children.
     for (QObject* run : m_runs.children()) {
         static_cast<ProbeRun*>(run)->cancel();
@@ -66,6 +79,7 @@ MediaInfo MediaProbe::parse(const QByteArray& json) {
     MediaInfo info;
     const QJsonObject format = root.value(u"format").toObject();
     info.readable = !format.isEmpty();
+    info.problem = root.value(u"error").toString();
     info.durationSeconds = format.value(u"duration").toString().toDouble();
     info.sizeBytes = format.value(u"size").toString().toLongLong();
     for (const auto& stream : root.value(u"streams").toArray()) {

@@ -7,14 +7,19 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace Reelprep {
 
-// Asks ffprobe (started with an argument vector) what a media file holds, without waiting:
-// start() returns at once, and `done` is called later, once, on the same thread's event loop
-// (the runner's): when ffprobe answered, could not be started, or outlived the timeout (it is
-// then killed). Several probes may run at once. cancelAll() and the destructor kill every
-// ffprobe still running, and their `done` is never called.
+class ProbeHelper;
+
+// Asks what a media file holds, without waiting: start() returns at once, and `done` is called
+// later, once, on the same thread's event loop (the runner's): when the file was answered for,
+// the prober could not be started, or it outlived the timeout (it is then killed). With a
+// helper program (ProbeHelper) one long-lived process answers for the files in turn; without,
+// each file gets an ffprobe of its own (started with an argument vector), several at once.
+// cancelAll() and the destructor kill every prober still busy, and their `done` is never
+// called.
 class MediaProbe {
 public:
     enum class Status { Answered, NotInstalled, TimedOut };
@@ -25,18 +30,25 @@ public:
     };
     using Done = std::function<void(const Result&)>;
 
-    MediaProbe(QString program, std::chrono::milliseconds timeout);
+    // `helperProgram`: reelprep-probe, or empty for an ffprobe per file.
+    MediaProbe(QString program, std::chrono::milliseconds timeout, const QString& helperProgram);
+    ~MediaProbe();
+
+    MediaProbe(const MediaProbe&) = delete;
+    MediaProbe& operator=(const MediaProbe&) = delete;
 
     void start(const QString& path, Done done);
     void cancelAll();
 
-    // ffprobe's JSON (-show_entries format/stream, -of json) as MediaInfo.
+    // ffprobe's JSON (-show_entries format/stream, -of json) as MediaInfo; the helper answers in
+    // the same shape, or with {"error": why} for a file it cannot read.
     static MediaInfo parse(const QByteArray& json);
 
 private:
     QString m_program;
     std::chrono::milliseconds m_timeout;
     QObject m_runs; // parent of the running probes
+    std::unique_ptr<ProbeHelper> m_helper;
 };
 
 } // namespace Reelprep

@@ -20,7 +20,10 @@ struct RunSettings {
     // and the log says so once. Empty turns the checks off without a word (for tests that
     // stand a fake in for ffmpeg).
     QString ffprobeProgram = QStringLiteral("ffprobe");
-    // How long one ffprobe call may take before the runner gives up on it.
+    // reelprep-probe (ProbeHelper::locate()), which answers for every file in one process
+    // instead of an ffprobe per file. The front ends set it; empty: ffprobe per file.
+    QString probeHelperProgram;
+    // How long one file's probe may take before the runner gives up on it.
     std::chrono::milliseconds probeTimeout{30000};
     int headerLineCount = JobLog::HeaderLinesWithAudio;
     // Time ffmpeg gets to finish after SIGTERM before it is killed.

@@ -36,14 +36,15 @@ for needed in ffmpeg libqt6widgets6 libqt6core6; do
 done
 
 apt_get install --no-install-recommends "$package"
-for file in /usr/bin/reelprep /usr/share/applications/reelprep.desktop \
+for file in /usr/bin/reelprep /usr/libexec/reelprep/reelprep-probe \
+    /usr/share/applications/reelprep.desktop \
     /usr/share/icons/hicolor/scalable/apps/reelprep.svg \
     /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml; do
     [ -f "$file" ] || { echo "not installed: $file"; exit 1; }
 done
 appstreamcli validate --no-net /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml
 # Every program the package holds finds its libraries.
-for program in $(dpkg -L reelprep | grep '^/usr/bin/'); do
+for program in $(dpkg -L reelprep | grep -E '^/usr/(bin|libexec/reelprep)/.'); do
     if ldd "$program" | grep -q 'not found'; then
         ldd "$program"
         exit 1
@@ -57,6 +58,19 @@ timeout 5 /usr/bin/reelprep >"$work/run.log" 2>&1 || status=$?
 if [ "$status" -ne 124 ]; then
     echo "the installed reelprep ended with status $status:"
     cat "$work/run.log"
+    exit 1
+fi
+
+# The installed command line finds the installed probe helper: with no ffprobe on its PATH, the
+# output is still checked (a run without a prober would say so in its log).
+mkdir "$work/bin" "$work/clips"
+ln -s "$(command -v ffmpeg)" "$work/bin/ffmpeg"
+ffmpeg -v error -f lavfi -i testsrc2=size=160x90:rate=25:duration=1 -c:v libx264 \
+    "$work/clips/clip.mp4"
+PATH="$work/bin" /usr/bin/reelprep-cli --quiet --log "$work/cli.log" "$work/clips"
+if grep -q "could not be started" "$work/cli.log" || [ ! -f "$work/clips/clip.avi" ]; then
+    echo "the installed reelprep-cli did not check its output with the probe helper:"
+    cat "$work/cli.log"
     exit 1
 fi
 

@@ -1,0 +1,114 @@
+// reelprep-probe: tells what media files hold, one after another, in one process, so a run pays
+// for loading the media libraries once instead of once per file (an ffprobe per file costs
+// about 0.05 s of CPU before it reads a byte). Reads paths from standard input, each ended by
+// a NUL byte; answers each with one line of JSON on standard output, in the shape of
+// `ffprobe -show_entries format=duration,size:stream=codec_type,width,height,r_frame_rate,
+// avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the file cannot be
+// read. Ends at the end of its input. The runner kills it when an answer is late.
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Only error texts and codec type names are written as strings; escaping quotes, backslashes
+// and control characters keeps the line one JSON value.
+std::string jsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
+std::string rational(AVRational value) {
+    return jsonString(std::to_string(value.num) + '/' + std::to_string(value.den));
+}
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::string streamJson(const AVStream& stream) {
+    const AVCodecParameters& codec = *stream.codecpar;
+    const char* type = av_get_media_type_string(codec.codec_type);
+    std::ostringstream json;
+    json << "{\"codec_type\":" << jsonString(type != nullptr ? type : "unknown");
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
+        json << ",\"width\":" << codec.width << ",\"height\":" << codec.height
+             << ",\"r_frame_rate\":" << rational(stream.r_frame_rate)
+             << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate);
+    } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
+        json << ",\"sample_rate\":" << jsonString(std::to_string(codec.sample_rate))
+             << ",\"channels\":" << codec.ch_layout.nb_channels;
+    }
+    json << '}';
+    return json.str();
+}
+
+std::string formatJson(AVFormatContext& context) {
+    std::ostringstream json;
+    json << "\"format\":{";
+    const char* separator = "";
+    if (context.duration != AV_NOPTS_VALUE) {
+        json << "\"duration\":"
+             << jsonString(std::to_string(double(context.duration) / AV_TIME_BASE));
+        separator = ",";
+    }
+    if (context.pb != nullptr) {
+        if (const int64_t size = avio_size(context.pb); size >= 0) {
+            json << separator << "\"size\":" << jsonString(std::to_string(size));
+        }
+    }
+    json << '}';
+    return json.str();
+}
+
+std::string probe(const std::string& path) {
+    AVFormatContext* context = nullptr;
+    // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
+    if (const int error = avformat_open_input(&context, ("file:" + path).c_str(), nullptr, nullptr);
+        error < 0) {
+        return "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
+    }
+    std::string json;
+    if (const int error = avformat_find_stream_info(context, nullptr); error < 0) {
+        json = "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
+    } else {
+        json = "{\"streams\":[";
+        for (unsigned int index = 0; index < context->nb_streams; ++index) {
+            json += (index > 0 ? "," : "") + streamJson(*context->streams[index]);
+        }
+        json += "]," + formatJson(*context) + '}';
+    }
+    avformat_close_input(&context);
+    return json;
+}
+
+} // namespace
+
+int main() {
+    av_log_set_level(AV_LOG_QUIET);
+    std::string path;
+    while (std::getline(std::cin, path, '\0')) {
+        std::cout << probe(path) << '\n' << std::flush;
+    }
+    return 0;
+}
