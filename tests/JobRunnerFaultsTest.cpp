@@ -380,20 +380,23 @@ void JobRunnerFaultsTest::judgesJobThatFinishedAsStopCame() {
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
-// Real ffmpeg and ffprobe; a wrapper holds ffprobe's check of the output until the test has
-// pressed Stop, so the stop lands while the finished file is being checked.
+// Real ffmpeg and ffprobe; a wrapper holds ffprobe's check of the output, and the look at the
+// next job's input, until the test has pressed Stop, so the stop lands while the finished file
+// is being checked and the next job cannot have finished yet (a copy of a short clip takes
+// less time than the test needs to see the check begin).
 void JobRunnerFaultsTest::keepsOutputBeingCheckedWhenStopped() {
     QTemporaryDir folder;
     QVERIFY(TestMedia::copyClip(folder.filePath("a.mp4")));
     QVERIFY(TestMedia::copyClip(folder.filePath("b.mp4")));
     const QString probe = folder.filePath("held-ffprobe");
-    QVERIFY(TestMedia::writeFile(probe,
-                                 QString("#!/bin/sh\n"
-                                         "case \"$*\" in *reelprep-partial*) touch '%1/checking'\n"
-                                         "  while [ ! -e '%1/go' ]; do sleep 0.05; done ;; esac\n"
-                                         "exec ffprobe \"$@\"\n")
-                                     .arg(folder.path())
-                                     .toUtf8()));
+    QVERIFY(TestMedia::writeFile(
+        probe, QString("#!/bin/sh\n"
+                       "case \"$*\" in *reelprep-partial*) touch '%1/checking' ;; esac\n"
+                       "case \"$*\" in *reelprep-partial*|*/b.mp4)\n"
+                       "  while [ ! -e '%1/go' ]; do sleep 0.05; done ;; esac\n"
+                       "exec ffprobe \"$@\"\n")
+                   .arg(folder.path())
+                   .toUtf8()));
     QVERIFY(QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner));
     RunSettings settings;
     settings.ffprobeProgram = probe;
