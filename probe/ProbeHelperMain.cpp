@@ -1,7 +1,7 @@
 // reelprep-probe: tells what media files hold, one after another, in one process, so a run pays
-// for loading the media libraries once instead of once per file (an ffprobe per file costs
-// about 0.05 s of CPU before it reads a byte). Reads paths from standard input, each ended by
-// a NUL byte; answers each with one line of JSON on standard output, in the shape of
+// for loading the media libraries once instead of once per file (loading them is most of what
+// an ffprobe per file costs; bench/README.md has the figures). Reads paths from standard input,
+// each ended by a NUL byte; answers each with one line of JSON on standard output, in the shape of
 // `ffprobe -show_entries format=duration,size:stream=codec_type,width,height,r_frame_rate,
 // avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the file cannot be
 // read. Ends at the end of its input. The runner kills it when an answer is late.

@@ -22,7 +22,7 @@ ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout)
     : m_program(std::move(program)), m_timeout(timeout) {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_busy = false;
+        m_busy = false; // the kill below is no crash on this file
         stopHelper();
         answerFront({MediaProbe::Status::TimedOut, {}});
     });
@@ -34,8 +34,6 @@ ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout)
         [this](QProcess::ProcessError error) {
             // Every other error is followed by finished().
             if (error == QProcess::FailedToStart && m_busy) {
-                m_busy = false;
-                m_deadline.stop();
                 answerFront({MediaProbe::Status::NotInstalled, {}});
             }
         },
@@ -104,8 +102,6 @@ void ProbeHelper::onReadyRead() {
     }
     const QByteArray line = m_received.left(end);
     m_received.remove(0, end + 1);
-    m_busy = false;
-    m_deadline.stop();
     answerFront({MediaProbe::Status::Answered, MediaProbe::parse(line)});
 }
 
@@ -115,8 +111,6 @@ void ProbeHelper::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     if (!m_busy) {
         return;
     }
-    m_busy = false;
-    m_deadline.stop();
     MediaInfo unreadable;
     unreadable.problem = exitStatus == QProcess::CrashExit
                              ? QStringLiteral("the probe crashed reading it")
@@ -125,6 +119,8 @@ void ProbeHelper::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
 }
 
 void ProbeHelper::answerFront(const MediaProbe::Result& result) {
+    m_busy = false;
+    m_deadline.stop();
     if (m_queue.empty()) {
         return;
     }

@@ -42,7 +42,7 @@ private:
     void startHelperIfNeeded();
     void onReadyRead();
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    // Answers the file at the front of the queue and sends the next one.
+    // Answers the file at the front of the queue (the helper is free again) and sends the next.
     void answerFront(const MediaProbe::Result& result);
     void stopHelper();
 

@@ -42,6 +42,18 @@ std::optional<MediaProbe::Result> probeOnce(MediaProbe& probe, const QString& pa
     return result;
 }
 
+// A FIFO nobody writes to (opening it blocks for ever) and a clip to ask about after it.
+struct StuckThenClip {
+    QTemporaryDir folder;
+    QString fifo = folder.filePath("stuck.mp4");
+    QString clip = folder.filePath("clip.mp4");
+
+    bool create() const {
+        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 &&
+               TestMedia::copyClip(clip);
+    }
+};
+
 // Everything the checks read, as one comparable text.
 QString described(const MediaInfo& info) {
     return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes")
@@ -85,10 +97,10 @@ void ProbeHelperTest::answersAsFfprobeDoes() {
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
     if (bytes.isNull()) {
-        TestMedia::ClipSpec spec;
-        spec.withAudio = withAudio;
-        spec.framesPerSecond = framesPerSecond;
-        QVERIFY(TestMedia::copyClip(path, spec));
+        TestMedia::ClipSpec wanted;
+        wanted.withAudio = withAudio;
+        wanted.framesPerSecond = framesPerSecond;
+        QVERIFY(TestMedia::copyClip(path, wanted));
     } else {
         QVERIFY(TestMedia::writeFile(path, bytes));
     }
@@ -104,19 +116,15 @@ void ProbeHelperTest::answersAsFfprobeDoes() {
     QCOMPARE(byHelper->info.problem.isEmpty(), byHelper->info.readable);
 }
 
-// A FIFO nobody writes to: opening it blocks for ever.
 void ProbeHelperTest::givesUpOnAHungFileAndGoesOn() {
-    QTemporaryDir folder;
-    const QString fifo = folder.filePath("stuck.mp4");
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString clip = folder.filePath("clip.mp4");
-    QVERIFY(TestMedia::copyClip(clip));
+    const StuckThenClip files;
+    QVERIFY(files.create());
     MediaProbe helper(QStringLiteral("ffprobe"), 500ms, Helper);
 
     std::optional<MediaProbe::Result> stuck;
     std::optional<MediaProbe::Result> next;
-    helper.start(fifo, [&stuck](const MediaProbe::Result& answer) { stuck = answer; });
-    helper.start(clip, [&next](const MediaProbe::Result& answer) { next = answer; });
+    helper.start(files.fifo, [&stuck](const MediaProbe::Result& answer) { stuck = answer; });
+    helper.start(files.clip, [&next](const MediaProbe::Result& answer) { next = answer; });
 
     QVERIFY(QTest::qWaitFor([&next] { return next.has_value(); }, 10000));
     QVERIFY(stuck);
@@ -153,22 +161,19 @@ void ProbeHelperTest::missingHelperIsNotInstalled() {
 }
 
 void ProbeHelperTest::cancelledFilesAreNeverAnswered() {
-    QTemporaryDir folder;
-    const QString fifo = folder.filePath("stuck.mp4");
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString clip = folder.filePath("clip.mp4");
-    QVERIFY(TestMedia::copyClip(clip));
+    const StuckThenClip files;
+    QVERIFY(files.create());
     MediaProbe helper(QStringLiteral("ffprobe"), 30s, Helper);
     int answers = 0;
-    helper.start(fifo, [&answers](const MediaProbe::Result&) { ++answers; });
-    helper.start(clip, [&answers](const MediaProbe::Result&) { ++answers; });
+    helper.start(files.fifo, [&answers](const MediaProbe::Result&) { ++answers; });
+    helper.start(files.clip, [&answers](const MediaProbe::Result&) { ++answers; });
     QTest::qWait(200);
 
     helper.cancelAll();
     QTest::qWait(200);
     QCOMPARE(answers, 0);
 
-    const auto result = probeOnce(helper, clip);
+    const auto result = probeOnce(helper, files.clip);
     QVERIFY(result);
     QVERIFY(result->info.readable);
     QCOMPARE(answers, 0);
