@@ -31,6 +31,19 @@ bool programFound(const QString& program) {
                                               : !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+// The job's arguments, with ffmpeg writing into the reserved temporary file instead of the
+// output: the final name is never ffmpeg's to write. The file exists and is empty: -y lets
+// ffmpeg open it instead of refusing, and -truncate 0 keeps it from truncating it, because ext4
+// writes a file truncated to empty out in full as it is closed (its guard against lost
+// rewrites), which made each HQ job about 5 % slower.
+QStringList writingInto(QStringList arguments, const QString& temporaryPath) {
+    arguments.last() = temporaryPath;
+    arguments.insert(arguments.size() - 1, QStringLiteral("-truncate"));
+    arguments.insert(arguments.size() - 1, QStringLiteral("0"));
+    arguments.prepend(QStringLiteral("-y"));
+    return arguments;
+}
+
 QString startFailure(const QString& program, const QString& why) {
     if (!programFound(program)) {
         return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
@@ -134,12 +147,7 @@ void RunningJob::startProcess() {
         return;
     }
     m_phase = Phase::Converting;
-    QStringList arguments = m_job.arguments;
-    arguments.last() = m_staging->temporaryPath();
-    // The temporary file exists, reserved and empty: -y lets ffmpeg write into it instead of
-    // refusing. The final name is never ffmpeg's to write.
-    arguments.prepend(QStringLiteral("-y"));
-
+    const QStringList arguments = writingInto(m_job.arguments, m_staging->temporaryPath());
     m_process = std::make_unique<QProcess>();
     endWithThisProcess(*m_process);
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.

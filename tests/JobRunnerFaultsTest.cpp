@@ -213,9 +213,11 @@ void JobRunnerFaultsTest::passesArgumentsUnchanged() {
     QStringList received = QString::fromUtf8(file.readAll()).split(QChar(0));
     received.removeLast(); // after the last NUL
     const QString written = received.takeLast();
-    // -y only lets ffmpeg into the temporary file the runner reserved for it.
-    QCOMPARE(received.takeFirst(), QString("-y"));
-    QCOMPARE(received, jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1));
+    // -y and -truncate 0 only let ffmpeg into the empty temporary file the runner reserved.
+    const QStringList expected = QStringList{"-y"} +
+                                 jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1) +
+                                 QStringList{"-truncate", "0"};
+    QCOMPARE(received, expected);
     QCOMPARE(QFileInfo(written).path(), QFileInfo(jobs.first().output).path());
     QCOMPARE(QFileInfo(written).suffix(), QString("AVI"));
     QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
