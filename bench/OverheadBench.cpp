@@ -165,27 +165,21 @@ int main(int argc, char* argv[]) {
     QList<double> serialSeconds;
     QList<double> concurrentSeconds;
     for (int run = 0; run < runs; ++run) {
-        // Each round runs the three sides in another order, so none always runs on a machine
-        // another one warmed.
-        Cost scriptCost;
-        Cost serialCost;
+        // The overhead pair runs back to back, each side first in every other round, so both
+        // see the same machine; --jobs auto runs before the pair in half the rounds, after it in
+        // the other half.
+        const bool pairFirst = run % 4 < 2;
+        const bool scriptFirst = run % 2 == 0;
         Cost concurrentCost;
-        switch (run % 3) {
-        case 0:
-            scriptCost = script();
-            serialCost = serial();
+        if (!pairFirst) {
             concurrentCost = concurrent();
-            break;
-        case 1:
-            serialCost = serial();
+        }
+        const Cost firstOfPair = scriptFirst ? script() : serial();
+        const Cost secondOfPair = scriptFirst ? serial() : script();
+        const Cost& scriptCost = scriptFirst ? firstOfPair : secondOfPair;
+        const Cost& serialCost = scriptFirst ? secondOfPair : firstOfPair;
+        if (pairFirst) {
             concurrentCost = concurrent();
-            scriptCost = script();
-            break;
-        default:
-            concurrentCost = concurrent();
-            scriptCost = script();
-            serialCost = serial();
-            break;
         }
         // The script's CPU time is what its ffmpegs need; spread over every core, it is the
         // shortest wall time the batch can have.
