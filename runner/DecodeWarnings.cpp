@@ -1,6 +1,8 @@
 #include "DecodeWarnings.h"
 
 #include <QStringList>
+#include <QStringMatcher>
+#include <array>
 
 namespace Reelprep {
 
@@ -16,17 +18,22 @@ const QStringList ComponentDamageWords = {
 };
 
 // ffmpeg's own lines about damaged input; they may start with the input's name, so only these
-// exact phrases count, never a word that could come from a path.
-const QStringList OwnDamagePhrases = {
-    QStringLiteral("Error while decoding stream #"),
-    QStringLiteral(": corrupt input packet in stream "),
-    QStringLiteral(": corrupt decoded frame in stream "),
+// exact phrases count, never a word that could come from a path. Matchers, because every line
+// of a run is searched for each of them: a flood of progress lines made plain searches the
+// runner's largest cost.
+const std::array OwnDamagePhrases = {
+    QStringMatcher(QStringLiteral("Error while decoding stream #")),
+    QStringMatcher(QStringLiteral(": corrupt input packet in stream ")),
+    QStringMatcher(QStringLiteral(": corrupt decoded frame in stream ")),
 };
 
 // "[h264 @ 0x55d0c0] message" -> "message"; empty when the line is not a component's message.
 QStringView componentMessage(QStringView line) {
+    if (!line.startsWith(QLatin1Char('['))) {
+        return {};
+    }
     const qsizetype close = line.indexOf(QStringLiteral("] "));
-    if (!line.startsWith(QLatin1Char('[')) || close < 0 || !line.left(close).contains(u" @ ")) {
+    if (close < 0 || !line.left(close).contains(u" @ ")) {
         return {};
     }
     return line.mid(close + 2);
@@ -35,8 +42,8 @@ QStringView componentMessage(QStringView line) {
 } // namespace
 
 bool DecodeWarnings::isDamageReport(QStringView line) {
-    for (const QString& phrase : OwnDamagePhrases) {
-        if (line.contains(phrase)) {
+    for (const QStringMatcher& phrase : OwnDamagePhrases) {
+        if (phrase.indexIn(line) >= 0) {
             return true;
         }
     }
