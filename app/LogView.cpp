@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <utility>
 
 namespace Reelprep {
@@ -14,41 +15,76 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
     // Tab moves on to the next control, as everywhere else in the window.
     setTabChangesFocus(true);
-    m_sliceTimer.setSingleShot(true);
-    connect(&m_sliceTimer, &QTimer::timeout, this, &LogView::showNextSlice);
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, [this] {
+        if (m_showingLines > 0) {
+            showNextSlice();
+        } else {
+            showWaitingText();
+        }
+    });
 }
 
 void LogView::appendText(const QString& text) {
     m_pending.append(text);
     dropLinesBeyondCap();
-    if (!m_sliceTimer.isActive()) {
-        showNextSlice();
+    if (!m_showTimer.isActive()) {
+        scheduleLook();
     }
 }
 
 void LogView::afterPendingText(std::function<void()> then) {
     if (m_pending.isEmpty()) {
         then();
-    } else {
-        m_waiting.append(std::move(then));
+        return;
+    }
+    m_waiting.append(std::move(then));
+    if (m_showingLines == 0) {
+        m_showTimer.start(0); // somebody waits for the text: no pause
     }
 }
 
 void LogView::clearLog() {
-    m_sliceTimer.stop();
+    m_showTimer.stop();
     m_pending.clear();
+    m_showingLines = 0;
     clear();
-    for (const std::function<void()>& then : std::exchange(m_waiting, {})) {
-        then();
+    runWaitingCallbacks();
+}
+
+// Short text is shown at once. More than a slice means a flood: the look waits, so that more
+// of it comes first and what the cap would remove by then is never laid out.
+void LogView::scheduleLook() {
+    if (m_pending.lineCount() <= LinesPerSlice) {
+        showWaitingText();
+    } else {
+        m_showTimer.start(m_waiting.isEmpty() ? FloodPause : std::chrono::milliseconds(0));
     }
 }
 
-void LogView::showNextSlice() {
-    insertAtEnd(m_pending.take(LinesPerSlice));
-    if (!m_pending.isEmpty()) {
-        m_sliceTimer.start(0); // the rest after the events that are waiting
+// One look: the text waiting now, in slices. One more than its line breaks, so that the last
+// slice takes an unfinished line too.
+void LogView::showWaitingText() {
+    if (m_pending.isEmpty()) {
+        runWaitingCallbacks();
         return;
     }
+    m_showingLines = m_pending.lineCount() + 1;
+    showNextSlice();
+}
+
+void LogView::showNextSlice() {
+    const qsizetype lines = std::min<qsizetype>(LinesPerSlice, m_showingLines);
+    insertAtEnd(m_pending.take(lines));
+    m_showingLines -= lines;
+    if (m_showingLines > 0) {
+        m_showTimer.start(0); // the rest after the events that are waiting
+    } else {
+        scheduleLook(); // for what came during the look
+    }
+}
+
+void LogView::runWaitingCallbacks() {
     for (const std::function<void()>& then : std::exchange(m_waiting, {})) {
         then();
     }
@@ -58,7 +94,9 @@ void LogView::showNextSlice() {
 // waiting text alone fills the pane, nothing shown now would stay either.
 void LogView::dropLinesBeyondCap() {
     if (m_pending.lineCount() >= MaxLines) {
-        m_pending.drop(m_pending.lineCount() - MaxLines + 1);
+        const qsizetype dropped = m_pending.lineCount() - MaxLines + 1;
+        m_pending.drop(dropped);
+        m_showingLines = std::max<qsizetype>(0, m_showingLines - dropped);
         clear();
     }
 }

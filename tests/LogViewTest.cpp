@@ -23,6 +23,7 @@ private slots:
     void keepsTextAcrossBatchesSlicesAndCap_data();
     void keepsTextAcrossBatchesSlicesAndCap();
     void showsLongBatchInSlicesBetweenOtherEvents();
+    void showsFloodLaterLayingOutOnlyWhatStays();
     void clearDropsTextNotYetShown();
 };
 
@@ -142,19 +143,45 @@ void LogViewTest::showsLongBatchInSlicesBetweenOtherEvents() {
     bool waited = false;
 
     log.appendText(text);
-    QTimer::singleShot(0, &log, [&] { linesWhenOtherEventRan = log.blockCount(); });
     log.afterPendingText([&] {
         waited = true;
         QCOMPARE(log.toPlainText(), text);
     });
+    QTimer otherEvent; // a timer of its own: it comes after the pane's next slice
+    otherEvent.setSingleShot(true);
+    connect(&otherEvent, &QTimer::timeout, [&] { linesWhenOtherEventRan = log.blockCount(); });
+    otherEvent.start(0);
 
     QVERIFY(!waited);
     QTRY_VERIFY(waited);
-    QVERIFY(linesWhenOtherEventRan > 0);
+    QVERIFY(linesWhenOtherEventRan > 1);
     QVERIFY(linesWhenOtherEventRan < 3 * LogView::LinesPerSlice);
     bool atOnce = false;
     log.afterPendingText([&] { atOnce = true; });
     QVERIFY(atOnce);
+}
+
+// A flood comes as long batches, one after another; the lines the cap removes before the pane
+// next looks are never put into the document at all.
+void LogViewTest::showsFloodLaterLayingOutOnlyWhatStays() {
+    LogView log;
+    log.appendText(QStringLiteral("before\n"));
+    QCOMPARE(log.toPlainText(), QStringLiteral("before\n")); // short text: at once
+    constexpr int BatchLines = LogView::MaxLines / 2;
+    for (int batch = 0; batch < 3; ++batch) {
+        log.appendText(numberedLines(batch * BatchLines, BatchLines));
+    }
+    qsizetype charsAdded = 0;
+    connect(log.document(), &QTextDocument::contentsChange,
+            [&](int, int, int added) { charsAdded += added; });
+
+    QCOMPARE(log.toPlainText(), QString()); // "before" goes with the cap; the flood waits
+    QTRY_COMPARE(log.document()->lastBlock().previous().text(),
+                 QStringLiteral("line %1").arg(3 * BatchLines - 1));
+    QCOMPARE(log.blockCount(), LogView::MaxLines);
+    const QString kept =
+        numberedLines(3 * BatchLines - LogView::MaxLines + 1, LogView::MaxLines - 1);
+    QCOMPARE(charsAdded, kept.size());
 }
 
 void LogViewTest::clearDropsTextNotYetShown() {
