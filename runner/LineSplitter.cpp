@@ -10,9 +10,10 @@ QStringList LineSplitter::feed(QStringView chunk) {
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
             continue;
         }
-        const bool secondHalfOfCrLf = c == QLatin1Char('\n') && m_lastWasCarriageReturn && i == 0 &&
-                                      m_partial.isEmpty();
-        const bool crLfInChunk = c == QLatin1Char('\n') && i > 0 && chunk[i - 1] == QLatin1Char('\r');
+        const bool secondHalfOfCrLf =
+            c == QLatin1Char('\n') && m_lastWasCarriageReturn && i == 0 && m_partial.isEmpty();
+        const bool crLfInChunk =
+            c == QLatin1Char('\n') && i > 0 && chunk[i - 1] == QLatin1Char('\r');
         if (!secondHalfOfCrLf && !crLfInChunk) {
             m_partial += chunk.mid(lineStart, i - lineStart);
             lines << m_partial;
