@@ -182,6 +182,9 @@ QString JobChecks::diskSpaceRefusal(const Job& job, const MediaInfo& input) {
 }
 
 void JobChecks::writesTo(const Job& job, const QString& writtenPath) {
+    if (m_probeUsable) {
+        m_outputProbe.startAhead(); // loads beside ffmpeg rather than after it
+    }
     if (const auto hold = m_holds.find(job.output); hold != m_holds.end()) {
         hold->writtenPath = writtenPath;
     }

@@ -43,7 +43,8 @@ public:
 
     // A prepared job holds the disk space its output needs (its estimate) until release(), so
     // that jobs running at once are not let through on the same free space. writesTo() names
-    // the file ffmpeg writes, whose size so far is no longer counted as held.
+    // the file ffmpeg writes, whose size so far is no longer counted as held; it also readies
+    // the prober that will check that file, so the check need not wait for it to start.
     void writesTo(const Job& job, const QString& writtenPath);
     void release(const Job& job);
 

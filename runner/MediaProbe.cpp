@@ -64,6 +64,12 @@ void MediaProbe::start(const QString& path, Done done) {
     run->start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
 }
 
+void MediaProbe::startAhead() {
+    if (m_helper) {
+        m_helper->startAhead();
+    }
+}
+
 void MediaProbe::cancelAll() {
     if (m_helper) {
         m_helper->cancelAll();

@@ -38,6 +38,8 @@ public:
     MediaProbe& operator=(const MediaProbe&) = delete;
 
     void start(const QString& path, Done done);
+    // Starts the helper ahead of the first file, if there is one (ProbeHelper::startAhead).
+    void startAhead();
     void cancelAll();
 
     // ffprobe's JSON (-show_entries format/stream, -of json) as MediaInfo; the helper answers in

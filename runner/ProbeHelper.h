@@ -26,6 +26,9 @@ public:
     ProbeHelper& operator=(const ProbeHelper&) = delete;
 
     void start(const QString& path, MediaProbe::Done done);
+    // Starts the helper before its first file, which then need not wait for it to load. One
+    // that cannot start, or ends while idle, is started again for the next file.
+    void startAhead() { startHelperIfNeeded(); }
     void cancelAll();
 
     // The helper installed beside this program (LIBEXECDIR/reelprep), else the one in the

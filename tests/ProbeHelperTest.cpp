@@ -27,6 +27,8 @@ private slots:
     void fileTheHelperDiesOnIsUnreadable();
     void missingHelperIsNotInstalled();
     void cancelledFilesAreNeverAnswered();
+    void startedAheadAnswersAsOtherwise_data();
+    void startedAheadAnswersAsOtherwise();
 };
 
 namespace {
@@ -177,6 +179,44 @@ void ProbeHelperTest::cancelledFilesAreNeverAnswered() {
     QVERIFY(result);
     QVERIFY(result->info.readable);
     QCOMPARE(answers, 0);
+}
+
+void ProbeHelperTest::startedAheadAnswersAsOtherwise_data() {
+    QTest::addColumn<QString>("helper"); // empty: the real one
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("the helper") << QString() << QByteArray() << "readable";
+    QTest::newRow("not installed") << "no-such-helper" << QByteArray() << "not installed";
+    QTest::newRow("ends while idle, then on the file")
+        << "reelprep-probe" << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "crashed";
+}
+
+// Started when ffmpeg starts, the helper may fail to start or end before its file comes; the
+// file must still get the answer it would have got.
+void ProbeHelperTest::startedAheadAnswersAsOtherwise() {
+    QFETCH(QString, helper);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, answer);
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip));
+    const QString program = helper.isEmpty() ? Helper : folder.filePath(helper);
+    if (!script.isNull()) {
+        QVERIFY(TestMedia::writeFile(program, script));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    MediaProbe probe(QStringLiteral("ffprobe"), 30s, program);
+
+    probe.startAhead();
+    QTest::qWait(300); // started, failed or ended by now
+    const auto result = probeOnce(probe, clip);
+
+    QVERIFY(result);
+    const QString got = result->status == MediaProbe::Status::NotInstalled ? "not installed"
+                        : result->info.readable                            ? "readable"
+                        : result->info.problem.contains("crashed")         ? "crashed"
+                                                                           : result->info.problem;
+    QCOMPARE(got, answer);
 }
 
 QTEST_GUILESS_MAIN(ProbeHelperTest)
