@@ -71,8 +71,8 @@ int main(int argc, char* argv[]) {
     const QByteArray bareOutput = QFile::encodeName(folder.filePath(QStringLiteral("bare.avi")));
     qputenv("FAKE_FFMPEG_LINES", QByteArray::number(LineCount));
     const FakeFfmpegOnPath floodingFfmpeg("flood");
-    // Nothing but the fake on PATH: without ffprobe the run skips its checks of input and
-    // output, so both sides do nothing but drain the same flood.
+    // Nothing but the fake on PATH. The window's run still probes its input and checks the
+    // fake's output through the probe helper, as a user's run does; the check fails the job.
     qputenv("PATH", qgetenv("PATH").split(':').value(0));
 
     QTextStream& out = Figures::out();
