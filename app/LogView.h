@@ -36,7 +36,8 @@ public:
     explicit LogView(QWidget* parent = nullptr);
 
     void appendText(const QString& text);
-    // Runs `then` once every text appended so far is shown: at once when it already is.
+    // Runs `then` once every text appended so far is shown: at once when it already is, else
+    // with no flood's pause on the way.
     void afterPendingText(std::function<void()> then);
     // Empties the pane, text still waiting to be shown included.
     void clearLog();
