@@ -56,6 +56,12 @@ struct StuckThenClip {
     }
 };
 
+// A stand-in that crashes as soon as it starts, as the helper would on a file that breaks it.
+bool writeCrashingHelper(const QString& path) {
+    return TestMedia::writeFile(path, "#!/bin/sh\nkill -SEGV $$\n") &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+}
+
 // Everything the checks read, as one comparable text.
 QString described(const MediaInfo& info) {
     return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes")
@@ -135,12 +141,10 @@ void ProbeHelperTest::givesUpOnAHungFileAndGoesOn() {
     QVERIFY(next->info.readable && next->info.hasVideo);
 }
 
-// A stand-in that crashes as soon as it starts, as the helper would on a file that breaks it.
 void ProbeHelperTest::fileTheHelperDiesOnIsUnreadable() {
     QTemporaryDir folder;
     const QString crashing = folder.filePath("reelprep-probe");
-    QVERIFY(TestMedia::writeFile(crashing, "#!/bin/sh\nkill -SEGV $$\n"));
-    QVERIFY(QFile::setPermissions(crashing, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(writeCrashingHelper(crashing));
     MediaProbe helper(QStringLiteral("ffprobe"), 30s, crashing);
 
     for (const char* name : {"first.mp4", "second.mp4"}) {
@@ -183,27 +187,25 @@ void ProbeHelperTest::cancelledFilesAreNeverAnswered() {
 
 void ProbeHelperTest::startedAheadAnswersAsOtherwise_data() {
     QTest::addColumn<QString>("helper"); // empty: the real one
-    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("crashing");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("the helper") << QString() << QByteArray() << "readable";
-    QTest::newRow("not installed") << "no-such-helper" << QByteArray() << "not installed";
-    QTest::newRow("ends while idle, then on the file")
-        << "reelprep-probe" << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "crashed";
+    QTest::newRow("the helper") << QString() << false << "readable";
+    QTest::newRow("not installed") << "no-such-helper" << false << "not installed";
+    QTest::newRow("ends while idle, then on the file") << "reelprep-probe" << true << "crashed";
 }
 
 // Started when ffmpeg starts, the helper may fail to start or end before its file comes; the
 // file must still get the answer it would have got.
 void ProbeHelperTest::startedAheadAnswersAsOtherwise() {
     QFETCH(QString, helper);
-    QFETCH(QByteArray, script);
+    QFETCH(bool, crashing);
     QFETCH(QString, answer);
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
     QVERIFY(TestMedia::copyClip(clip));
     const QString program = helper.isEmpty() ? Helper : folder.filePath(helper);
-    if (!script.isNull()) {
-        QVERIFY(TestMedia::writeFile(program, script));
-        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    if (crashing) {
+        QVERIFY(writeCrashingHelper(program));
     }
     MediaProbe probe(QStringLiteral("ffprobe"), 30s, program);
 
