@@ -7,6 +7,7 @@
 #include "InputSelection.h"
 #include "JobTable.h"
 #include "LogView.h"
+#include "OutputFormat.h"
 #include "OutputNames.h"
 #include "ProbeHelper.h"
 #include "RunController.h"
@@ -23,10 +24,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
-#include <array>
 
 namespace Reelprep {
 
@@ -35,19 +36,29 @@ namespace {
 const QString NothingToDo = QStringLiteral("Nothing to do, please select a file or directory.");
 const QString StopAndQuit =
     QStringLiteral("Conversions are still running. Stop them and quit Reelprep?");
-const std::array<QString, 2> CodecDescriptions = {
-    QStringLiteral("Robust and well know lossless codec but need an YV12->YUY2 conversion "
-                   "(slower)."),
-    QStringLiteral("(not so)Experimental YV12 lossless codec, need a well-configured "
-                   "FFDSHOW/VFW installation. Compress better and faster than HuffYUV."),
-};
-
-// The selected item's position, or none once the user has typed over its text.
-int selectedPosition(const QComboBox* combo) {
+// The selected format's id, or none once the user has typed over its text.
+QString selectedFormat(const QComboBox* combo) {
     const int position = combo->currentIndex();
     return position >= 0 && combo->itemText(position) == combo->currentText()
-               ? position
-               : JobOptions::NoSelection;
+               ? combo->currentData().toString()
+               : QString();
+}
+
+// Shows the selected format's description in its panel, wrapped to the panel's width; a text
+// taller than the panel scrolls up and down, never sideways. No selection leaves it as it is.
+void showDescription(const QComboBox* combo, QScrollArea* panel, QLabel* label, QSize design) {
+    const OutputFormat* format = findOutputFormat(combo->currentData().toString());
+    if (combo->currentIndex() < 0 || format == nullptr) {
+        return;
+    }
+    label->setText(format->description);
+    int width = design.width();
+    if (label->heightForWidth(width) + 2 * label->y() > panel->height()) {
+        width -= panel->verticalScrollBar()->sizeHint().width();
+    }
+    label->resize(width, std::max(design.height(), label->heightForWidth(width)));
+    const QRect used = label->geometry();
+    panel->widget()->resize(used.right() + 1 + used.left(), used.bottom() + 1 + used.top());
 }
 
 } // namespace
@@ -59,6 +70,7 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
     combo_codec_LQ->setCurrentIndex(0);
     // The lists already stood on their first item, so no change was signalled.
     combo_codec_HQ_SelectedIndexChanged();
+    combo_codec_LQ_SelectedIndexChanged();
 
     m_run = new RunController(
         this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
@@ -80,6 +92,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_gen_LQ, QStringLiteral("outputs/lq"));
     m_settings.remember(check_no_audio, QStringLiteral("outputs/noAudio"));
     m_settings.remember(combo_codec_HQ, QStringLiteral("codecs/hq"));
+    m_settings.remember(combo_codec_LQ, QStringLiteral("codecs/lq"));
     m_settings.remember(check_adddir_hq, QStringLiteral("subFolders/hq"));
     m_settings.remember(HQ_sub_dir, QStringLiteral("subFolders/hqName"));
     m_settings.remember(check_adddir_lq, QStringLiteral("subFolders/lq"));
@@ -94,7 +107,8 @@ void Form1::InitializeComponent() {
     setWindowTitle(QStringLiteral("Reelprep v0.2"));
     resize(scale.size(696, 477));
     createControls(this, scale);
-    m_codecDescriptionHeight = label_codec_HQ->height();
+    m_descriptionSizeHQ = label_codec_HQ->size();
+    m_descriptionSizeLQ = label_codec_LQ->size();
     m_anchors.setBaseSize(size());
     anchorWindowControls(m_anchors);
     arrangeStackingAndTabOrder();
@@ -110,6 +124,8 @@ void Form1::connectHandlers() {
     connect(check_gen_LQ, &QCheckBox::toggled, this, &Form1::check_gen_LQ_CheckedChanged);
     connect(combo_codec_HQ, &QComboBox::currentIndexChanged, this,
             &Form1::combo_codec_HQ_SelectedIndexChanged);
+    connect(combo_codec_LQ, &QComboBox::currentIndexChanged, this,
+            &Form1::combo_codec_LQ_SelectedIndexChanged);
     connect(MP4ListBox, &CheckListBox::urlsDropped, this, &Form1::MP4ListBox_UrlsDropped);
     connect(MP4ListBox, &CheckListBox::deletePressed, this, &Form1::MP4ListBox_DeletePressed);
 }
@@ -247,21 +263,11 @@ void Form1::check_gen_LQ_CheckedChanged() {
 }
 
 void Form1::combo_codec_HQ_SelectedIndexChanged() {
-    const int position = combo_codec_HQ->currentIndex();
-    if (position >= 0 && position < int(CodecDescriptions.size())) {
-        label_codec_HQ->setText(CodecDescriptions.at(position));
-        fitCodecDescription();
-    }
+    showDescription(combo_codec_HQ, panel_codec_HQ, label_codec_HQ, m_descriptionSizeHQ);
 }
 
-// A text longer than the label grows it, and the panel scrolls rather than clips it.
-void Form1::fitCodecDescription() {
-    const int width = label_codec_HQ->width();
-    label_codec_HQ->resize(
-        width, std::max(m_codecDescriptionHeight, label_codec_HQ->heightForWidth(width)));
-    QWidget* content = panel_codec_HQ->widget();
-    const QRect used = label_codec_HQ->geometry();
-    content->resize(used.right() + 1 + used.left(), used.bottom() + 1 + used.top());
+void Form1::combo_codec_LQ_SelectedIndexChanged() {
+    showDescription(combo_codec_LQ, panel_codec_LQ, label_codec_LQ, m_descriptionSizeLQ);
 }
 
 void Form1::button_run_Click() {
@@ -322,8 +328,8 @@ JobOptions Form1::readOptions() const {
     options.generateHQ = check_gen_HQ->isChecked();
     options.generateLQ = check_gen_LQ->isChecked();
     options.noAudio = check_no_audio->isChecked();
-    options.codecHQIndex = selectedPosition(combo_codec_HQ);
-    options.codecLQIndex = selectedPosition(combo_codec_LQ);
+    options.formatHQ = selectedFormat(combo_codec_HQ);
+    options.formatLQ = selectedFormat(combo_codec_LQ);
     options.subDirectoryHQ = check_adddir_hq->isChecked();
     options.subDirectoryLQ = check_adddir_lq->isChecked();
     options.subDirectoryNameHQ = m_subDirectoryHQ->name().name();

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -63,6 +64,7 @@ private:
     void check_no_audio_CheckedChanged();
     void check_gen_LQ_CheckedChanged();
     void combo_codec_HQ_SelectedIndexChanged();
+    void combo_codec_LQ_SelectedIndexChanged();
     void MP4ListBox_UrlsDropped(const QList<QUrl>& urls);
     void MP4ListBox_DeletePressed();
 
@@ -81,7 +83,6 @@ private:
     JobOptions readOptions() const;
     void reportUnlistableFolder();
     void logNote(const QString& text);
-    void fitCodecDescription();
 
     QString DirPath;
     QStringList DirFileListing;
@@ -92,8 +93,11 @@ private:
     SubDirectoryField* m_subDirectoryHQ = nullptr; // children of the window
     SubDirectoryField* m_subDirectoryLQ = nullptr;
     ControlAnchors m_anchors;
-    RunController* m_run = nullptr;   // a child of the window
-    int m_codecDescriptionHeight = 0; // the label's own height; it grows for a longer text
+    RunController* m_run = nullptr; // a child of the window
+    // The description labels' designed sizes; a longer text makes them taller, and narrower
+    // by the scroll bar it brings.
+    QSize m_descriptionSizeHQ;
+    QSize m_descriptionSizeLQ;
 };
 
 } // namespace Reelprep

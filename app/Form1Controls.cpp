@@ -4,6 +4,7 @@
 #include "ControlAnchors.h"
 #include "DesignScale.h"
 #include "LogView.h"
+#include "OutputFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,13 +42,35 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const QString& title) {
     return page;
 }
 
-QComboBox* makeCodecList(const DesignScale& scale, const char* name, QRect design,
-                         const QStringList& items, QWidget* parent) {
+// The formats of one kind, each item carrying its format's id.
+QComboBox* makeCodecList(const DesignScale& scale, const char* name, QRect design, JobKind kind,
+                         QWidget* parent) {
     auto* combo = make<QComboBox>(scale, name, design, parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(items);
+    for (const OutputFormat* format : outputFormatsOf(kind)) {
+        combo->addItem(format->label, format->id);
+    }
     return combo;
+}
+
+// A frameless panel that scrolls its label up and down; the label wraps to the panel's width.
+QScrollArea* makeDescriptionPanel(const DesignScale& scale, const char* name, QRect design,
+                                  QWidget* parent) {
+    auto* panel = make<QScrollArea>(scale, name, design, parent);
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setFocusPolicy(Qt::NoFocus);
+    panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel->setWidget(new QWidget);
+    return panel;
+}
+
+QLabel* makeDescription(const DesignScale& scale, const char* name, QRect design,
+                        QScrollArea* panel) {
+    auto* label = make<QLabel>(scale, name, design, panel->widget());
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }
 
 // Controls listed front to back; the first ends up on top.
@@ -118,20 +141,15 @@ void Form1Controls::createAdvancedPage(const DesignScale& scale) {
     labelCodecHQ = make<QLabel>(scale, "labelCodecHQ", {8, 9, 96, 21},
                                 QStringLiteral("HQ Video Codec :"), tabPage2);
     combo_codec_HQ =
-        makeCodecList(scale, "combo_codec_HQ", {104, 8, 104, 21},
-                      {QStringLiteral("HuffYUV"), QStringLiteral("FFVHuff")}, tabPage2);
-    panel_codec_HQ = make<QScrollArea>(scale, "panel_codec_HQ", {8, 32, 200, 96}, tabPage2);
-    panel_codec_HQ->setFrameShape(QFrame::NoFrame);
-    panel_codec_HQ->setFocusPolicy(Qt::NoFocus);
-    auto* panelContent = new QWidget;
-    label_codec_HQ = make<QLabel>(scale, "label_codec_HQ", {8, 8, 184, 80}, panelContent);
-    label_codec_HQ->setWordWrap(true);
-    label_codec_HQ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    panel_codec_HQ->setWidget(panelContent);
+        makeCodecList(scale, "combo_codec_HQ", {104, 8, 104, 21}, JobKind::HQ, tabPage2);
+    panel_codec_HQ = makeDescriptionPanel(scale, "panel_codec_HQ", {8, 32, 200, 96}, tabPage2);
+    label_codec_HQ = makeDescription(scale, "label_codec_HQ", {8, 8, 184, 80}, panel_codec_HQ);
     label1 = make<QLabel>(scale, "label1", {8, 139, 152, 21}, QStringLiteral("LQ Video Codec :"),
                           tabPage2);
-    combo_codec_LQ = makeCodecList(scale, "combo_codec_LQ", {104, 136, 104, 21},
-                                   {QStringLiteral("MPEG1")}, tabPage2);
+    combo_codec_LQ =
+        makeCodecList(scale, "combo_codec_LQ", {104, 136, 104, 21}, JobKind::LQ, tabPage2);
+    panel_codec_LQ = makeDescriptionPanel(scale, "panel_codec_LQ", {8, 160, 200, 66}, tabPage2);
+    label_codec_LQ = makeDescription(scale, "label_codec_LQ", {8, 4, 184, 58}, panel_codec_LQ);
 }
 
 void Form1Controls::createOptionsPage(const DesignScale& scale) {
@@ -180,7 +198,8 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     stackFrontToBack({group_audio, groupVideo});
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
-    stackFrontToBack({combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
+    stackFrontToBack(
+        {panel_codec_LQ, combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
     stackFrontToBack({m_conversionsAtOnce, m_conversionsLabel, check_overwrite, LQ_sub_dir,
                       HQ_sub_dir, check_adddir_lq, check_adddir_hq});
 

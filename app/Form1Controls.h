@@ -60,6 +60,8 @@ struct Form1Controls {
     QLabel* label_codec_HQ = nullptr;
     QLabel* label1 = nullptr;
     QComboBox* combo_codec_LQ = nullptr;
+    QScrollArea* panel_codec_LQ = nullptr;
+    QLabel* label_codec_LQ = nullptr;
 
     QWidget* tabPage3 = nullptr;
     QCheckBox* check_adddir_hq = nullptr;

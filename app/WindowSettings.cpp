@@ -16,13 +16,34 @@ namespace {
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString LastFolderKey = QStringLiteral("window/lastFolder");
 
-// Drop-down lists are remembered by position: their text may be typed over.
+// Drop-down lists are remembered by the selected item, not their text, which may be typed
+// over.
 QMetaProperty rememberedProperty(const QWidget* control) {
     const QMetaObject* meta = control->metaObject();
     if (qobject_cast<const QComboBox*>(control) != nullptr) {
         return meta->property(meta->indexOfProperty("currentIndex"));
     }
     return meta->userProperty();
+}
+
+// A list whose items carry ids (the output formats) is stored by the id, so that a list that
+// gains or reorders items still reads its choice; the earlier versions stored the position.
+QVariant storedValue(const QWidget* control) {
+    const auto* list = qobject_cast<const QComboBox*>(control);
+    if (list != nullptr && list->currentData().isValid()) {
+        return list->currentData();
+    }
+    return rememberedProperty(control).read(control);
+}
+
+// The stored id as the list's position; a stored position (a number) stays as it is.
+QVariant asPosition(const QWidget* control, const QVariant& stored) {
+    const auto* list = qobject_cast<const QComboBox*>(control);
+    if (list == nullptr || stored.metaType() != QMetaType::fromType<QString>()) {
+        return stored;
+    }
+    const int position = list->findData(stored);
+    return position >= 0 ? QVariant(position) : stored;
 }
 
 // The stored value as the property's type, or nothing when it is not plainly of that type.
@@ -100,8 +121,8 @@ void WindowSettings::restore(QWidget* window) {
 // box clamps, a list has no such item).
 void WindowSettings::restoreControl(const Remembered& remembered) const {
     const QMetaProperty property = rememberedProperty(remembered.control);
-    const std::optional<QVariant> value =
-        strictlyConverted(m_store->value(remembered.key), property.metaType());
+    const std::optional<QVariant> value = strictlyConverted(
+        asPosition(remembered.control, m_store->value(remembered.key)), property.metaType());
     if (!value || !takesValue(remembered.control, *value)) {
         return;
     }
@@ -114,8 +135,7 @@ void WindowSettings::restoreControl(const Remembered& remembered) const {
 
 void WindowSettings::save(const QWidget* window) {
     for (const Remembered& remembered : std::as_const(m_controls)) {
-        m_store->setValue(remembered.key,
-                          rememberedProperty(remembered.control).read(remembered.control));
+        m_store->setValue(remembered.key, storedValue(remembered.control));
     }
     m_store->setValue(GeometryKey, window->saveGeometry());
     m_store->setValue(LastFolderKey, m_lastFolder);

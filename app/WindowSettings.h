@@ -25,8 +25,8 @@ public:
     static std::unique_ptr<QSettings> userStore();
 
     // Remembers `control` under `key`: its user property (a check box's check mark, a line
-    // edit's text, a spin box's value), or for a drop-down list the selected item. Register
-    // before restore().
+    // edit's text, a spin box's value), or for a drop-down list the selected item (its data,
+    // where the items carry some, else its position). Register before restore().
     void remember(QWidget* control, const QString& key);
     // Sets the registered controls and the window's geometry from the store.
     void restore(QWidget* window);

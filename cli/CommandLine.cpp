@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "OutputFormat.h"
 #include "ProbeHelper.h"
 
 #include <QCommandLineParser>
@@ -12,32 +13,76 @@ namespace Reelprep {
 
 namespace {
 
-// Positions in combo_codec_HQ, as the window offers them.
-const std::array<QString, 2> HQCodecs = {QStringLiteral("huffyuv"), QStringLiteral("ffvhuff")};
+// "--hq=NAME" and "--lq=NAME" name the output's format; "--hq" alone takes the default.
+struct FormatOption {
+    JobKind kind;
+    QString name;      // "hq"
+    QString valueName; // "hq-format", the hidden option that carries NAME
+    QString what;      // "HQ"
+};
+const std::array<FormatOption, 2> FormatOptions = {
+    FormatOption{JobKind::HQ, QStringLiteral("hq"), QStringLiteral("hq-format"),
+                 QStringLiteral("HQ")},
+    FormatOption{JobKind::LQ, QStringLiteral("lq"), QStringLiteral("lq-format"),
+                 QStringLiteral("LQ")},
+};
+const FormatOption& HQFormat = FormatOptions[0];
+const FormatOption& LQFormat = FormatOptions[1];
 
-const QString HQOption = QStringLiteral("hq");
-const QString HQCodecOption = QStringLiteral("hq-codec");
+// "huffyuv, ffvhuff, dnxhr, prores or ffv1"
+QString formatNames(JobKind kind) {
+    QStringList names;
+    for (const OutputFormat* format : outputFormatsOf(kind)) {
+        names << format->id;
+    }
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
 
-const QString Description = QStringLiteral(
-    "Prepares MP4 camera files for video editing with ffmpeg, as the Reelprep window does.\n"
-    "Each PATH is a folder (its .mp4 files) or an MP4 file. Outputs that exist are skipped.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    every job done or skipped, or nothing to do\n"
-    "  1    a job failed, a PATH could not be used, or the run could not start\n"
-    "  2    usage error; nothing was done\n"
-    "  130  interrupted (SIGINT, SIGTERM or SIGHUP): every running ffmpeg was ended and its\n"
-    "       partial file removed");
+// One line per format of the kind: its name, what it writes, the default marked.
+QString formatList(const FormatOption& option) {
+    QString list = QStringLiteral("%1 formats (--%2=NAME):\n").arg(option.what, option.name);
+    const OutputFormat& first = defaultOutputFormat(option.kind);
+    for (const OutputFormat* format : outputFormatsOf(option.kind)) {
+        list += QStringLiteral("  %1 %2 in .%3%4\n")
+                    .arg(format->id, -13)
+                    .arg(format->label, format->extension,
+                         format == &first ? QStringLiteral(" (default)") : QString());
+    }
+    return list;
+}
+
+QString description() {
+    return QStringLiteral(
+               "Prepares MP4 camera files for video editing with ffmpeg, as the Reelprep window "
+               "does.\nEach PATH is a folder (its .mp4 files) or an MP4 file. Outputs that exist "
+               "are skipped.\n\n") +
+           formatList(HQFormat) + QLatin1Char('\n') + formatList(LQFormat) +
+           QStringLiteral("\n"
+                          "Exit status:\n"
+                          "  0    every job done or skipped, or nothing to do\n"
+                          "  1    a job failed, a PATH could not be used, or the run could not "
+                          "start\n"
+                          "  2    usage error; nothing was done\n"
+                          "  130  interrupted (SIGINT, SIGTERM or SIGHUP): every running ffmpeg "
+                          "was ended and its\n"
+                          "       partial file removed");
+}
 
 struct Options {
     QCommandLineOption copy{QStringLiteral("copy"),
                             QStringLiteral("Plain AVI, video stream copied (the default when "
                                            "no output is named).")};
-    QCommandLineOption hq{HQOption, QStringLiteral("HQ AVI for editing; --hq=ffvhuff picks "
-                                                   "FFVHuff instead of HuffYUV.")};
-    QCommandLineOption hqCodec{HQCodecOption, QStringLiteral("HQ codec."),
-                               QStringLiteral("huffyuv|ffvhuff")};
-    QCommandLineOption lq{QStringLiteral("lq"), QStringLiteral("LQ MPEG-1 proxy.")};
+    QCommandLineOption hq{HQFormat.name,
+                          QStringLiteral("HQ file for editing; --hq=NAME picks its format "
+                                         "(below).")};
+    QCommandLineOption hqFormat{HQFormat.valueName, QStringLiteral("HQ format."),
+                                QStringLiteral("NAME")};
+    QCommandLineOption lq{LQFormat.name,
+                          QStringLiteral("LQ proxy; --lq=NAME picks its format (below).")};
+    QCommandLineOption lqFormat{LQFormat.valueName, QStringLiteral("LQ format."),
+                                QStringLiteral("NAME")};
     QCommandLineOption noAudio{QStringLiteral("no-audio"),
                                QStringLiteral("Outputs without audio.")};
     QCommandLineOption hqSubdir{QStringLiteral("hq-subdir"),
@@ -65,31 +110,57 @@ struct Options {
                            QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
                            QStringLiteral("FILE")};
 
-    Options() { hqCodec.setFlags(QCommandLineOption::HiddenFromHelp); }
+    Options() {
+        hqFormat.setFlags(QCommandLineOption::HiddenFromHelp);
+        lqFormat.setFlags(QCommandLineOption::HiddenFromHelp);
+    }
 };
 
-// QCommandLineParser has no option with an optional value: "--hq=X" becomes "--hq --hq-codec=X"
-// before it parses, up to a "--" after which everything is a PATH.
-QStringList withHQCodecSplit(const QStringList& arguments) {
-    const QString prefix = QStringLiteral("--") + HQOption + QLatin1Char('=');
+// QCommandLineParser has no option with an optional value: "--hq=X" becomes "--hq
+// --hq-format=X" before it parses, up to a "--" after which everything is a PATH.
+QStringList withFormatsSplit(const QStringList& arguments) {
     QStringList result;
     bool pathsOnly = false;
     for (const QString& argument : arguments) {
         pathsOnly = pathsOnly || argument == QStringLiteral("--");
-        if (!pathsOnly && argument.startsWith(prefix)) {
-            result << QStringLiteral("--") + HQOption
-                   << QStringLiteral("--%1=%2").arg(HQCodecOption, argument.mid(prefix.size()));
-        } else {
+        const auto named = std::find_if(
+            FormatOptions.begin(), FormatOptions.end(), [&](const FormatOption& option) {
+                return argument.startsWith(QStringLiteral("--%1=").arg(option.name));
+            });
+        if (pathsOnly || named == FormatOptions.end()) {
             result << argument;
+            continue;
         }
+        result << QStringLiteral("--") + named->name
+               << QStringLiteral("--%1=%2").arg(named->valueName,
+                                                argument.mid(named->name.size() + 3));
     }
     return result;
 }
 
-// The codec's position in combo_codec_HQ; JobOptions::NoSelection for an unknown name.
-int hqCodecIndex(const QString& name) {
-    const auto found = std::find(HQCodecs.begin(), HQCodecs.end(), name.toLower());
-    return found == HQCodecs.end() ? JobOptions::NoSelection : int(found - HQCodecs.begin());
+// The format NAME names for the kind, or nullptr.
+const OutputFormat* namedFormat(JobKind kind, const QString& name) {
+    const OutputFormat* format = findOutputFormat(name);
+    return format != nullptr && format->kind == kind ? format : nullptr;
+}
+
+// The format's id for `value` (the kind's default when the option has no NAME).
+QString formatId(const QCommandLineParser& parser, const QCommandLineOption& value, JobKind kind) {
+    if (!parser.isSet(value)) {
+        return defaultOutputFormat(kind).id;
+    }
+    const OutputFormat* format = namedFormat(kind, parser.value(value));
+    return format != nullptr ? format->id : QString();
+}
+
+// "unknown HQ format "x264" (huffyuv, ffvhuff, dnxhr, prores or ffv1)", or empty.
+QString unknownFormat(const QCommandLineParser& parser, const QCommandLineOption& value,
+                      const FormatOption& option) {
+    if (!parser.isSet(value) || namedFormat(option.kind, parser.value(value)) != nullptr) {
+        return {};
+    }
+    return QStringLiteral("unknown %1 format \"%2\" (%3)")
+        .arg(option.what, parser.value(value), formatNames(option.kind));
 }
 
 // "--copy": the option as written on a command line, by its long name.
@@ -118,7 +189,8 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     jobs.generateLQ = parser.isSet(o.lq);
     jobs.generateCopy = parser.isSet(o.copy) || (!jobs.generateHQ && !jobs.generateLQ);
     jobs.noAudio = parser.isSet(o.noAudio);
-    jobs.codecHQIndex = parser.isSet(o.hqCodec) ? hqCodecIndex(parser.value(o.hqCodec)) : 0;
+    jobs.formatHQ = formatId(parser, o.hqFormat, JobKind::HQ);
+    jobs.formatLQ = formatId(parser, o.lqFormat, JobKind::LQ);
     jobs.subDirectoryHQ = parser.isSet(o.hqSubdir);
     jobs.subDirectoryLQ = parser.isSet(o.lqSubdir);
 
@@ -141,16 +213,17 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
 CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     const Options o;
     QCommandLineParser parser;
-    parser.setApplicationDescription(Description);
+    parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy, o.hq, o.hqCodec, o.lq, o.noAudio, o.hqSubdir, o.lqSubdir,
-                       o.overwrite, o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs, o.log});
+    parser.addOptions({o.copy, o.hq, o.hqFormat, o.lq, o.lqFormat, o.noAudio, o.hqSubdir,
+                       o.lqSubdir, o.overwrite, o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs,
+                       o.log});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and MP4 files to convert."),
                                  QStringLiteral("PATH..."));
 
-    if (!parser.parse(withHQCodecSplit(arguments))) {
+    if (!parser.parse(withFormatsSplit(arguments))) {
         return usageError(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -162,10 +235,11 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                 QCoreApplication::applicationName() + QLatin1Char(' ') +
                     QCoreApplication::applicationVersion()};
     }
-    if (parser.isSet(o.hqCodec) &&
-        hqCodecIndex(parser.value(o.hqCodec)) == JobOptions::NoSelection) {
-        return usageError(QStringLiteral("unknown HQ codec \"%1\" (huffyuv or ffvhuff)")
-                              .arg(parser.value(o.hqCodec)));
+    for (const QString& unknown : {unknownFormat(parser, o.hqFormat, HQFormat),
+                                   unknownFormat(parser, o.lqFormat, LQFormat)}) {
+        if (!unknown.isEmpty()) {
+            return usageError(unknown);
+        }
     }
     if (parser.positionalArguments().isEmpty()) {
         return usageError(QStringLiteral("no PATH given"));
@@ -191,13 +265,13 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
         result << written(o.copy);
         break;
     case JobKind::HQ:
-        result << written(o.hq) + QLatin1Char('=') + HQCodecs.at(jobs.codecHQIndex);
+        result << written(o.hq) + QLatin1Char('=') + jobs.formatHQ;
         if (jobs.subDirectoryHQ) {
             result << written(o.hqSubdir);
         }
         break;
     case JobKind::LQ:
-        result << written(o.lq);
+        result << written(o.lq) + QLatin1Char('=') + jobs.formatLQ;
         if (jobs.subDirectoryLQ) {
             result << written(o.lqSubdir);
         }

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "JobKind.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace Reelprep {
 
-enum class JobKind { Plain, HQ, LQ };
+struct OutputFormat;
 
 // One ffmpeg run: one input file turned into one output file. Plain data, built by
 // CreateArgsList in a front end and read by the runner.
 struct Job {
     JobKind kind = JobKind::Plain;
+    // Its row of outputFormats(); nullptr when no format was picked (the window's list typed
+    // over): ffmpeg then gets no video option and writes its own default.
+    const OutputFormat* format = nullptr;
     QString input;
     // The input's position in the list CreateArgsList was given, so a front end can tell which
     // of its entries (rows, arguments) a job belongs to.
@@ -22,7 +27,7 @@ struct Job {
     // Never derived from argumentLine, so no file name can add or change an option.
     QStringList arguments;
     // The option texts the command was built from, so a runner can rebuild it (see
-    // withOutputFrameRate).
+    // withOptions).
     QString videoOption;
     QString audioOption;
     // False when the command drops the input's audio, so checks need not read the options.

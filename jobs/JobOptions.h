@@ -6,14 +6,14 @@ namespace Reelprep {
 
 // A plain snapshot of the window's option controls, taken when Run is clicked.
 struct JobOptions {
-    static constexpr int NoSelection = -1;
-
-    bool generateCopy = true;    // check_gen_copy
-    bool generateHQ = false;     // check_gen_HQ
-    bool generateLQ = false;     // check_gen_LQ
-    bool noAudio = false;        // check_no_audio
-    int codecHQIndex = 0;        // combo_codec_HQ: 0 HuffYUV, 1 FFVHuff
-    int codecLQIndex = 0;        // combo_codec_LQ: 0 MPEG1
+    bool generateCopy = true; // check_gen_copy
+    bool generateHQ = false;  // check_gen_HQ
+    bool generateLQ = false;  // check_gen_LQ
+    bool noAudio = false;     // check_no_audio
+    // The ids of the formats picked in combo_codec_HQ and combo_codec_LQ (OutputFormat::id);
+    // empty, or an id of another kind, when none is picked.
+    QString formatHQ = QStringLiteral("huffyuv");
+    QString formatLQ = QStringLiteral("mpeg1");
     bool subDirectoryHQ = false; // check_adddir_hq
     bool subDirectoryLQ = false; // check_adddir_lq
     // The sub-folder names, without "/" (HQ_sub_dir, LQ_sub_dir); see SubDirectoryName.

@@ -41,20 +41,29 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
     return job;
 }
 
-// An unknown or missing codec selection adds no video option at all.
-QString hqVideoOption(int codecIndex) {
-    switch (codecIndex) {
-    case 0:
-        return video_options[VideoHuffYUV];
-    case 1:
-        return video_options[VideoFFVHuff];
-    default:
-        return {};
-    }
+// The picked format of the kind, or nullptr when none is (an unknown id, or one of another
+// kind).
+const OutputFormat* pickedFormat(JobKind kind, const QString& id) {
+    const OutputFormat* format = findOutputFormat(id);
+    return format != nullptr && format->kind == kind ? format : nullptr;
 }
 
-QString lqVideoOption(int codecIndex) {
-    return codecIndex == 0 ? video_options[VideoMpeg1] : QString();
+QString audioOption(AudioCodec codec, bool noAudio) {
+    if (noAudio) {
+        return audio_options[AudioNone];
+    }
+    return codec == AudioCodec::Mp2 ? audio_options[AudioMp2] : audio_options[AudioPcm];
+}
+
+// With no format picked, ffmpeg gets no video option, and the kind's first format still gives
+// the container and the audio.
+Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input,
+                  const QString& output, bool noAudio) {
+    const OutputFormat& container = format != nullptr ? *format : defaultOutputFormat(kind);
+    Job job = makeJob(kind, input, format != nullptr ? format->videoOption : QString(),
+                      audioOption(container.audio, noAudio), output);
+    job.format = format;
+    return job;
 }
 
 // Creates the folder (one level) if it is missing; returns why it cannot, or nothing.
@@ -109,13 +118,15 @@ Job withSubDirectory(Job job, const SubDirectoryChoice& choice, FolderResults& f
 } // namespace
 
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options) {
-    const QString& plainAudio =
-        options.noAudio ? audio_options[AudioNone] : audio_options[AudioPcm];
-    const QString& lqAudio = options.noAudio ? audio_options[AudioNone] : audio_options[AudioMp2];
     const SubDirectoryChoice hq(options.subDirectoryHQ, options.subDirectoryNameHQ,
                                 QStringLiteral("The HQ sub-folder name"));
     const SubDirectoryChoice lq(options.subDirectoryLQ, options.subDirectoryNameLQ,
                                 QStringLiteral("The LQ sub-folder name"));
+    const OutputFormat& copy = defaultOutputFormat(JobKind::Plain);
+    const OutputFormat* hqFormat = pickedFormat(JobKind::HQ, options.formatHQ);
+    const OutputFormat* lqFormat = pickedFormat(JobKind::LQ, options.formatLQ);
+    const QString hqExtension = (hqFormat ? *hqFormat : defaultOutputFormat(JobKind::HQ)).extension;
+    const QString lqExtension = (lqFormat ? *lqFormat : defaultOutputFormat(JobKind::LQ)).extension;
 
     QList<Job> jobs;
     FolderResults folders;
@@ -130,31 +141,31 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
     for (int index = 0; index < checkedPaths.size(); ++index) {
         const QString& input = checkedPaths.at(index);
         if (options.generateCopy) {
-            add(makeJob(JobKind::Plain, input, video_options[VideoCopy], plainAudio,
-                        BuildOutfileName(input)),
+            add(makeFormatJob(JobKind::Plain, &copy, input, BuildOutfileName(input),
+                              options.noAudio),
                 index);
         }
         if (options.generateHQ) {
-            add(withSubDirectory(makeJob(JobKind::HQ, input, hqVideoOption(options.codecHQIndex),
-                                         plainAudio,
-                                         BuildHQOutfileName(input, hq.wanted, hq.withSlash)),
-                                 hq, folders),
+            const QString output = BuildHQOutfileName(input, hq.wanted, hq.withSlash, hqExtension);
+            add(withSubDirectory(
+                    makeFormatJob(JobKind::HQ, hqFormat, input, output, options.noAudio), hq,
+                    folders),
                 index);
         }
         if (options.generateLQ) {
-            add(withSubDirectory(makeJob(JobKind::LQ, input, lqVideoOption(options.codecLQIndex),
-                                         lqAudio,
-                                         BuildLQOutfileName(input, lq.wanted, lq.withSlash)),
-                                 lq, folders),
+            const QString output = BuildLQOutfileName(input, lq.wanted, lq.withSlash, lqExtension);
+            add(withSubDirectory(
+                    makeFormatJob(JobKind::LQ, lqFormat, input, output, options.noAudio), lq,
+                    folders),
                 index);
         }
     }
     return jobs;
 }
 
-Job withOutputFrameRate(const Job& job, const QString& rate) {
-    Job changed = makeJob(job.kind, job.input, job.videoOption + QStringLiteral(" -r ") + rate,
-                          job.audioOption, job.output);
+Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
+    Job changed = makeJob(job.kind, job.input, videoOption, audioOption, job.output);
+    changed.format = job.format;
     changed.inputIndex = job.inputIndex;
     changed.setupError = job.setupError;
     return changed;

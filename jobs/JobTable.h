@@ -2,6 +2,7 @@
 
 #include "Job.h"
 #include "JobOptions.h"
+#include "OutputFormat.h"
 
 #include <QList>
 #include <QStringList>
@@ -10,32 +11,20 @@
 
 namespace Reelprep {
 
-// Positions in audio_options and video_options.
+// Positions in audio_options.
 inline constexpr std::size_t AudioNone = 0;
 inline constexpr std::size_t AudioPcm = 1;
 inline constexpr std::size_t AudioMp2 = 2;
-inline constexpr std::size_t VideoCopy = 0;
-inline constexpr std::size_t VideoHuffYUV = 1;
-inline constexpr std::size_t VideoFFVHuff = 2;
-inline constexpr std::size_t VideoMpeg1 = 3;
 
-// The LQ proxy's bit rates in kbit/s: its option texts carry them, and the disk-space estimate
-// reads them from here.
-inline constexpr int LQVideoKbps = 3000;
-inline constexpr int LQAudioKbps = 128;
-
-// ffmpeg option texts. Each begins with one space: argument lines are plain concatenations.
+// ffmpeg's audio option texts. Each begins with one space: argument lines are plain
+// concatenations. Which one a job gets follows its format (OutputFormat::audio).
 inline const std::array<QString, 3> audio_options = {
     QStringLiteral(" -an"),
     QStringLiteral(" -acodec pcm_s16le"),
     QStringLiteral(" -acodec mp2 -ar 44100 -b:a %1k").arg(LQAudioKbps),
 };
-inline const std::array<QString, 4> video_options = {
-    QStringLiteral(" -vcodec copy"),
-    QStringLiteral(" -vcodec huffyuv -pix_fmt yuv422p"),
-    QStringLiteral(" -strict -2 -vcodec ffvhuff -pred 2"),
-    QStringLiteral(" -vcodec mpeg1video -b:v %1k -aspect 16:9 -s cif").arg(LQVideoKbps),
-};
+// 24-bit PCM, for the formats that keep a 24-bit PCM source's depth.
+inline const QString Pcm24Option = QStringLiteral(" -acodec pcm_s24le");
 
 // Builds the jobs for the checked input paths, in list order and, per file, plain, HQ, LQ.
 // Called by a front end before its run (the window's Run, reelprep-cli). Creates the HQ/LQ
@@ -47,8 +36,8 @@ inline const std::array<QString, 4> video_options = {
 // find the output there and skip it).
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
-// The job with " -r RATE" right after its video option, in both the line and the vector.
-// Used by the runner for LQ inputs whose frame rate MPEG-1 cannot carry.
-Job withOutputFrameRate(const Job& job, const QString& rate);
+// The job with other option texts, in both the line and the vector. For the runner, which
+// fits a job to its probed input (SourceFit).
+Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption);
 
 } // namespace Reelprep

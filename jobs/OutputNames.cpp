@@ -37,8 +37,11 @@ QString replaceAfterLastDot(const QString& fileName, qsizetype offset, qsizetype
     return result + ending;
 }
 
+// "_hq" and "mov" give "_HQ.MOV" for an upper-case input, "_hq.mov" for any other.
 QString buildSuffixedName(const QString& infile, bool inSubDirectory, const QString& subDirectory,
-                          const QString& upperSuffix, const QString& lowerSuffix) {
+                          const QString& tag, const QString& extension) {
+    const QString lowerSuffix = tag + QLatin1Char('.') + extension;
+    const QString upperSuffix = lowerSuffix.toUpper();
     const SplitPath parts = splitPath(infile);
     const QString directory = inSubDirectory ? parts.directory + subDirectory : parts.directory;
     if (hasUpperCaseExtension(parts.fileName)) {
@@ -57,16 +60,16 @@ QString BuildOutfileName(const QString& infile) {
     return parts.directory + replaceAfterLastDot(parts.fileName, 1, 3, QStringLiteral("avi"));
 }
 
-QString BuildHQOutfileName(const QString& infile, bool inSubDirectory,
-                           const QString& subDirectory) {
-    return buildSuffixedName(infile, inSubDirectory, subDirectory, QStringLiteral("_HQ.AVI"),
-                             QStringLiteral("_hq.avi"));
+QString BuildHQOutfileName(const QString& infile, bool inSubDirectory, const QString& subDirectory,
+                           const QString& extension) {
+    return buildSuffixedName(infile, inSubDirectory, subDirectory, QStringLiteral("_hq"),
+                             extension);
 }
 
-QString BuildLQOutfileName(const QString& infile, bool inSubDirectory,
-                           const QString& subDirectory) {
-    return buildSuffixedName(infile, inSubDirectory, subDirectory, QStringLiteral("_LQ.MPG"),
-                             QStringLiteral("_lq.mpg"));
+QString BuildLQOutfileName(const QString& infile, bool inSubDirectory, const QString& subDirectory,
+                           const QString& extension) {
+    return buildSuffixedName(infile, inSubDirectory, subDirectory, QStringLiteral("_lq"),
+                             extension);
 }
 
 } // namespace Reelprep

@@ -15,11 +15,14 @@ inline const QString LQSubDirectory = QStringLiteral("MPG_LQ/");
 // "/v/A.MP4" -> "/v/A.AVI", "/v/a.mp4" -> "/v/a.avi".
 QString BuildOutfileName(const QString& infile);
 // "/v/A.MP4" -> "/v/A_HQ.AVI" or, with the sub-directory, "/v/AVI_HQ/A_HQ.AVI".
-// `subDirectory` is a single folder name with its "/" (see SubDirectoryName).
+// `subDirectory` is a single folder name with its "/" (see SubDirectoryName); `extension` the
+// output format's, lower case ("mov" gives "/v/A_HQ.MOV", "/v/a_hq.mov").
 QString BuildHQOutfileName(const QString& infile, bool inSubDirectory,
-                           const QString& subDirectory = HQSubDirectory);
+                           const QString& subDirectory = HQSubDirectory,
+                           const QString& extension = QStringLiteral("avi"));
 // "/v/A.MP4" -> "/v/A_LQ.MPG" or, with the sub-directory, "/v/MPG_LQ/A_LQ.MPG".
 QString BuildLQOutfileName(const QString& infile, bool inSubDirectory,
-                           const QString& subDirectory = LQSubDirectory);
+                           const QString& subDirectory = LQSubDirectory,
+                           const QString& extension = QStringLiteral("mpg"));
 
 } // namespace Reelprep

@@ -2,12 +2,14 @@
 // for loading the media libraries once instead of once per file (loading them is most of what
 // an ffprobe per file costs; bench/README.md has the figures). Reads paths from standard input,
 // each ended by a NUL byte; answers each with one line of JSON on standard output, in the shape of
-// `ffprobe -show_entries format=duration,size:stream=codec_type,width,height,r_frame_rate,
-// avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the file cannot be
-// read. Ends at the end of its input. The runner kills it when an answer is late.
+// `ffprobe -show_entries format=duration,size:stream=codec_type,codec_name,pix_fmt,width,
+// height,r_frame_rate,avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the
+// file cannot be read. Ends at the end of its input. The runner kills it when an answer is late.
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cstdio>
@@ -50,8 +52,12 @@ std::string streamJson(const AVStream& stream) {
     const AVCodecParameters& codec = *stream.codecpar;
     const char* type = av_get_media_type_string(codec.codec_type);
     std::ostringstream json;
-    json << "{\"codec_type\":" << jsonString(type != nullptr ? type : "unknown");
+    json << "{\"codec_type\":" << jsonString(type != nullptr ? type : "unknown")
+         << ",\"codec_name\":" << jsonString(avcodec_get_name(codec.codec_id));
     if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (const char* format = av_get_pix_fmt_name(AVPixelFormat(codec.format))) {
+            json << ",\"pix_fmt\":" << jsonString(format);
+        }
         json << ",\"width\":" << codec.width << ",\"height\":" << codec.height
              << ",\"r_frame_rate\":" << rational(stream.r_frame_rate)
              << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate);

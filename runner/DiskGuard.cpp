@@ -1,6 +1,7 @@
 #include "DiskGuard.h"
 
-#include "JobTable.h"
+#include "OutputFormat.h"
+#include "SourceFit.h"
 
 #include <QStorageInfo>
 #include <array>
@@ -9,10 +10,8 @@ namespace Reelprep {
 
 namespace {
 
-constexpr double HQBytesPerPixel = 0.6;
 // The MPEG program stream's packet headers add about 2 % to the video and audio bit rates.
 constexpr int LQMuxKbps = 72;
-constexpr double LQBytesPerSecond = (LQVideoKbps + LQAudioKbps + LQMuxKbps) * 1000.0 / 8.0;
 constexpr double PcmBytesPerSample = 2.0;
 constexpr double MarginFactor = 1.1;
 constexpr qint64 MarginBytes = 64LL * 1024 * 1024;
@@ -28,9 +27,19 @@ double pcmBytes(const Job& job, const MediaInfo& input) {
     return input.durationSeconds * input.audioSampleRate * input.audioChannels * PcmBytesPerSample;
 }
 
-double hqVideoBytes(const MediaInfo& input) {
-    return double(input.width) * input.height * input.frameRate.value() * input.durationSeconds *
-           HQBytesPerPixel;
+double fixedRateBytes(const OutputFormat& format, const MediaInfo& input) {
+    return input.durationSeconds * (format.videoKbps + LQAudioKbps + LQMuxKbps) * 1000.0 / 8.0;
+}
+
+double perPixelBytes(const OutputFormat& format, const Job& job, const MediaInfo& input) {
+    if (input.width <= 0 || input.height <= 0 || !input.frameRate.isKnown()) {
+        return 0.0;
+    }
+    const FrameSize frame = format.proxySize ? proxyFrameSize(input.width, input.height)
+                                             : FrameSize{input.width, input.height};
+    return double(frame.width) * frame.height * input.frameRate.value() * input.durationSeconds *
+               format.bytesPerPixel +
+           pcmBytes(job, input);
 }
 
 } // namespace
@@ -39,18 +48,15 @@ qint64 estimateOutputBytes(const Job& job, const MediaInfo& input) {
     if (!input.readable || input.durationSeconds <= 0.0) {
         return 0;
     }
-    switch (job.kind) {
-    case JobKind::Plain:
-        return input.sizeBytes > 0 ? qint64(double(input.sizeBytes) + pcmBytes(job, input)) : 0;
-    case JobKind::HQ:
-        if (input.width <= 0 || input.height <= 0 || !input.frameRate.isKnown()) {
-            return 0;
-        }
-        return qint64(hqVideoBytes(input) + pcmBytes(job, input));
-    case JobKind::LQ:
-        return qint64(input.durationSeconds * LQBytesPerSecond);
+    // A job with no format picked writes the container of its kind's first format.
+    const OutputFormat& format = job.format ? *job.format : defaultOutputFormat(job.kind);
+    if (format.videoKbps > 0) {
+        return qint64(fixedRateBytes(format, input));
     }
-    return 0;
+    if (format.bytesPerPixel > 0.0) {
+        return qint64(perPixelBytes(format, job, input));
+    }
+    return input.sizeBytes > 0 ? qint64(double(input.sizeBytes) + pcmBytes(job, input)) : 0;
 }
 
 qint64 requiredBytes(qint64 estimate) {

@@ -11,10 +11,10 @@ namespace Reelprep {
 // the job kind, and compares it, with room to spare, to the free space where the output goes.
 // Pure functions but fileSystemFreeBytes.
 
-// Rough size of the job's output in bytes; 0 when the input says too little to tell.
-//  plain: the input's size plus the PCM audio; HQ: 0.6 bytes per pixel and frame (HuffYUV on
-//  camera footage; 20 s of 1080p at 25 fps is about 650 MB) plus the PCM audio; LQ: the
-//  MPEG-1 and MP2 bit rates of the LQ options plus the program stream's overhead.
+// Rough size of the job's output in bytes; 0 when the input says too little to tell. From the
+// job's format (OutputFormat): a stream copy, the input's size plus the PCM audio; a format
+// with bytes per pixel, that many for each pixel and frame it writes plus the PCM audio; the
+// fixed-rate MPEG-1 proxy, its video and MP2 bit rates plus the program stream's overhead.
 qint64 estimateOutputBytes(const Job& job, const MediaInfo& input);
 
 // The estimate plus 10 % and 64 MiB, so the file system never runs quite full.

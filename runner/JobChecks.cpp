@@ -1,7 +1,8 @@
 #include "JobChecks.h"
 
-#include "JobTable.h"
 #include "OutputCheck.h"
+#include "OutputFormat.h"
+#include "SourceFit.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -26,8 +27,14 @@ QString probeHelperFor(const RunSettings& settings) {
     return settings.ffprobeProgram.isEmpty() ? QString() : settings.probeHelperProgram;
 }
 
-bool expectsAudio(const Job& job, const MediaInfo& input) {
-    return input.hasAudio && job.keepsAudio;
+OutputExpectations expectationsOf(const Job& job, const MediaInfo& input) {
+    OutputExpectations expected;
+    expected.audio = input.hasAudio && job.keepsAudio;
+    if (job.format != nullptr) {
+        expected.videoCodec =
+            job.format->writtenCodec.isEmpty() ? input.videoCodec : job.format->writtenCodec;
+    }
+    return expected;
 }
 
 } // namespace
@@ -79,10 +86,13 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) 
     if (!input.info || !input.info->readable) {
         return preparation;
     }
-    if (job.kind == JobKind::LQ) {
-        preparation.job = withMpeg1FrameRate(job, *input.info, preparation.notes);
+    const SourceFit fit = SourceFit::of(job, *input.info);
+    preparation.job = fit.job;
+    preparation.notes << fit.notes;
+    preparation.refusal = fit.refusal;
+    if (preparation.refusal.isEmpty()) {
+        preparation.refusal = diskSpaceRefusal(fit.job, *input.info);
     }
-    preparation.refusal = diskSpaceRefusal(job, *input.info);
     return preparation;
 }
 
@@ -90,7 +100,7 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.value(job.input);
-        return {outputProblem(*output.info, input, expectsAudio(job, input)), {}};
+        return {outputProblem(*output.info, input, expectationsOf(job, input)), {}};
     }
     case MediaProbe::Status::TimedOut:
         return {{},
@@ -148,17 +158,6 @@ void JobChecks::onInputProbed(const QString& path, const Probed& probed) {
     for (const ProbeDone& waiter : m_inputWaiters.take(path)) {
         waiter(probed);
     }
-}
-
-Job JobChecks::withMpeg1FrameRate(const Job& job, const MediaInfo& input, QStringList& notes) {
-    const QString rate = input.frameRate.mpeg1Substitute();
-    if (rate.isEmpty()) {
-        return job;
-    }
-    notes << QStringLiteral("Note: the input runs at %1 fps, which MPEG-1 cannot carry; the LQ "
-                            "output gets %2 fps.")
-                 .arg(QString::number(input.frameRate.value(), 'g', 6), rate);
-    return withOutputFrameRate(job, rate);
 }
 
 QString JobChecks::diskSpaceRefusal(const Job& job, const MediaInfo& input) {

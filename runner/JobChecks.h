@@ -14,8 +14,8 @@
 
 namespace Reelprep {
 
-// The checks around each job that ask ffprobe. Before the job: probe the input, give an LQ job
-// a frame rate MPEG-1 can carry, refuse a job whose output would not fit on the disk. After
+// The checks around each job that ask ffprobe. Before the job: probe the input, fit the job to
+// it (SourceFit), refuse a job whose output would not fit on the disk. After
 // ffmpeg exited 0: check the written file against the input. One per run, on the runner's
 // thread; never blocks: each answer comes through a callback, from the event loop or, when the
 // input was probed before, at once. Probes each input once per run, and says once per run when
@@ -25,7 +25,7 @@ public:
     explicit JobChecks(const RunSettings& settings);
 
     struct Preparation {
-        Job job;           // the job to run: the given one, or with " -r 25"/" -r 30" for LQ
+        Job job;           // the job to run, fitted to its input
         QStringList notes; // lines for the log
         QString refusal;   // why the job must not start, or empty
     };
@@ -68,7 +68,6 @@ private:
     bool firstToFindProbeMissing(const Probed& probed);
     Preparation prepared(const Job& job, const Probed& input);
     Verdict verdict(const Job& job, const Probed& output);
-    static Job withMpeg1FrameRate(const Job& job, const MediaInfo& input, QStringList& notes);
     QString diskSpaceRefusal(const Job& job, const MediaInfo& input);
     qint64 heldBytes(const QString& folder) const;
 

@@ -15,8 +15,8 @@ const QStringList ProbeOptions = {
     QStringLiteral("-v"),
     QStringLiteral("error"),
     QStringLiteral("-show_entries"),
-    QStringLiteral("format=duration,size:stream=codec_type,width,height,r_frame_rate,"
-                   "avg_frame_rate,sample_rate,channels"),
+    QStringLiteral("format=duration,size:stream=codec_type,codec_name,pix_fmt,width,height,"
+                   "r_frame_rate,avg_frame_rate,sample_rate,channels"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
 };
@@ -34,11 +34,14 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
     const QString type = stream.value(u"codec_type").toString();
     if (type == u"video" && !info.hasVideo) {
         info.hasVideo = true;
+        info.videoCodec = stream.value(u"codec_name").toString();
+        info.pixelFormat = stream.value(u"pix_fmt").toString();
         info.width = stream.value(u"width").toInt();
         info.height = stream.value(u"height").toInt();
         info.frameRate = videoFrameRate(stream);
     } else if (type == u"audio" && !info.hasAudio) {
         info.hasAudio = true;
+        info.audioCodec = stream.value(u"codec_name").toString();
         info.audioSampleRate = stream.value(u"sample_rate").toString().toInt();
         info.audioChannels = stream.value(u"channels").toInt();
     }

@@ -16,14 +16,19 @@ QString seconds(double value) {
 
 } // namespace
 
-QString outputProblem(const MediaInfo& output, const MediaInfo& input, bool audioExpected) {
+QString outputProblem(const MediaInfo& output, const MediaInfo& input,
+                      const OutputExpectations& expected) {
     if (!output.readable) {
         return QStringLiteral("ffprobe cannot read it (%1)").arg(output.problem);
     }
     if (!output.hasVideo) {
         return QStringLiteral("it has no video stream");
     }
-    if (audioExpected && !output.hasAudio) {
+    if (!expected.videoCodec.isEmpty() && output.videoCodec != expected.videoCodec) {
+        return QStringLiteral("its video is %1, not %2")
+            .arg(output.videoCodec, expected.videoCodec);
+    }
+    if (expected.audio && !output.hasAudio) {
         return QStringLiteral("it has no audio stream although the input has one");
     }
     if (input.durationSeconds > 0.0) {

@@ -6,11 +6,18 @@
 
 namespace Reelprep {
 
+// What a job's output must hold besides its input's length.
+struct OutputExpectations {
+    bool audio = false; // an audio stream
+    QString videoCodec; // ffprobe's name of the video codec; empty: not looked at
+};
+
 // Decides whether a file that ffmpeg wrote, exit code 0 or not, is a whole conversion of its
-// input: ffprobe opens it, it has a video stream, an audio stream when one is expected, and it
-// lasts as long as the input within 0.5 s or 2 %, whichever is more. Pure function.
-// Returns why not, or an empty string when the output passes. An input duration that is not
-// known skips the length test.
-QString outputProblem(const MediaInfo& output, const MediaInfo& input, bool audioExpected);
+// input: ffprobe opens it, it has a video stream in the expected codec, an audio stream when
+// one is expected, and it lasts as long as the input within 0.5 s or 2 %, whichever is more.
+// Pure function. Returns why not, or an empty string when the output passes. An input duration
+// that is not known skips the length test.
+QString outputProblem(const MediaInfo& output, const MediaInfo& input,
+                      const OutputExpectations& expected);
 
 } // namespace Reelprep

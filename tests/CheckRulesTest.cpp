@@ -6,6 +6,7 @@
 #include "JobTable.h"
 #include "OutputCheck.h"
 #include "OutputKinds.h"
+#include "SourceFit.h"
 
 #include <QTest>
 
@@ -96,7 +97,10 @@ void CheckRulesTest::picksMpeg1FrameRate() {
 }
 
 void CheckRulesTest::addsFrameRateAfterVideoOption() {
-    const Job job = withOutputFrameRate(jobOf(JobKind::LQ), "30");
+    const SourceFit fit = SourceFit::of(jobOf(JobKind::LQ), camera(320, 180, {15, 1}, 2.0));
+    QCOMPARE(fit.notes, QStringList{"Note: the input runs at 15 fps, which MPEG-1 cannot carry; "
+                                    "the LQ output gets 30 fps."});
+    const Job& job = fit.job;
     QCOMPARE(job.argumentLine, R"(-i "/v/clip.mp4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 )"
                                R"(-s cif -r 30 -acodec mp2 -ar 44100 -b:a 128k "/v/clip_lq.mpg")");
     QCOMPARE(job.arguments,
@@ -110,35 +114,48 @@ void CheckRulesTest::judgesWrittenOutput_data() {
     QTest::addColumn<MediaInfo>("output");
     QTest::addColumn<MediaInfo>("input");
     QTest::addColumn<bool>("audioExpected");
+    QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("problem");
 
     MediaInfo unreadable;
     unreadable.problem = "Invalid data found when processing input";
-    QTest::newRow("whole") << media(10.0) << media(10.0) << true << "";
-    QTest::newRow("unreadable") << unreadable << media(10.0) << true
+    QTest::newRow("whole") << media(10.0) << media(10.0) << true << ""
+                           << "";
+    QTest::newRow("unreadable") << unreadable << media(10.0) << true << ""
                                 << "ffprobe cannot read it (Invalid data found when processing "
                                    "input)";
-    QTest::newRow("no video") << media(10.0, false) << media(10.0) << true
+    QTest::newRow("no video") << media(10.0, false) << media(10.0) << true << ""
                               << "it has no video stream";
-    QTest::newRow("audio lost") << media(10.0, true, false) << media(10.0) << true
+    QTest::newRow("audio lost") << media(10.0, true, false) << media(10.0) << true << ""
                                 << "it has no audio stream although the input has one";
-    QTest::newRow("no audio wanted") << media(10.0, true, false) << media(10.0) << false << "";
-    QTest::newRow("0.5 s short of 10 s passes") << media(9.5) << media(10.0) << true << "";
-    QTest::newRow("0.6 s short of 10 s fails")
-        << media(9.4) << media(10.0) << true << "it lasts 9.40 s, the input 10.00 s";
-    QTest::newRow("2 % long of 100 s passes") << media(102.0) << media(100.0) << true << "";
-    QTest::newRow("3 % short of 100 s fails")
-        << media(97.0) << media(100.0) << true << "it lasts 97.00 s, the input 100.00 s";
-    QTest::newRow("half of a cut-off input")
-        << media(1.84) << media(4.0) << true << "it lasts 1.84 s, the input 4.00 s";
-    QTest::newRow("input length unknown") << media(3.0) << media(0.0) << true << "";
+    QTest::newRow("no audio wanted") << media(10.0, true, false) << media(10.0) << false << ""
+                                     << "";
+    QTest::newRow("0.5 s short of 10 s passes") << media(9.5) << media(10.0) << true << ""
+                                                << "";
+    QTest::newRow("0.6 s short of 10 s fails") << media(9.4) << media(10.0) << true << ""
+                                               << "it lasts 9.40 s, the input 10.00 s";
+    QTest::newRow("2 % long of 100 s passes") << media(102.0) << media(100.0) << true << ""
+                                              << "";
+    QTest::newRow("3 % short of 100 s fails") << media(97.0) << media(100.0) << true << ""
+                                              << "it lasts 97.00 s, the input 100.00 s";
+    QTest::newRow("half of a cut-off input") << media(1.84) << media(4.0) << true << ""
+                                             << "it lasts 1.84 s, the input 4.00 s";
+    MediaInfo dnxhd = media(10.0);
+    dnxhd.videoCodec = "dnxhd";
+    QTest::newRow("the expected codec") << dnxhd << media(10.0) << true << "dnxhd"
+                                        << "";
+    QTest::newRow("another codec") << dnxhd << media(10.0) << true << "prores"
+                                   << "its video is dnxhd, not prores";
+    QTest::newRow("input length unknown") << media(3.0) << media(0.0) << true << ""
+                                          << "";
 }
 
 void CheckRulesTest::judgesWrittenOutput() {
     QFETCH(MediaInfo, output);
     QFETCH(MediaInfo, input);
     QFETCH(bool, audioExpected);
-    QTEST(outputProblem(output, input, audioExpected), "problem");
+    QFETCH(QString, videoCodec);
+    QTEST(outputProblem(output, input, {audioExpected, videoCodec}), "problem");
 }
 
 void CheckRulesTest::estimatesOutputSize_data() {

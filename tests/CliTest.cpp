@@ -171,9 +171,15 @@ void CliTest::exitStatus_data() {
     QTest::newRow("unknown option")
         << QStringList{"--fast", "clip.mp4"} << true << 2
         << "reelprep-cli: Unknown option 'fast'." + usage << QStringList{};
-    QTest::newRow("unknown HQ codec")
+    QTest::newRow("unknown HQ format")
         << QStringList{"--hq=x264", "clip.mp4"} << true << 2
-        << "reelprep-cli: unknown HQ codec \"x264\" (huffyuv or ffvhuff)" + usage << QStringList{};
+        << "reelprep-cli: unknown HQ format \"x264\" (huffyuv, ffvhuff, dnxhr, prores or ffv1)" +
+               usage
+        << QStringList{};
+    QTest::newRow("an HQ format asked of LQ")
+        << QStringList{"--lq=ffv1", "clip.mp4"} << true << 2
+        << "reelprep-cli: unknown LQ format \"ffv1\" (mpeg1, dnxhr-lb or prores-proxy)" + usage
+        << QStringList{};
     QTest::newRow("no path") << QStringList{"--lq"} << true << 2
                              << "reelprep-cli: no PATH given" + usage << QStringList{};
     QTest::newRow("nothing to do")
@@ -384,7 +390,7 @@ void CliTest::jobListLeavesOutJobsThatCannotRun() {
 
     QCOMPARE(listed.exitCode, 1);
     QCOMPARE(listed.out.count('\n'), 1);
-    QVERIFY(listed.out.contains(" --lq -- "));
+    QVERIFY(listed.out.contains(" --lq=mpeg1 -- "));
     QVERIFY2(listed.err.startsWith("Left out: " + folder.filePath("AVI_HQ/clip_hq.avi") +
                                    ": cannot create folder"),
              qPrintable(listed.err));

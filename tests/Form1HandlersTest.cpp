@@ -17,7 +17,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -271,6 +273,10 @@ void Form1HandlersTest::codecDescriptionFollowsHQCodec_data() {
     QTest::addColumn<QString>("description");
     QTest::newRow("FFVHuff") << QList<int>{1} << FFVHuffText;
     QTest::newRow("FFVHuff, then HuffYUV again") << QList<int>{1, 0} << HuffYUVText;
+    QTest::newRow("DNxHR") << QList<int>{2}
+                           << "DNxHR HQ (HQX, 10-bit, from deeper clips) in a .mov: opens in "
+                              "DaVinci Resolve on Linux and edits smoothly in Kdenlive and "
+                              "Shotcut.";
 }
 
 void Form1HandlersTest::codecDescriptionFollowsHQCodec() {
@@ -281,6 +287,17 @@ void Form1HandlersTest::codecDescriptionFollowsHQCodec() {
         combo->setCurrentIndex(choice);
     }
     QCOMPARE(m_ui->control<QLabel>("label_codec_HQ")->text(), description);
+
+    // The text wraps in its panel, which may scroll down but never sideways.
+    QVERIFY(m_ui->show());
+    m_ui->control<QTabWidget>("tabControl1")->setCurrentIndex(1);
+    auto* panel = m_ui->control<QScrollArea>("panel_codec_HQ");
+    QVERIFY(panel->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
+    const QLabel* label = m_ui->control<QLabel>("label_codec_HQ");
+    QVERIFY2(label->geometry().right() < panel->viewport()->width(),
+             qPrintable(QString("label ends at %1, the panel shows %2")
+                            .arg(label->geometry().right())
+                            .arg(panel->viewport()->width())));
 
     // Text typed into the list that names no codec leaves the description alone.
     combo->setEditText(QStringLiteral("x264"));

@@ -126,12 +126,16 @@ void Form1LayoutTest::opensWithTitleSizePagesAndLists() {
     auto* hq = control<QComboBox>("combo_codec_HQ");
     auto* lq = control<QComboBox>("combo_codec_LQ");
     QVERIFY(hq->isEditable() && lq->isEditable());
-    QCOMPARE(hq->count(), 2);
-    QCOMPARE(hq->itemText(0), QStringLiteral("HuffYUV"));
-    QCOMPARE(hq->itemText(1), QStringLiteral("FFVHuff"));
+    const auto items = [](const QComboBox* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->itemText(i);
+        }
+        return texts;
+    };
+    QCOMPARE(items(hq), (QStringList{"HuffYUV", "FFVHuff", "DNxHR", "ProRes", "FFV1"}));
     QCOMPARE(hq->currentIndex(), 0);
-    QCOMPARE(lq->count(), 1);
-    QCOMPARE(lq->itemText(0), QStringLiteral("MPEG1"));
+    QCOMPARE(items(lq), (QStringList{"MPEG1", "DNxHR LB", "ProRes Proxy"}));
     QCOMPARE(lq->currentIndex(), 0);
 
     auto* list = control<QListWidget>("MP4ListBox");

@@ -29,6 +29,8 @@ private slots:
     void userStoreLivesInTheXdgConfigFolder();
     void startsWithDefaultsFromABadStore_data();
     void startsWithDefaultsFromABadStore();
+    void readsFormatsByIdOrEarlierPosition_data();
+    void readsFormatsByIdOrEarlierPosition();
     void dialogStartsInVideosThenInTheLastFolder();
     void runsIntoTheTypedSubFolders();
     void marksUnusableSubFolderNamesAndRefusesToRun();
@@ -68,6 +70,8 @@ QStringList state(Session& session) {
     }
     state << "codec=" +
                  QString::number(session.control<QComboBox>("combo_codec_HQ")->currentIndex())
+          << "lqCodec=" +
+                 QString::number(session.control<QComboBox>("combo_codec_LQ")->currentIndex())
           << "hq=" + session.control<QLineEdit>("HQ_sub_dir")->text()
           << "lq=" + session.control<QLineEdit>("LQ_sub_dir")->text()
           << "conversions=" + session.control<QSpinBox>("spin_conversions")->text()
@@ -96,7 +100,8 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
             first.control<QCheckBox>(name)->setChecked(true);
         }
         first.control<QCheckBox>("check_gen_copy")->setChecked(false);
-        first.control<QComboBox>("combo_codec_HQ")->setCurrentIndex(1);
+        first.control<QComboBox>("combo_codec_HQ")->setCurrentIndex(3);
+        first.control<QComboBox>("combo_codec_LQ")->setCurrentIndex(2);
         first.control<QLineEdit>("LQ_sub_dir")->setText("Proxies/");
         first.control<QSpinBox>("spin_conversions")->setValue(3);
         first.window.resize(first.window.size() + QSize(57, 31));
@@ -109,6 +114,9 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
         QVERIFY(first.window.close());
     }
 
+    // Formats are stored by their ids, which outlive a change in the lists' order.
+    const QByteArray stored = TestMedia::contents(storePath);
+    QVERIFY2(stored.contains("hq=prores\n") && stored.contains("lq=prores-proxy\n"), stored);
     Session second(fileStore(storePath));
     QCOMPARE(state(second), before);
     QCOMPARE(second.control<QListWidget>("MP4ListBox")->count(), 0);
@@ -144,6 +152,8 @@ void Form1SettingsTest::startsWithDefaultsFromABadStore_data() {
                       "[run]\nconversionsAtOnce=many\n")
         << false;
     QTest::newRow("no codec") << QByteArray("[codecs]\nhq=-1\n") << false;
+    QTest::newRow("formats of the other kind")
+        << QByteArray("[codecs]\nhq=mpeg1\nlq=ffv1\n") << false;
     QTest::newRow("no conversion at once") << QByteArray("[run]\nconversionsAtOnce=0\n") << false;
 }
 
@@ -165,6 +175,32 @@ void Form1SettingsTest::startsWithDefaultsFromABadStore() {
     QCOMPARE(state(session), state(defaults));
     session.control<QPushButton>("button_browse")->click();
     QVERIFY(QFileInfo(session.dialogs.startDirs.value(0)).isDir());
+}
+
+void Form1SettingsTest::readsFormatsByIdOrEarlierPosition_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("hq");
+    QTest::addColumn<QString>("lq");
+
+    // The earlier version stored the HQ list's position and no LQ choice.
+    QTest::newRow("earlier version, FFVHuff") << QByteArray("[codecs]\nhq=1\n") << "FFVHuff"
+                                              << "MPEG1";
+    QTest::newRow("earlier version, HuffYUV") << QByteArray("[codecs]\nhq=0\n") << "HuffYUV"
+                                              << "MPEG1";
+    QTest::newRow("ids") << QByteArray("[codecs]\nhq=ffv1\nlq=dnxhr-lb\n") << "FFV1"
+                         << "DNxHR LB";
+}
+
+void Form1SettingsTest::readsFormatsByIdOrEarlierPosition() {
+    QFETCH(QByteArray, contents);
+    QTemporaryDir folder;
+    const QString storePath = folder.filePath("reelprep.conf");
+    QVERIFY(TestMedia::writeFile(storePath, contents));
+
+    Session session(fileStore(storePath));
+
+    QTEST(session.control<QComboBox>("combo_codec_HQ")->currentText(), "hq");
+    QTEST(session.control<QComboBox>("combo_codec_LQ")->currentText(), "lq");
 }
 
 void Form1SettingsTest::dialogStartsInVideosThenInTheLastFolder() {

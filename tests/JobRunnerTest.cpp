@@ -28,10 +28,11 @@ private slots:
 
 namespace {
 
-JobOptions kinds(bool copy, bool hq, bool lq, bool noAudio = false, int codecHQ = 0) {
+JobOptions kinds(bool copy, bool hq, bool lq, bool noAudio = false,
+                 const QString& formatHQ = "huffyuv") {
     JobOptions options = outputKinds(copy, hq, lq);
     options.noAudio = noAudio;
-    options.codecHQIndex = codecHQ;
+    options.formatHQ = formatHQ;
     return options;
 }
 
@@ -50,7 +51,7 @@ void JobRunnerTest::writesEachOutputKind_data() {
                                         << "yuv420p" << 320 << "pcm_s16le" << 48000;
     QTest::newRow("HQ HuffYUV") << kinds(false, true, false) << true << "huffyuv"
                                 << "yuv422p" << 320 << "pcm_s16le" << 48000;
-    QTest::newRow("HQ FFVHuff") << kinds(false, true, false, false, 1) << true << "ffvhuff"
+    QTest::newRow("HQ FFVHuff") << kinds(false, true, false, false, "ffvhuff") << true << "ffvhuff"
                                 << "" << 320 << "pcm_s16le" << 48000;
     QTest::newRow("LQ MPEG-1 CIF") << kinds(false, false, true) << true << "mpeg1video"
                                    << "" << 352 << "mp2" << 44100;

@@ -58,13 +58,12 @@ void JobTableTest::buildsArgumentLines_data() {
         << QStringList{"-i",      in,        "-vcodec",   "huffyuv",       "-pix_fmt",
                        "yuv422p", "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
     QTest::newRow("HQ FFVHuff")
-        << withChange(onlyKind(JobKind::HQ), [](JobOptions& o) { o.codecHQIndex = 1; })
+        << withChange(onlyKind(JobKind::HQ), [](JobOptions& o) { o.formatHQ = "ffvhuff"; })
         << R"(-i "/v/Trip.MP4" -strict -2 -vcodec ffvhuff -pred 2 -acodec pcm_s16le "/v/Trip_HQ.AVI")"
         << QStringList{"-i",    in,  "-strict", "-2",        "-vcodec",       "ffvhuff",
                        "-pred", "2", "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
     QTest::newRow("HQ without codec selection")
-        << withChange(onlyKind(JobKind::HQ),
-                      [](JobOptions& o) { o.codecHQIndex = JobOptions::NoSelection; })
+        << withChange(onlyKind(JobKind::HQ), [](JobOptions& o) { o.formatHQ.clear(); })
         << R"(-i "/v/Trip.MP4" -acodec pcm_s16le "/v/Trip_HQ.AVI")"
         << QStringList{"-i", in, "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
     QTest::newRow("LQ")
@@ -74,8 +73,7 @@ void JobTableTest::buildsArgumentLines_data() {
                        "-aspect", "16:9",  "-s",      "cif",        "-acodec",       "mp2",
                        "-ar",     "44100", "-b:a",    "128k",       "/v/Trip_LQ.MPG"};
     QTest::newRow("LQ without codec selection")
-        << withChange(onlyKind(JobKind::LQ),
-                      [](JobOptions& o) { o.codecLQIndex = JobOptions::NoSelection; })
+        << withChange(onlyKind(JobKind::LQ), [](JobOptions& o) { o.formatLQ.clear(); })
         << R"(-i "/v/Trip.MP4" -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
         << QStringList{"-i",    in,     "-acodec", "mp2",           "-ar",
                        "44100", "-b:a", "128k",    "/v/Trip_LQ.MPG"};

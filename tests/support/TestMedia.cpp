@@ -35,11 +35,20 @@ QJsonObject firstStream(const QString& path, const QString& type) {
 }
 
 QString cacheKey(const ClipSpec& clipSpec) {
-    return QStringLiteral("%1-%2-%3-%4")
+    return QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
         .arg(clipSpec.withAudio)
         .arg(clipSpec.framesPerSecond)
         .arg(clipSpec.seconds)
-        .arg(clipSpec.indexFirst);
+        .arg(clipSpec.indexFirst)
+        .arg(clipSpec.width)
+        .arg(clipSpec.height)
+        .arg(clipSpec.pixelFormat, clipSpec.audioCodec, clipSpec.exactRate)
+        .replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+QString rateOf(const ClipSpec& clipSpec) {
+    return clipSpec.exactRate.isEmpty() ? QString::number(clipSpec.framesPerSecond)
+                                        : clipSpec.exactRate;
 }
 
 } // namespace
@@ -70,24 +79,23 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
                              "-f",
                              "lavfi",
                              "-i",
-                             QStringLiteral("testsrc=size=320x180:rate=%1:duration=%2")
-                                 .arg(clipSpec.framesPerSecond)
-                                 .arg(duration)};
+                             QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+                                 .arg(clipSpec.width)
+                                 .arg(clipSpec.height)
+                                 .arg(rateOf(clipSpec), duration)};
     if (clipSpec.withAudio) {
         arguments
             << "-f"
             << "lavfi"
             << "-i"
             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)
-            << "-c:a"
-            << "aac";
+            << "-c:a" << clipSpec.audioCodec;
     }
     arguments << "-c:v"
               << "libx264"
               << "-preset"
               << "ultrafast"
-              << "-pix_fmt"
-              << "yuv420p";
+              << "-pix_fmt" << clipSpec.pixelFormat;
     if (clipSpec.indexFirst) {
         arguments << "-movflags"
                   << "+faststart";
@@ -101,7 +109,7 @@ bool copyClip(const QString& path, const ClipSpec& clipSpec) {
     static QHash<QString, QString> made;
     const QString key = cacheKey(clipSpec);
     if (!made.contains(key)) {
-        const QString original = cache.filePath(key + QStringLiteral(".mp4"));
+        const QString original = cache.filePath(key + QLatin1Char('.') + clipSpec.container);
         if (!makeClip(original, clipSpec)) {
             return false;
         }

@@ -14,9 +14,17 @@ struct ClipSpec {
     double seconds = 1.0;
     // The index (moov) before the media data, so a file cut short still opens.
     bool indexFirst = false;
+    int width = 320;
+    int height = 180;
+    QString pixelFormat = QStringLiteral("yuv420p"); // "yuv420p10le": 10-bit H.264
+    QString audioCodec = QStringLiteral("aac");      // "pcm_s24le" needs the "mov" container
+    QString container = QStringLiteral("mp4");       // the cached copy's extension
+    // The rate as a fraction ("30000/1001"); empty: framesPerSecond.
+    QString exactRate{};
 };
 
-// Writes a 320x180 H.264 (+ AAC) MP4 to `path`; false (with a test warning) on failure.
+// Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says
+// otherwise; false (with a test warning) on failure.
 bool makeClip(const QString& path, const ClipSpec& clipSpec = {});
 
 // Copies a clip made once per clipSpec and process, which is much faster than encoding again.

@@ -12,13 +12,20 @@ struct MediaInfo {
     QString problem;       // why not, in ffprobe's words, when it could not
     bool hasVideo = false;
     bool hasAudio = false;
+    QString videoCodec;  // ffprobe's codec name: "h264", "dnxhd"
+    QString pixelFormat; // "yuv420p", "yuv422p10le"
     int width = 0;
     int height = 0;
     FrameRate frameRate;
+    QString audioCodec; // "aac", "pcm_s24le"
     int audioSampleRate = 0;
     int audioChannels = 0;
     double durationSeconds = 0.0;
     qint64 sizeBytes = 0;
+
+    // Bits per colour component of the video, from its pixel format: 8 for "yuv420p", 10 for
+    // "yuv422p10le" or "p010le"; 8 when the format is unknown.
+    int bitDepth() const;
 };
 
 } // namespace Reelprep

@@ -1,0 +1,22 @@
+#include "MediaInfo.h"
+
+#include <QRegularExpression>
+
+namespace Reelprep {
+
+// Deeper formats name their depth before the byte order: "yuv422p10le", "p010le", "gray12be".
+// Packed RGB names the bits of a whole pixel instead ("rgb48le"), which is 16 per component.
+int MediaInfo::bitDepth() const {
+    static const QRegularExpression Deep(QStringLiteral("(\\d+)(le|be)$"));
+    const QRegularExpressionMatch match = Deep.match(pixelFormat);
+    if (!match.hasMatch()) {
+        return 8;
+    }
+    const int bits = match.captured(1).toInt();
+    if (bits == 48 || bits == 64) {
+        return 16;
+    }
+    return bits > 8 && bits <= 16 ? bits : 8;
+}
+
+} // namespace Reelprep

@@ -1,0 +1,200 @@
+#include "OutputFormat.h"
+
+#include <algorithm>
+
+namespace Reelprep {
+
+namespace {
+
+// Scales to at most ProxyLongSide displayed pixels on the long side, never up, with square
+// pixels and even sizes (4:2:2 needs an even width, 4:2:0 sources an even height too). ffmpeg
+// reads the filter's quotes itself; no shell is involved.
+const QString ProxyScale = QStringLiteral(" -vf scale='2*trunc(iw*sar*min(1,%1/max(iw*sar,ih))/2)'"
+                                          ":'2*trunc(ih*min(1,%1/max(iw*sar,ih))/2)',setsar=1")
+                               .arg(ProxyLongSide);
+
+constexpr Keeps WhatMovKeeps =
+    Keeps::Rotation | Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks;
+
+QList<OutputFormat> makeTable() {
+    QList<OutputFormat> table;
+    OutputFormat copy{.id = QStringLiteral("copy"),
+                      .kind = JobKind::Plain,
+                      .label = QStringLiteral("No recompression"),
+                      .description = QStringLiteral("The video stream copied as it is into an "
+                                                    "AVI, with uncompressed audio."),
+                      .extension = QStringLiteral("avi"),
+                      .videoOption = QStringLiteral(" -vcodec copy"),
+                      .audio = AudioCodec::Pcm16,
+                      .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks};
+    table << copy;
+
+    OutputFormat huffyuv{.id = QStringLiteral("huffyuv"),
+                         .kind = JobKind::HQ,
+                         .label = QStringLiteral("HuffYUV"),
+                         .description =
+                             QStringLiteral("Robust and well know lossless codec but need an "
+                                            "YV12->YUY2 conversion (slower)."),
+                         .extension = QStringLiteral("avi"),
+                         .videoOption = QStringLiteral(" -vcodec huffyuv -pix_fmt yuv422p"),
+                         .audio = AudioCodec::Pcm16,
+                         .writtenCodec = QStringLiteral("huffyuv"),
+                         .bytesPerPixel = 0.6,
+                         .evenWidth = true,
+                         .keeps = Keeps::AudioTracks};
+    table << huffyuv;
+
+    OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
+                         .kind = JobKind::HQ,
+                         .label = QStringLiteral("FFVHuff"),
+                         .description =
+                             QStringLiteral("(not so)Experimental YV12 lossless codec, need a "
+                                            "well-configured FFDSHOW/VFW installation. Compress "
+                                            "better and faster than HuffYUV."),
+                         .extension = QStringLiteral("avi"),
+                         .videoOption = QStringLiteral(" -strict -2 -vcodec ffvhuff -pred 2"),
+                         .audio = AudioCodec::Pcm16,
+                         .writtenCodec = QStringLiteral("ffvhuff"),
+                         .bytesPerPixel = 0.6,
+                         .keeps = Keeps::DeepColour | Keeps::AudioTracks};
+    table << ffvhuff;
+
+    OutputFormat dnxhr{
+        .id = QStringLiteral("dnxhr"),
+        .kind = JobKind::HQ,
+        .label = QStringLiteral("DNxHR"),
+        .description = QStringLiteral("DNxHR HQ (HQX, 10-bit, from deeper clips) in a .mov: "
+                                      "opens in DaVinci Resolve on Linux and edits smoothly "
+                                      "in Kdenlive and Shotcut."),
+        .extension = QStringLiteral("mov"),
+        .videoOption = QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p"),
+        .deepVideoOption =
+            QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10le"),
+        .audio = AudioCodec::PcmAsSource,
+        .writtenCodec = QStringLiteral("dnxhd"),
+        .bytesPerPixel = 0.45,
+        .minWidth = 256,
+        .minHeight = 120,
+        // ffmpeg's DNxHR encoder has no interlaced mode.
+        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks};
+    table << dnxhr;
+
+    OutputFormat prores{
+        .id = QStringLiteral("prores"),
+        .kind = JobKind::HQ,
+        .label = QStringLiteral("ProRes"),
+        .description = QStringLiteral("ProRes 422 HQ, 10-bit, in a .mov: opens in DaVinci "
+                                      "Resolve on Linux and most editors; slow to encode."),
+        .extension = QStringLiteral("mov"),
+        .videoOption =
+            QStringLiteral(" -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le"),
+        .audio = AudioCodec::PcmAsSource,
+        .writtenCodec = QStringLiteral("prores"),
+        .bytesPerPixel = 0.45,
+        .keeps = WhatMovKeeps};
+    table << prores;
+
+    OutputFormat ffv1{
+        .id = QStringLiteral("ffv1"),
+        .kind = JobKind::HQ,
+        .label = QStringLiteral("FFV1"),
+        .description = QStringLiteral("FFV1 lossless in a .mkv, the clip's bit depth and "
+                                      "colour kept, checksums in every slice: smaller than "
+                                      "HuffYUV; for Kdenlive, Shotcut and archives."),
+        .extension = QStringLiteral("mkv"),
+        // No slice count: the encoder picks one the frame size allows.
+        .videoOption = QStringLiteral(" -vcodec ffv1 -level 3 -g 1 -slicecrc 1"),
+        .audio = AudioCodec::PcmAsSource,
+        .writtenCodec = QStringLiteral("ffv1"),
+        .bytesPerPixel = 0.6,
+        .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks};
+    table << ffv1;
+
+    OutputFormat mpeg1{
+        .id = QStringLiteral("mpeg1"),
+        .kind = JobKind::LQ,
+        .label = QStringLiteral("MPEG1"),
+        .description = QStringLiteral("MPEG-1 at CIF size, 16:9, with MP2 audio: small and "
+                                      "light to play, but DaVinci Resolve does not read it."),
+        .extension = QStringLiteral("mpg"),
+        .videoOption =
+            QStringLiteral(" -vcodec mpeg1video -b:v %1k -aspect 16:9 -s cif").arg(LQVideoKbps),
+        .audio = AudioCodec::Mp2,
+        .writtenCodec = QStringLiteral("mpeg1video"),
+        .videoKbps = LQVideoKbps,
+        .mpeg1FrameRates = true,
+        .keeps = Keeps::AudioTracks};
+    table << mpeg1;
+
+    OutputFormat dnxhrLB{
+        .id = QStringLiteral("dnxhr-lb"),
+        .kind = JobKind::LQ,
+        .label = QStringLiteral("DNxHR LB"),
+        .description = QStringLiteral("DNxHR LB in a .mov, at most 960 pixels on the long "
+                                      "side: a proxy DaVinci Resolve on Linux opens."),
+        .extension = QStringLiteral("mov"),
+        .videoOption =
+            QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p") + ProxyScale,
+        .audio = AudioCodec::PcmAsSource,
+        .writtenCodec = QStringLiteral("dnxhd"),
+        .bytesPerPixel = 0.1,
+        .proxySize = true,
+        .minWidth = 256,
+        .minHeight = 120,
+        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks};
+    table << dnxhrLB;
+
+    OutputFormat proresProxy{
+        .id = QStringLiteral("prores-proxy"),
+        .kind = JobKind::LQ,
+        .label = QStringLiteral("ProRes Proxy"),
+        .description = QStringLiteral("ProRes 422 Proxy in a .mov, at most 960 pixels on the "
+                                      "long side: a proxy for DaVinci Resolve and most "
+                                      "editors."),
+        .extension = QStringLiteral("mov"),
+        .videoOption = QStringLiteral(" -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt "
+                                      "yuv422p10le") +
+                       ProxyScale,
+        .audio = AudioCodec::PcmAsSource,
+        .writtenCodec = QStringLiteral("prores"),
+        .bytesPerPixel = 0.1,
+        .proxySize = true,
+        .keeps = WhatMovKeeps};
+    table << proresProxy;
+    return table;
+}
+
+} // namespace
+
+const QString& OutputFormat::videoOptionFor(int bitDepth) const {
+    return bitDepth > 8 && !deepVideoOption.isEmpty() ? deepVideoOption : videoOption;
+}
+
+const QList<OutputFormat>& outputFormats() {
+    static const QList<OutputFormat> table = makeTable();
+    return table;
+}
+
+QList<const OutputFormat*> outputFormatsOf(JobKind kind) {
+    QList<const OutputFormat*> formats;
+    for (const OutputFormat& format : outputFormats()) {
+        if (format.kind == kind) {
+            formats << &format;
+        }
+    }
+    return formats;
+}
+
+const OutputFormat* findOutputFormat(QStringView id) {
+    const QList<OutputFormat>& table = outputFormats();
+    const auto found = std::find_if(table.begin(), table.end(), [id](const OutputFormat& format) {
+        return id.compare(format.id, Qt::CaseInsensitive) == 0;
+    });
+    return found == table.end() ? nullptr : &*found;
+}
+
+const OutputFormat& defaultOutputFormat(JobKind kind) {
+    return *outputFormatsOf(kind).constFirst();
+}
+
+} // namespace Reelprep

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "JobKind.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace Reelprep {
+
+// What an output's container and codec can keep of its source, for the notes that say what
+// a job leaves behind.
+enum class Keeps : unsigned {
+    Nothing = 0,
+    Rotation = 1U << 0,    // a rotation flag
+    Timecode = 1U << 1,    // a start timecode
+    FieldOrder = 1U << 2,  // interlaced fields, with their order recorded
+    DeepColour = 1U << 3,  // more than 8 bits per component
+    AudioTracks = 1U << 4, // more than one audio track
+};
+constexpr Keeps operator|(Keeps a, Keeps b) {
+    return Keeps(unsigned(a) | unsigned(b));
+}
+constexpr bool keeps(Keeps set, Keeps property) {
+    return (unsigned(set) & unsigned(property)) != 0;
+}
+
+// How a format's audio is written when the job keeps audio.
+enum class AudioCodec {
+    Pcm16,       // " -acodec pcm_s16le"
+    PcmAsSource, // 24-bit PCM from a 24-bit PCM source, else 16-bit
+    Mp2,         // MPEG-1 Layer II at 44.1 kHz, LQAudioKbps
+};
+
+// One output format: everything the window, the command line, the job table, the disk guard
+// and the output check need to know of it. Rows live in outputFormats(); adding a format is
+// adding a row there.
+struct OutputFormat {
+    QString id{}; // "dnxhr": the command line's name and what the settings store
+    JobKind kind = JobKind::Plain;
+    QString label{};       // the window's list item: "DNxHR"
+    QString description{}; // shown below the list
+    QString extension{};   // "mov", lower case
+    // ffmpeg's video options (each begins with a space) for a source of 8 bits per
+    // component, and for a deeper one; `deepVideoOption` empty: the same for both.
+    QString videoOption{};
+    QString deepVideoOption{};
+    AudioCodec audio = AudioCodec::Pcm16;
+    QString writtenCodec{}; // ffprobe's name of the video codec it writes; empty: the input's
+    // The disk guard's size of the video: bytes per pixel of each written frame, or a fixed
+    // bit rate; neither: the input's own size (a stream copy).
+    double bytesPerPixel = 0.0;
+    int videoKbps = 0;
+    // Scaled to a proxy size (ProxySize) rather than written at the source's size.
+    bool proxySize = false;
+    // Frame rates outside MPEG-1's set are changed to 25 or 30 fps.
+    bool mpeg1FrameRates = false;
+    // The smallest frame the encoder takes, and whether it needs an even width.
+    int minWidth = 0;
+    int minHeight = 0;
+    bool evenWidth = false;
+    Keeps keeps = Keeps::Nothing;
+
+    // The video option for a source of `bitDepth` bits per component.
+    const QString& videoOptionFor(int bitDepth) const;
+};
+
+// Every format, plain first, then HQ and LQ, each kind's default first.
+const QList<OutputFormat>& outputFormats();
+// The formats of one kind, in the table's order.
+QList<const OutputFormat*> outputFormatsOf(JobKind kind);
+// The format with this id (any letter case), or nullptr.
+const OutputFormat* findOutputFormat(QStringView id);
+// The plain copy, HuffYUV and MPEG-1: each kind's first row.
+const OutputFormat& defaultOutputFormat(JobKind kind);
+
+// The LQ proxy's bit rates in kbit/s: the MPEG-1 row's options carry them, and the disk-space
+// estimate reads them too.
+inline constexpr int LQVideoKbps = 3000;
+inline constexpr int LQAudioKbps = 128;
+// A proxy's longest displayed side at most, in pixels.
+inline constexpr int ProxyLongSide = 960;
+
+} // namespace Reelprep

@@ -1,0 +1,110 @@
+#include "SourceFit.h"
+
+#include "JobTable.h"
+#include "OutputFormat.h"
+
+#include <algorithm>
+
+namespace Reelprep {
+
+namespace {
+
+bool isPcm24(const QString& codec) {
+    return codec.startsWith(QStringLiteral("pcm_s24"));
+}
+
+QString fittedAudioOption(const Job& job, const MediaInfo& input) {
+    if (job.keepsAudio && job.format->audio == AudioCodec::PcmAsSource &&
+        isPcm24(input.audioCodec)) {
+        return Pcm24Option;
+    }
+    return job.audioOption;
+}
+
+QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
+    QString option = job.format->videoOptionFor(input.bitDepth());
+    if (!job.format->mpeg1FrameRates) {
+        return option;
+    }
+    const QString rate = input.frameRate.mpeg1Substitute();
+    if (rate.isEmpty()) {
+        return option;
+    }
+    notes << QStringLiteral("Note: the input runs at %1 fps, which MPEG-1 cannot carry; the LQ "
+                            "output gets %2 fps.")
+                 .arg(QString::number(input.frameRate.value(), 'g', 6), rate);
+    return option + QStringLiteral(" -r ") + rate;
+}
+
+FrameSize writtenFrame(const OutputFormat& format, const MediaInfo& input) {
+    return format.proxySize ? proxyFrameSize(input.width, input.height)
+                            : FrameSize{input.width, input.height};
+}
+
+bool takes(const OutputFormat& format, const MediaInfo& input) {
+    const FrameSize frame = writtenFrame(format, input);
+    return frame.width >= format.minWidth && frame.height >= format.minHeight &&
+           (!format.evenWidth || frame.width % 2 == 0);
+}
+
+QString limitText(const OutputFormat& format) {
+    QStringList limits;
+    if (format.minWidth > 0 || format.minHeight > 0) {
+        limits << QStringLiteral("a frame of at least %1x%2")
+                      .arg(format.minWidth)
+                      .arg(format.minHeight);
+    }
+    if (format.evenWidth) {
+        limits << QStringLiteral("an even width");
+    }
+    return limits.join(QStringLiteral(" and "));
+}
+
+// Names the first format of the same kind that takes the frame.
+QString refusalFor(const OutputFormat& format, const MediaInfo& input) {
+    const FrameSize frame = writtenFrame(format, input);
+    QString text = QStringLiteral("%1 needs %2; this clip gives %3x%4")
+                       .arg(format.label, limitText(format))
+                       .arg(frame.width)
+                       .arg(frame.height);
+    for (const OutputFormat* other : outputFormatsOf(format.kind)) {
+        if (takes(*other, input)) {
+            return text + QStringLiteral(". %1 (%2) takes it").arg(other->label, other->id);
+        }
+    }
+    return text;
+}
+
+// Dimensions a probe could not tell are not held against the clip.
+bool frameKnown(const MediaInfo& input) {
+    return input.width > 0 && input.height > 0;
+}
+
+} // namespace
+
+SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
+    SourceFit fit{job, {}, {}};
+    if (job.format == nullptr || !input.readable) {
+        return fit;
+    }
+    if (frameKnown(input) && !takes(*job.format, input)) {
+        fit.refusal = refusalFor(*job.format, input);
+        return fit;
+    }
+    const QString video = fittedVideoOption(job, input, fit.notes);
+    const QString audio = fittedAudioOption(job, input);
+    if (video != job.videoOption || audio != job.audioOption) {
+        fit.job = withOptions(job, video, audio);
+    }
+    return fit;
+}
+
+FrameSize proxyFrameSize(int width, int height) {
+    const double scale = std::min(1.0, double(ProxyLongSide) / std::max({width, height, 1}));
+    const auto even = [scale](int side) {
+        return 2 * int(side * scale / 2.0);
+    };
+    return {even(width), even(height)};
+}
+
+} // namespace Reelprep

@@ -1,0 +1,146 @@
+// Each edit and proxy format through the real engine and the real ffmpeg, from an 8-bit H.264
+// clip with AAC and from a 10-bit one with 24-bit PCM: what ffprobe finds in the output, and
+// that ffmpeg decodes it end to end without an error.
+#include "JobTable.h"
+#include "OutputFormat.h"
+#include "OutputKinds.h"
+#include "RunRecorder.h"
+#include "TestMedia.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Reelprep;
+
+class FormatRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesEachFormat_data();
+    void writesEachFormat();
+};
+
+namespace {
+
+TestMedia::ClipSpec eightBit() {
+    TestMedia::ClipSpec clip;
+    clip.exactRate = "30000/1001";
+    return clip;
+}
+
+TestMedia::ClipSpec tenBit() {
+    TestMedia::ClipSpec clip;
+    clip.pixelFormat = "yuv420p10le";
+    clip.audioCodec = "pcm_s24le";
+    clip.container = "mov";
+    return clip;
+}
+
+TestMedia::ClipSpec large() {
+    TestMedia::ClipSpec clip;
+    clip.width = 1280;
+    clip.height = 720;
+    return clip;
+}
+
+QString formatName(const QString& path) {
+    QByteArray output;
+    TestMedia::runProgram(
+        "ffprobe",
+        {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", path},
+        &output);
+    return QString::fromUtf8(output).trimmed();
+}
+
+// ffmpeg reads every frame and says nothing at the "error" level.
+QString decodeErrors(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        return "ffmpeg failed";
+    }
+    return QString::fromUtf8(ffmpeg.readAllStandardError());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestMedia::ClipSpec)
+
+void FormatRunTest::writesEachFormat_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("audioCodec");
+
+    const QSize small(320, 180);
+    const QString mov = "mov,mp4,m4a,3gp,3g2,mj2";
+    QTest::newRow("DNxHR HQ, 8-bit") << "dnxhr" << eightBit() << "dnxhd"
+                                     << "DNXHR HQ"
+                                     << "yuv422p" << small << mov << "pcm_s16le";
+    QTest::newRow("DNxHR HQX, 10-bit") << "dnxhr" << tenBit() << "dnxhd"
+                                       << "DNXHR HQX"
+                                       << "yuv422p10le" << small << mov << "pcm_s24le";
+    QTest::newRow("ProRes 422 HQ, 8-bit") << "prores" << eightBit() << "prores"
+                                          << "HQ"
+                                          << "yuv422p10le" << small << mov << "pcm_s16le";
+    QTest::newRow("FFV1, 8-bit") << "ffv1" << eightBit() << "ffv1"
+                                 << ""
+                                 << "yuv420p" << small << "matroska,webm"
+                                 << "pcm_s16le";
+    QTest::newRow("FFV1, 10-bit") << "ffv1" << tenBit() << "ffv1"
+                                  << ""
+                                  << "yuv420p10le" << small << "matroska,webm"
+                                  << "pcm_s24le";
+    QTest::newRow("FFVHuff, 10-bit") << "ffvhuff" << tenBit() << "ffvhuff"
+                                     << ""
+                                     << "yuv420p10le" << small << "avi"
+                                     << "pcm_s16le";
+    QTest::newRow("DNxHR LB proxy of 720p") << "dnxhr-lb" << large() << "dnxhd"
+                                            << "DNXHR LB"
+                                            << "yuv422p" << QSize(960, 540) << mov << "pcm_s16le";
+    QTest::newRow("DNxHR LB proxy, never larger") << "dnxhr-lb" << eightBit() << "dnxhd"
+                                                  << "DNXHR LB"
+                                                  << "yuv422p" << small << mov << "pcm_s16le";
+    QTest::newRow("ProRes Proxy of 720p") << "prores-proxy" << large() << "prores"
+                                          << "Proxy"
+                                          << "yuv422p10le" << QSize(960, 540) << mov << "pcm_s16le";
+}
+
+void FormatRunTest::writesEachFormat() {
+    QFETCH(QString, id);
+    QFETCH(TestMedia::ClipSpec, clip);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("clip." + clip.container);
+    QVERIFY(TestMedia::copyClip(input, clip));
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatHQ = options.formatLQ = id;
+    const QList<Job> ofFormat = CreateArgsList({input}, options);
+
+    const RunRecord record = runToEnd(ofFormat);
+
+    QVERIFY(record.finished);
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    const QString output = ofFormat.first().output;
+    const QJsonObject video = TestMedia::videoStream(output);
+    QTEST(video.value("codec_name").toString(), "codec");
+    QTEST(video.value("profile").toString().replace("unknown", ""), "profile");
+    QTEST(video.value("pix_fmt").toString(), "pixelFormat");
+    QTEST(QSize(video.value("width").toInt(), video.value("height").toInt()), "size");
+    QCOMPARE(video.value("r_frame_rate").toString(),
+             clip.exactRate.isEmpty() ? QString::number(clip.framesPerSecond) + "/1"
+                                      : clip.exactRate);
+    QTEST(formatName(output), "container");
+    QTEST(TestMedia::audioStream(output).value("codec_name").toString(), "audioCodec");
+    QCOMPARE(decodeErrors(output), QString());
+}
+
+QTEST_GUILESS_MAIN(FormatRunTest)
+#include "FormatRunTest.moc"

@@ -1,0 +1,208 @@
+// The output formats as the job table builds them and fits them to a probed source: one row per
+// format, so that a format added to the table without a row here fails.
+#include "OutputFormat.h"
+
+#include "JobTable.h"
+#include "OutputKinds.h"
+#include "SourceFit.h"
+
+#include <QTest>
+
+using namespace Reelprep;
+
+class OutputFormatTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buildsEachFormat_data();
+    void buildsEachFormat();
+    void refusesFramesTheEncoderCannotTake_data();
+    void refusesFramesTheEncoderCannotTake();
+    void sizesProxies_data();
+    void sizesProxies();
+    void readsBitDepthFromPixelFormat_data();
+    void readsBitDepthFromPixelFormat();
+};
+
+namespace {
+
+const QString Proxy = " -vf scale='2*trunc(iw*sar*min(1,960/max(iw*sar,ih))/2)'"
+                      ":'2*trunc(ih*min(1,960/max(iw*sar,ih))/2)',setsar=1";
+
+MediaInfo source(int width, int height, const QString& pixelFormat, const QString& audioCodec) {
+    MediaInfo info;
+    info.readable = info.hasVideo = info.hasAudio = true;
+    info.width = width;
+    info.height = height;
+    info.frameRate = {30000, 1001};
+    info.pixelFormat = pixelFormat;
+    info.audioCodec = audioCodec;
+    info.durationSeconds = 2.0;
+    return info;
+}
+
+Job jobFor(const QString& id, const QString& input = "/v/Trip.MP4") {
+    const OutputFormat* format = findOutputFormat(id);
+    JobOptions options = onlyKind(format->kind);
+    options.formatHQ = options.formatLQ = id;
+    return CreateArgsList({input}, options).first();
+}
+
+QString optionsOf(const Job& job) {
+    return job.videoOption + job.audioOption;
+}
+
+QStringList formatIds() {
+    QStringList ids;
+    for (const OutputFormat& format : outputFormats()) {
+        ids << format.id;
+    }
+    return ids;
+}
+
+} // namespace
+
+void OutputFormatTest::buildsEachFormat_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("output");      // for /v/Trip.MP4
+    QTest::addColumn<QString>("lowerOutput"); // for /v/trip.mp4
+    QTest::addColumn<QString>("options");     // 8-bit source with AAC
+    QTest::addColumn<QString>("deepOptions"); // 10-bit source with 24-bit PCM
+
+    // Rows are named by id, and each row's id is its format's.
+    QStringList named;
+    const auto row = [&named](const char* id) -> QTestData& {
+        named << id;
+        return QTest::newRow(id) << QString(id);
+    };
+    const QString pcm = " -acodec pcm_s16le";
+    const QString pcm24 = " -acodec pcm_s24le";
+    row("copy") << "/v/Trip.AVI"
+                << "/v/trip.avi"
+                << " -vcodec copy" + pcm << " -vcodec copy" + pcm;
+    row("huffyuv") << "/v/Trip_HQ.AVI"
+                   << "/v/trip_hq.avi"
+                   << " -vcodec huffyuv -pix_fmt yuv422p" + pcm
+                   << " -vcodec huffyuv -pix_fmt yuv422p" + pcm;
+    row("ffvhuff") << "/v/Trip_HQ.AVI"
+                   << "/v/trip_hq.avi"
+                   << " -strict -2 -vcodec ffvhuff -pred 2" + pcm
+                   << " -strict -2 -vcodec ffvhuff -pred 2" + pcm;
+    row("dnxhr") << "/v/Trip_HQ.MOV"
+                 << "/v/trip_hq.mov"
+                 << " -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p" + pcm
+                 << " -vcodec dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10le" + pcm24;
+    row("prores") << "/v/Trip_HQ.MOV"
+                  << "/v/trip_hq.mov"
+                  << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm
+                  << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm24;
+    row("ffv1") << "/v/Trip_HQ.MKV"
+                << "/v/trip_hq.mkv"
+                << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm
+                << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm24;
+    const QString mpeg1 = " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar "
+                          "44100 -b:a 128k";
+    row("mpeg1") << "/v/Trip_LQ.MPG"
+                 << "/v/trip_lq.mpg" << mpeg1 << mpeg1;
+    row("dnxhr-lb") << "/v/Trip_LQ.MOV"
+                    << "/v/trip_lq.mov"
+                    << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm
+                    << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm24;
+    row("prores-proxy") << "/v/Trip_LQ.MOV"
+                        << "/v/trip_lq.mov"
+                        << " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" +
+                               Proxy + pcm
+                        << " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" +
+                               Proxy + pcm24;
+
+    // A format without a row, or a row without a format, fails here.
+    QCOMPARE(named, formatIds());
+}
+
+void OutputFormatTest::buildsEachFormat() {
+    QFETCH(QString, id);
+    const Job job = jobFor(id);
+    QCOMPARE(job.format, findOutputFormat(id));
+    QTEST(job.output, "output");
+    QTEST(jobFor(id, "/v/trip.mp4").output, "lowerOutput");
+    QTEST(optionsOf(job), "options");
+    QCOMPARE(job.arguments.last(), job.output);
+
+    const SourceFit plain = SourceFit::of(job, source(1920, 1080, "yuv420p", "aac"));
+    QVERIFY(plain.refusal.isEmpty());
+    QTEST(optionsOf(plain.job), "options");
+    const SourceFit deep = SourceFit::of(job, source(1920, 1080, "yuv420p10le", "pcm_s24le"));
+    QVERIFY(deep.refusal.isEmpty());
+    QTEST(optionsOf(deep.job), "deepOptions");
+    QCOMPARE(deep.job.arguments.last(), job.output);
+}
+
+void OutputFormatTest::refusesFramesTheEncoderCannotTake_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("DNxHR, 200x100")
+        << "dnxhr" << 200 << 100
+        << "DNxHR needs a frame of at least 256x120; this clip gives 200x100. HuffYUV (huffyuv) "
+           "takes it";
+    QTest::newRow("DNxHR, 256x120 is enough") << "dnxhr" << 256 << 120 << "";
+    QTest::newRow("HuffYUV, odd width")
+        << "huffyuv" << 321 << 180
+        << "HuffYUV needs an even width; this clip gives 321x180. FFVHuff (ffvhuff) takes it";
+    QTest::newRow("DNxHR LB, a proxy too flat")
+        << "dnxhr-lb" << 4000 << 400
+        << "DNxHR LB needs a frame of at least 256x120; this clip gives 960x96. MPEG1 (mpeg1) "
+           "takes it";
+    QTest::newRow("ProRes takes small frames") << "prores" << 64 << 36 << "";
+}
+
+void OutputFormatTest::refusesFramesTheEncoderCannotTake() {
+    QFETCH(QString, id);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QTEST(SourceFit::of(jobFor(id), source(width, height, "yuv420p", "aac")).refusal, "refusal");
+}
+
+void OutputFormatTest::sizesProxies_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("proxyWidth");
+    QTest::addColumn<int>("proxyHeight");
+
+    QTest::newRow("1080p") << 1920 << 1080 << 960 << 540;
+    QTest::newRow("portrait") << 1080 << 1920 << 540 << 960;
+    QTest::newRow("never larger") << 640 << 360 << 640 << 360;
+    QTest::newRow("even sizes") << 4096 << 2160 << 960 << 506;
+}
+
+void OutputFormatTest::sizesProxies() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const FrameSize size = proxyFrameSize(width, height);
+    QTEST(size.width, "proxyWidth");
+    QTEST(size.height, "proxyHeight");
+}
+
+void OutputFormatTest::readsBitDepthFromPixelFormat_data() {
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<int>("bits");
+
+    QTest::newRow("yuv420p") << "yuv420p" << 8;
+    QTest::newRow("yuv422p10le") << "yuv422p10le" << 10;
+    QTest::newRow("p010le") << "p010le" << 10;
+    QTest::newRow("yuv444p12be") << "yuv444p12be" << 12;
+    QTest::newRow("rgb48le") << "rgb48le" << 16;
+    QTest::newRow("unknown") << "" << 8;
+}
+
+void OutputFormatTest::readsBitDepthFromPixelFormat() {
+    MediaInfo info;
+    QFETCH(QString, pixelFormat);
+    info.pixelFormat = pixelFormat;
+    QTEST(info.bitDepth(), "bits");
+}
+
+QTEST_GUILESS_MAIN(OutputFormatTest)
+#include "OutputFormatTest.moc"
