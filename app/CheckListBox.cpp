@@ -29,16 +29,13 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
 
 // The row is made whole before it joins the list, which then signals once rather than three
 // times: it counts when thousands of rows come at once.
-void CheckListBox::addUncheckedItem(const QString& text) {
-    auto* item = new QListWidgetItem(text);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    addItem(item);
-}
-
-void CheckListBox::addUncheckedItems(const QStringList& texts) {
+void CheckListBox::addUncheckedItems(const QStringList& texts, const QString& addedFolder) {
     for (const QString& text : texts) {
-        addUncheckedItem(text);
+        auto* item = new QListWidgetItem(text);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(AddedFolderRole, addedFolder);
+        addItem(item);
     }
 }
 

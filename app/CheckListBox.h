@@ -17,10 +17,12 @@ class CheckListBox : public QListWidget {
 public:
     explicit CheckListBox(QWidget* parent = nullptr);
 
-    // Appends an unchecked row.
-    void addUncheckedItem(const QString& text);
-    // Appends unchecked rows, in order.
-    void addUncheckedItems(const QStringList& texts);
+    // The role under which a row keeps the folder its file was added with (empty for a file
+    // added on its own), for outputs placed under an output folder.
+    static constexpr int AddedFolderRole = Qt::UserRole + 1;
+
+    // Appends unchecked rows, in order, each remembering `addedFolder`.
+    void addUncheckedItems(const QStringList& texts, const QString& addedFolder);
     // The checked rows, first to last.
     QList<QPersistentModelIndex> checkedRows() const;
 

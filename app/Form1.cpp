@@ -8,7 +8,7 @@
 #include "JobTable.h"
 #include "LogView.h"
 #include "OutputFormat.h"
-#include "OutputNames.h"
+#include "OutputPlacement.h"
 #include "ProbeHelper.h"
 #include "RunController.h"
 #include "SubDirectoryField.h"
@@ -97,6 +97,8 @@ void Form1::rememberOptions() {
     m_settings.remember(HQ_sub_dir, QStringLiteral("subFolders/hqName"));
     m_settings.remember(check_adddir_lq, QStringLiteral("subFolders/lq"));
     m_settings.remember(LQ_sub_dir, QStringLiteral("subFolders/lqName"));
+    m_settings.remember(check_proxy_name, QStringLiteral("subFolders/lqNamedAsClip"));
+    m_settings.remember(textBox_output_dir, QStringLiteral("outputs/folder"));
     m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.restore(this);
@@ -120,6 +122,7 @@ void Form1::connectHandlers() {
     connect(select_all, &QCheckBox::toggled, this, &Form1::select_all_CheckedChanged);
     connect(button_clear, &QPushButton::clicked, this, &Form1::button_clear_Click);
     connect(button_run, &QPushButton::clicked, this, &Form1::button_run_Click);
+    connect(button_output_dir, &QPushButton::clicked, this, &Form1::button_output_dir_Click);
     connect(check_no_audio, &QCheckBox::toggled, this, &Form1::check_no_audio_CheckedChanged);
     connect(check_gen_LQ, &QCheckBox::toggled, this, &Form1::check_gen_LQ_CheckedChanged);
     connect(combo_codec_HQ, &QComboBox::currentIndexChanged, this,
@@ -156,7 +159,7 @@ void Form1::onFolderListed(const QString& folder, const QStringList& files,
     if (!folder.isEmpty()) {
         DirFileListing = files;
     }
-    MP4ListBox->addUncheckedItems(files);
+    MP4ListBox->addUncheckedItems(files, folder);
     for (const QString& problem : problems) {
         logNote(problem);
     }
@@ -167,10 +170,7 @@ void Form1::onFolderListed(const QString& folder, const QStringList& files,
 FolderListing::Options Form1::listingOptions() const {
     FolderListing::Options options;
     options.recursive = check_subfolders->isChecked();
-    const SubDirectoryName hq = m_subDirectoryHQ->name();
-    const SubDirectoryName lq = m_subDirectoryLQ->name();
-    options.skippedFolderNames = {hq.isValid() ? hq.name() : HQSubDirectory.chopped(1),
-                                  lq.isValid() ? lq.name() : LQSubDirectory.chopped(1)};
+    skipOutputFolders(options, readOptions());
     return options;
 }
 
@@ -279,7 +279,7 @@ void Form1::button_run_Click() {
         m_dialogs.showMessage(this, NothingToDo, QMessageBox::Warning);
         return;
     }
-    if (const QString problems = subDirectoryProblems(); !problems.isEmpty()) {
+    if (const QString problems = optionProblems(); !problems.isEmpty()) {
         tabControl1->setCurrentWidget(tabPage3);
         m_dialogs.showMessage(this, problems, QMessageBox::Warning);
         return;
@@ -297,29 +297,51 @@ void Form1::button_run_Click() {
 // path's position, which is its row even where two rows hold the same path.
 Form1::CheckedJobs Form1::jobsOfCheckedRows() const {
     const QList<QPersistentModelIndex> rows = MP4ListBox->checkedRows();
-    QStringList paths;
+    QList<InputFile> inputs;
     for (const QPersistentModelIndex& row : rows) {
-        paths << row.data().toString();
+        inputs << InputFile(row.data().toString(),
+                            row.data(CheckListBox::AddedFolderRole).toString());
     }
     CheckedJobs checked;
-    checked.jobs = CreateArgsList(paths, readOptions());
+    checked.jobs = CreateArgsList(inputs, readOptions());
     for (const Job& job : checked.jobs) {
         checked.rows << rows.at(job.inputIndex);
     }
     return checked;
 }
 
-// Only a field that this run would use stops it.
-QString Form1::subDirectoryProblems() const {
+// Only a field that this run would use stops it. The output folder is made here if it is
+// missing.
+QString Form1::optionProblems() const {
     QStringList problems;
     if (check_gen_HQ->isChecked() && check_adddir_hq->isChecked()) {
         problems << m_subDirectoryHQ->problem();
     }
-    if (check_gen_LQ->isChecked() && check_adddir_lq->isChecked()) {
+    if (check_gen_LQ->isChecked() &&
+        (check_adddir_lq->isChecked() || check_proxy_name->isChecked())) {
         problems << m_subDirectoryLQ->problem();
+    }
+    if (const QString folder = outputDirectory(); !folder.isEmpty()) {
+        problems << prepareOutputDirectory(folder);
     }
     problems.removeAll(QString());
     return problems.join(QLatin1Char('\n'));
+}
+
+// The typed output folder as an absolute path; empty: beside the inputs.
+QString Form1::outputDirectory() const {
+    const QString typed = textBox_output_dir->text().trimmed();
+    return typed.isEmpty() ? QString() : QDir::current().absoluteFilePath(typed);
+}
+
+void Form1::button_output_dir_Click() {
+    const QString current = outputDirectory();
+    const QString folder = m_dialogs.chooseFolder(
+        this, current.isEmpty() || !QFileInfo(current).isDir() ? m_settings.dialogStartFolder()
+                                                               : current);
+    if (!folder.isEmpty()) {
+        textBox_output_dir->setText(folder);
+    }
 }
 
 JobOptions Form1::readOptions() const {
@@ -334,6 +356,8 @@ JobOptions Form1::readOptions() const {
     options.subDirectoryLQ = check_adddir_lq->isChecked();
     options.subDirectoryNameHQ = m_subDirectoryHQ->name().name();
     options.subDirectoryNameLQ = m_subDirectoryLQ->name().name();
+    options.proxyNamedAsClip = check_proxy_name->isChecked();
+    options.outputDirectory = outputDirectory();
     return options;
 }
 

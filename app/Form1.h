@@ -65,6 +65,7 @@ private:
     void check_gen_LQ_CheckedChanged();
     void combo_codec_HQ_SelectedIndexChanged();
     void combo_codec_LQ_SelectedIndexChanged();
+    void button_output_dir_Click();
     void MP4ListBox_UrlsDropped(const QList<QUrl>& urls);
     void MP4ListBox_DeletePressed();
 
@@ -72,8 +73,10 @@ private:
     void onFolderListed(const QString& folder, const QStringList& files,
                         const QStringList& problems);
     FolderListing::Options listingOptions() const;
-    // Why the ticked sub-folder options cannot be used; empty when they can.
-    QString subDirectoryProblems() const;
+    // Why the ticked sub-folder options or the output folder cannot be used; empty when they
+    // can.
+    QString optionProblems() const;
+    QString outputDirectory() const;
     // The jobs of the checked rows, and beside each job the row it comes from.
     struct CheckedJobs {
         QList<Job> jobs;

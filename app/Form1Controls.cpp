@@ -164,11 +164,28 @@ void Form1Controls::createOptionsPage(const DesignScale& scale) {
                         QStringLiteral("Create sub-directory for LQ files"), tabPage3);
     LQ_sub_dir =
         make<QLineEdit>(scale, "LQ_sub_dir", {8, 96, 200, 20}, QStringLiteral("MPG_LQ/"), tabPage3);
-    check_overwrite = make<QCheckBox>(scale, "check_overwrite", {8, 128, 200, 24},
+    check_proxy_name = make<QCheckBox>(scale, "check_proxy_name", {8, 116, 200, 20},
+                                       QStringLiteral("Name LQ files as their clips"), tabPage3);
+    check_proxy_name->setToolTip(
+        QStringLiteral("LQ files get their clip's own name in the LQ sub-folder (Proxy/clip.mov "
+                       "when the sub-folder is named Proxy), where editors such as DaVinci "
+                       "Resolve look for a proxy, instead of clip_lq.mov."));
+    check_overwrite = make<QCheckBox>(scale, "check_overwrite", {8, 138, 200, 22},
                                       QStringLiteral("Overwrite existing files"), tabPage3);
-    m_conversionsLabel = make<QLabel>(scale, "label_conversions", {8, 162, 136, 20},
+    m_conversionsLabel = make<QLabel>(scale, "label_conversions", {8, 164, 136, 20},
                                       QStringLiteral("Conversions at once"), tabPage3);
-    m_conversionsAtOnce = make<QSpinBox>(scale, "spin_conversions", {152, 160, 56, 22}, tabPage3);
+    m_conversionsAtOnce = make<QSpinBox>(scale, "spin_conversions", {152, 162, 56, 22}, tabPage3);
+    label_output_dir = make<QLabel>(scale, "label_output_dir", {8, 188, 112, 16},
+                                    QStringLiteral("Output folder"), tabPage3);
+    textBox_output_dir = make<QLineEdit>(scale, "textBox_output_dir", {8, 206, 200, 20}, tabPage3);
+    textBox_output_dir->setPlaceholderText(QStringLiteral("beside each input"));
+    textBox_output_dir->setToolTip(
+        QStringLiteral("Outputs go under this folder, in a folder named as each folder added, "
+                       "keeping the paths below it; a file added on its own goes straight in. "
+                       "Empty: beside each input."));
+    label_output_dir->setBuddy(textBox_output_dir);
+    button_output_dir = make<QPushButton>(scale, "button_output_dir", {128, 184, 80, 21},
+                                          QStringLiteral("Browse"), tabPage3);
     m_conversionsAtOnce->setRange(1, MaxConversionsAtOnce);
     m_conversionsLabel->setBuddy(m_conversionsAtOnce);
     m_conversionsAtOnce->setToolTip(
@@ -200,16 +217,19 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
     stackFrontToBack(
         {panel_codec_LQ, combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
-    stackFrontToBack({m_conversionsAtOnce, m_conversionsLabel, check_overwrite, LQ_sub_dir,
-                      HQ_sub_dir, check_adddir_lq, check_adddir_hq});
+    stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, m_conversionsAtOnce,
+                      m_conversionsLabel, check_overwrite, check_proxy_name, LQ_sub_dir, HQ_sub_dir,
+                      check_adddir_lq, check_adddir_hq});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,          tabControl1,        check_gen_copy,  check_gen_HQ,     check_gen_LQ,
-        check_no_audio,      check_uncomp_audio, check_mp3_audio, combo_codec_LQ,   combo_codec_HQ,
-        check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,      LQ_sub_dir,       check_overwrite,
-        m_conversionsAtOnce, textBox_mp4_dir,    button_browse,   check_subfolders, select_all,
-        button_run,          button_clear,       errorTextBox};
+        MP4ListBox,          tabControl1,        check_gen_copy,     check_gen_HQ,
+        check_gen_LQ,        check_no_audio,     check_uncomp_audio, check_mp3_audio,
+        combo_codec_LQ,      combo_codec_HQ,     check_adddir_hq,    check_adddir_lq,
+        HQ_sub_dir,          LQ_sub_dir,         check_proxy_name,   check_overwrite,
+        m_conversionsAtOnce, textBox_output_dir, button_output_dir,  textBox_mp4_dir,
+        button_browse,       check_subfolders,   select_all,         button_run,
+        button_clear,        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

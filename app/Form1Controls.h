@@ -68,9 +68,13 @@ struct Form1Controls {
     QLineEdit* HQ_sub_dir = nullptr;
     QCheckBox* check_adddir_lq = nullptr;
     QLineEdit* LQ_sub_dir = nullptr;
+    QCheckBox* check_proxy_name = nullptr;
     QCheckBox* check_overwrite = nullptr;
     QLabel* m_conversionsLabel = nullptr;
     QSpinBox* m_conversionsAtOnce = nullptr;
+    QLabel* label_output_dir = nullptr;
+    QLineEdit* textBox_output_dir = nullptr;
+    QPushButton* button_output_dir = nullptr;
 
 private:
     void createWindowControls(QWidget* window, const DesignScale& scale);

@@ -6,6 +6,7 @@
 #include "InputSelection.h"
 #include "JobListWriter.h"
 #include "JobTable.h"
+#include "OutputPlacement.h"
 #include "StatusPrinter.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,17 @@ ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrin
 ExitStatus convert(const CliOptions& options) {
     StatusPrinter printer(stderr,
                           {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose});
+    const JobOptions& jobOptions = options.jobOptions;
+    if (!jobOptions.outputDirectory.isEmpty()) {
+        if (const QString problem = prepareOutputDirectory(jobOptions.outputDirectory);
+            !problem.isEmpty()) {
+            printer.problem(QStringLiteral("reelprep-cli: ") + problem);
+            return ExitFailure;
+        }
+    }
     FolderListing::Options listing;
     listing.recursive = options.recursive;
+    skipOutputFolders(listing, jobOptions);
     const InputSelection inputs = InputSelection::collect(options.paths, listing);
     for (const QString& rejected : inputs.rejected()) {
         printer.problem(rejected);
@@ -65,7 +75,7 @@ ExitStatus convert(const CliOptions& options) {
     }
     const ExitStatus pathsStatus = inputs.rejected().isEmpty() ? ExitSuccess : ExitFailure;
 
-    const QList<Job> jobs = CreateArgsList(inputs.files(), options.jobOptions);
+    const QList<Job> jobs = CreateArgsList(inputs.files(), jobOptions);
     if (jobs.isEmpty()) {
         printer.note(QStringLiteral("Nothing to do: no MP4 files in the given paths."));
         return pathsStatus;

@@ -2,9 +2,11 @@
 
 #include "OutputFormat.h"
 #include "ProbeHelper.h"
+#include "SubDirectoryName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -13,21 +15,32 @@ namespace Reelprep {
 
 namespace {
 
+// Options that may carry a value after "=" ("--hq=dnxhr", "--lq-subdir=Proxy") or stand alone
+// ("--hq"): the option, and the hidden one that carries its value.
+struct OptionalValue {
+    QString name;      // "hq"
+    QString valueName; // "hq-format"
+};
+const std::array<OptionalValue, 4> OptionalValues = {
+    OptionalValue{QStringLiteral("hq"), QStringLiteral("hq-format")},
+    OptionalValue{QStringLiteral("lq"), QStringLiteral("lq-format")},
+    OptionalValue{QStringLiteral("hq-subdir"), QStringLiteral("hq-subdir-name")},
+    OptionalValue{QStringLiteral("lq-subdir"), QStringLiteral("lq-subdir-name")},
+};
+
 // "--hq=NAME" and "--lq=NAME" name the output's format; "--hq" alone takes the default.
 struct FormatOption {
     JobKind kind;
-    QString name;      // "hq"
-    QString valueName; // "hq-format", the hidden option that carries NAME
-    QString what;      // "HQ"
+    const OptionalValue& option;
+    QString what; // "HQ"
 };
-const std::array<FormatOption, 2> FormatOptions = {
-    FormatOption{JobKind::HQ, QStringLiteral("hq"), QStringLiteral("hq-format"),
-                 QStringLiteral("HQ")},
-    FormatOption{JobKind::LQ, QStringLiteral("lq"), QStringLiteral("lq-format"),
-                 QStringLiteral("LQ")},
-};
-const FormatOption& HQFormat = FormatOptions[0];
-const FormatOption& LQFormat = FormatOptions[1];
+const FormatOption HQFormat{JobKind::HQ, OptionalValues[0], QStringLiteral("HQ")};
+const FormatOption LQFormat{JobKind::LQ, OptionalValues[1], QStringLiteral("LQ")};
+const OptionalValue& HQSubdir = OptionalValues[2];
+const OptionalValue& LQSubdir = OptionalValues[3];
+
+const QString NamedAsClip = QStringLiteral("clip");
+const QString NamedWithSuffix = QStringLiteral("lq");
 
 // "huffyuv, ffvhuff, dnxhr, prores or ffv1"
 QString formatNames(JobKind kind) {
@@ -42,7 +55,7 @@ QString formatNames(JobKind kind) {
 
 // One line per format of the kind: its name, what it writes, the default marked.
 QString formatList(const FormatOption& option) {
-    QString list = QStringLiteral("%1 formats (--%2=NAME):\n").arg(option.what, option.name);
+    QString list = QStringLiteral("%1 formats (--%2=NAME):\n").arg(option.what, option.option.name);
     const OutputFormat& first = defaultOutputFormat(option.kind);
     for (const OutputFormat* format : outputFormatsOf(option.kind)) {
         list += QStringLiteral("  %1 %2 in .%3%4\n")
@@ -74,21 +87,39 @@ struct Options {
     QCommandLineOption copy{QStringLiteral("copy"),
                             QStringLiteral("Plain AVI, video stream copied (the default when "
                                            "no output is named).")};
-    QCommandLineOption hq{HQFormat.name,
+    QCommandLineOption hq{HQFormat.option.name,
                           QStringLiteral("HQ file for editing; --hq=NAME picks its format "
                                          "(below).")};
-    QCommandLineOption hqFormat{HQFormat.valueName, QStringLiteral("HQ format."),
+    QCommandLineOption hqFormat{HQFormat.option.valueName, QStringLiteral("HQ format."),
                                 QStringLiteral("NAME")};
-    QCommandLineOption lq{LQFormat.name,
+    QCommandLineOption lq{LQFormat.option.name,
                           QStringLiteral("LQ proxy; --lq=NAME picks its format (below).")};
-    QCommandLineOption lqFormat{LQFormat.valueName, QStringLiteral("LQ format."),
+    QCommandLineOption lqFormat{LQFormat.option.valueName, QStringLiteral("LQ format."),
                                 QStringLiteral("NAME")};
+    QCommandLineOption lqName{QStringLiteral("lq-name"),
+                              QStringLiteral("LQ file names: lq for clip_lq.EXT (the default), "
+                                             "clip for the clip's own name in the LQ "
+                                             "sub-folder (MPG_LQ/clip.EXT, or --lq-subdir=NAME), "
+                                             "where editors look for a proxy."),
+                              QStringLiteral("lq|clip")};
+    QCommandLineOption outputDir{QStringLiteral("output-dir"),
+                                 QStringLiteral("Outputs under DIR, in a folder named as each "
+                                                "folder given, keeping the paths below it; a "
+                                                "file given on its own goes straight into DIR "
+                                                "(default: beside each input)."),
+                                 QStringLiteral("DIR")};
     QCommandLineOption noAudio{QStringLiteral("no-audio"),
                                QStringLiteral("Outputs without audio.")};
-    QCommandLineOption hqSubdir{QStringLiteral("hq-subdir"),
-                                QStringLiteral("HQ files go to AVI_HQ/ beside the input.")};
-    QCommandLineOption lqSubdir{QStringLiteral("lq-subdir"),
-                                QStringLiteral("LQ files go to MPG_LQ/ beside the input.")};
+    QCommandLineOption hqSubdir{HQSubdir.name,
+                                QStringLiteral("HQ files go to AVI_HQ/ beside the input, or to "
+                                               "the folder --hq-subdir=NAME names.")};
+    QCommandLineOption hqSubdirName{HQSubdir.valueName, QStringLiteral("HQ sub-folder."),
+                                    QStringLiteral("NAME")};
+    QCommandLineOption lqSubdir{LQSubdir.name,
+                                QStringLiteral("LQ files go to MPG_LQ/ beside the input, or to "
+                                               "the folder --lq-subdir=NAME names.")};
+    QCommandLineOption lqSubdirName{LQSubdir.valueName, QStringLiteral("LQ sub-folder."),
+                                    QStringLiteral("NAME")};
     QCommandLineOption overwrite{QStringLiteral("overwrite"),
                                  QStringLiteral("Replace existing outputs once the new file is "
                                                 "complete and checked.")};
@@ -111,23 +142,24 @@ struct Options {
                            QStringLiteral("FILE")};
 
     Options() {
-        hqFormat.setFlags(QCommandLineOption::HiddenFromHelp);
-        lqFormat.setFlags(QCommandLineOption::HiddenFromHelp);
+        for (QCommandLineOption* hidden : {&hqFormat, &lqFormat, &hqSubdirName, &lqSubdirName}) {
+            hidden->setFlags(QCommandLineOption::HiddenFromHelp);
+        }
     }
 };
 
 // QCommandLineParser has no option with an optional value: "--hq=X" becomes "--hq
 // --hq-format=X" before it parses, up to a "--" after which everything is a PATH.
-QStringList withFormatsSplit(const QStringList& arguments) {
+QStringList withOptionalValuesSplit(const QStringList& arguments) {
     QStringList result;
     bool pathsOnly = false;
     for (const QString& argument : arguments) {
         pathsOnly = pathsOnly || argument == QStringLiteral("--");
         const auto named = std::find_if(
-            FormatOptions.begin(), FormatOptions.end(), [&](const FormatOption& option) {
+            OptionalValues.begin(), OptionalValues.end(), [&](const OptionalValue& option) {
                 return argument.startsWith(QStringLiteral("--%1=").arg(option.name));
             });
-        if (pathsOnly || named == FormatOptions.end()) {
+        if (pathsOnly || named == OptionalValues.end()) {
             result << argument;
             continue;
         }
@@ -163,6 +195,21 @@ QString unknownFormat(const QCommandLineParser& parser, const QCommandLineOption
         .arg(option.what, parser.value(value), formatNames(option.kind));
 }
 
+// Why the sub-folder NAME cannot be used, or empty.
+QString unusableName(const QCommandLineParser& parser, const QCommandLineOption& value,
+                     const QString& what) {
+    return parser.isSet(value) ? SubDirectoryName::parse(parser.value(value)).problem(what)
+                               : QString();
+}
+
+QString unknownNaming(const QCommandLineParser& parser, const QCommandLineOption& lqName) {
+    const QString value = parser.value(lqName);
+    if (!parser.isSet(lqName) || value == NamedAsClip || value == NamedWithSuffix) {
+        return {};
+    }
+    return QStringLiteral("--lq-name takes lq or clip, not \"%1\"").arg(value);
+}
+
 // "--copy": the option as written on a command line, by its long name.
 QString written(const QCommandLineOption& option) {
     return QStringLiteral("--") + option.names().constLast();
@@ -193,6 +240,16 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     jobs.formatLQ = formatId(parser, o.lqFormat, JobKind::LQ);
     jobs.subDirectoryHQ = parser.isSet(o.hqSubdir);
     jobs.subDirectoryLQ = parser.isSet(o.lqSubdir);
+    if (parser.isSet(o.hqSubdirName)) {
+        jobs.subDirectoryNameHQ = parser.value(o.hqSubdirName);
+    }
+    if (parser.isSet(o.lqSubdirName)) {
+        jobs.subDirectoryNameLQ = parser.value(o.lqSubdirName);
+    }
+    jobs.proxyNamedAsClip = parser.value(o.lqName) == NamedAsClip;
+    if (parser.isSet(o.outputDir)) {
+        jobs.outputDirectory = QDir::current().absoluteFilePath(parser.value(o.outputDir));
+    }
 
     // The run's settings are made here and nowhere else.
     options.runSettings.headerLineCount = RunSettings::headerLinesFor(jobs.noAudio);
@@ -216,14 +273,14 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy, o.hq, o.hqFormat, o.lq, o.lqFormat, o.noAudio, o.hqSubdir,
-                       o.lqSubdir, o.overwrite, o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs,
-                       o.log});
+    parser.addOptions({o.copy, o.hq, o.hqFormat, o.lq, o.lqFormat, o.lqName, o.noAudio, o.hqSubdir,
+                       o.hqSubdirName, o.lqSubdir, o.lqSubdirName, o.outputDir, o.overwrite,
+                       o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs, o.log});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and MP4 files to convert."),
                                  QStringLiteral("PATH..."));
 
-    if (!parser.parse(withFormatsSplit(arguments))) {
+    if (!parser.parse(withOptionalValuesSplit(arguments))) {
         return usageError(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -235,8 +292,11 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                 QCoreApplication::applicationName() + QLatin1Char(' ') +
                     QCoreApplication::applicationVersion()};
     }
-    for (const QString& unknown : {unknownFormat(parser, o.hqFormat, HQFormat),
-                                   unknownFormat(parser, o.lqFormat, LQFormat)}) {
+    for (const QString& unknown :
+         {unknownFormat(parser, o.hqFormat, HQFormat), unknownFormat(parser, o.lqFormat, LQFormat),
+          unusableName(parser, o.hqSubdirName, QStringLiteral("The HQ sub-folder name")),
+          unusableName(parser, o.lqSubdirName, QStringLiteral("The LQ sub-folder name")),
+          unknownNaming(parser, o.lqName)}) {
         if (!unknown.isEmpty()) {
             return usageError(unknown);
         }
@@ -267,15 +327,22 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
     case JobKind::HQ:
         result << written(o.hq) + QLatin1Char('=') + jobs.formatHQ;
         if (jobs.subDirectoryHQ) {
-            result << written(o.hqSubdir);
+            result << written(o.hqSubdir) + QLatin1Char('=') + jobs.subDirectoryNameHQ;
         }
         break;
     case JobKind::LQ:
         result << written(o.lq) + QLatin1Char('=') + jobs.formatLQ;
-        if (jobs.subDirectoryLQ) {
-            result << written(o.lqSubdir);
+        if (jobs.subDirectoryLQ || jobs.proxyNamedAsClip) {
+            result << written(o.lqSubdir) + QLatin1Char('=') + jobs.subDirectoryNameLQ;
+        }
+        if (jobs.proxyNamedAsClip) {
+            result << written(o.lqName) + QLatin1Char('=') + NamedAsClip;
         }
         break;
+    }
+    // The input goes alone, so its outputs go straight into the folder they were placed in.
+    if (!job.placedIn.isEmpty()) {
+        result << written(o.outputDir) + QLatin1Char('=') + job.placedIn;
     }
     if (jobs.noAudio) {
         result << written(o.noAudio);

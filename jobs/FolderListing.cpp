@@ -18,7 +18,11 @@ bool FolderListing::isListedFileName(const QString& fileName) {
 
 FolderListing FolderListing::list(const QString& folder, const Options& options) {
     FolderListing listing;
-    listing.walk(QDir(folder).absolutePath(), options);
+    Options walking = options;
+    if (!walking.skippedFolder.isEmpty()) {
+        walking.skippedFolder = QDir::cleanPath(QDir(walking.skippedFolder).absolutePath());
+    }
+    listing.walk(QDir(folder).absolutePath(), walking);
     std::sort(listing.m_files.begin(), listing.m_files.end(),
               [](const QString& left, const QString& right) {
                   return left.compare(right, Qt::CaseInsensitive) < 0;
@@ -52,7 +56,8 @@ void FolderListing::walk(const QString& folder, const Options& options) {
         const QFileInfo entry = entries.fileInfo();
         const QString name = entry.fileName();
         if (entry.isDir()) {
-            if (!options.skippedFolderNames.contains(name)) {
+            if (!options.skippedFolderNames.contains(name) &&
+                entry.absoluteFilePath() != options.skippedFolder) {
                 subFolders << entry.absoluteFilePath();
             }
         } else if (isListedFileName(name)) {

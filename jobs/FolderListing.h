@@ -18,6 +18,8 @@ public:
         bool recursive = false;
         // Folder names never entered (Reelprep's own output sub-folders).
         QStringList skippedFolderNames = {QStringLiteral("AVI_HQ"), QStringLiteral("MPG_LQ")};
+        // A folder never entered, wherever it lies in the tree (the output folder): absolute.
+        QString skippedFolder;
         // Polled between folders; true ends the walk early with what was found so far.
         std::function<bool()> cancelled;
     };

@@ -34,7 +34,7 @@ InputSelection InputSelection::collect(const QStringList& paths,
             selection.addFolder(info, options);
             break;
         case Kind::Mp4File:
-            selection.m_files << info.absoluteFilePath();
+            selection.m_files << InputFile(info.absoluteFilePath());
             break;
         case Kind::Other:
             selection.m_rejected << rejection(QFileInfo(path));
@@ -51,7 +51,9 @@ void InputSelection::addFolder(const QFileInfo& folder, const FolderListing::Opt
         return;
     }
     const FolderListing listing = FolderListing::list(folder.absoluteFilePath(), options);
-    m_files += listing.files();
+    for (const QString& file : listing.files()) {
+        m_files << InputFile(file, folder.absoluteFilePath());
+    }
     m_notes += listing.problems();
 }
 

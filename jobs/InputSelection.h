@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderListing.h"
+#include "InputFile.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -25,7 +26,8 @@ public:
     // order of the paths, each folder's sorted as Add sorts them.
     static InputSelection collect(const QStringList& paths, const FolderListing::Options& options);
 
-    const QStringList& files() const { return m_files; }
+    // Each file with the folder it was found in as given (none for a file given as it is).
+    const QList<InputFile>& files() const { return m_files; }
     // One line per path that gave nothing: missing, neither a folder nor an MP4 file, or a
     // folder that cannot be read.
     const QStringList& rejected() const { return m_rejected; }
@@ -35,7 +37,7 @@ public:
 private:
     void addFolder(const QFileInfo& folder, const FolderListing::Options& options);
 
-    QStringList m_files;
+    QList<InputFile> m_files;
     QStringList m_rejected;
     QStringList m_notes;
 };

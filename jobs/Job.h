@@ -21,6 +21,9 @@ struct Job {
     // of its entries (rows, arguments) a job belongs to.
     int inputIndex = -1;
     QString output;
+    // Under an output folder: the folder the input's outputs are placed in, before an HQ or LQ
+    // sub-folder (OutputPlacement); empty when they go beside the input.
+    QString placedIn;
     // The command as the user reads it in the log, paths in double quotes.
     QString argumentLine;
     // What ffmpeg is really started with: the same pieces, one path one element, output last.

@@ -19,6 +19,11 @@ struct JobOptions {
     // The sub-folder names, without "/" (HQ_sub_dir, LQ_sub_dir); see SubDirectoryName.
     QString subDirectoryNameHQ = QStringLiteral("AVI_HQ");
     QString subDirectoryNameLQ = QStringLiteral("MPG_LQ");
+    // LQ files named as their clip in the LQ sub-folder ("Proxy/clip.mov", where an editor
+    // looks for a proxy), instead of "clip_lq.mov"; check_proxy_name.
+    bool proxyNamedAsClip = false;
+    // Outputs go under this folder (see OutputPlacement); empty: beside each input.
+    QString outputDirectory{};
 };
 
 } // namespace Reelprep

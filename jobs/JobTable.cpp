@@ -2,6 +2,7 @@
 
 #include "OutputClaims.h"
 #include "OutputNames.h"
+#include "OutputPlacement.h"
 #include "SubDirectoryName.h"
 
 #include <QFile>
@@ -66,11 +67,16 @@ Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input
     return job;
 }
 
-// Creates the folder (one level) if it is missing; returns why it cannot, or nothing.
-QString ensureFolder(const QString& folder) {
+// Creates the folder if it is missing, one level or, under an output folder, with its parents;
+// returns why it cannot, or nothing.
+QString ensureFolder(const QString& folder, bool withParents) {
     const std::filesystem::path folderPath(QFile::encodeName(folder).toStdString());
     std::error_code error;
-    std::filesystem::create_directory(folderPath, error);
+    if (withParents) {
+        std::filesystem::create_directories(folderPath, error);
+    } else {
+        std::filesystem::create_directory(folderPath, error);
+    }
     if (!error && std::filesystem::is_directory(folderPath, error)) {
         return {};
     }
@@ -98,38 +104,69 @@ struct SubDirectoryChoice {
     }
 };
 
-Job withSubDirectory(Job job, const SubDirectoryChoice& choice, FolderResults& folders) {
-    if (!choice.wanted) {
+// Where the outputs of one table go: beside each input, or under an output folder, whose
+// folders are made as the jobs need them.
+struct Placement {
+    QString outputDirectory;
+    FolderResults folders;
+
+    // The input as if it stood where its outputs go, for the name rules.
+    QString placed(const InputFile& input) const {
+        if (outputDirectory.isEmpty()) {
+            return input.path;
+        }
+        return outputFolderFor(input, outputDirectory) + QLatin1Char('/') +
+               QFileInfo(input.path).fileName();
+    }
+
+    // Makes the job's folder when it is a sub-folder or under the output folder.
+    Job withFolder(Job job, bool inSubDirectory) {
+        const bool underOutputDirectory = !outputDirectory.isEmpty();
+        if (!job.setupError.isEmpty() || (!inSubDirectory && !underOutputDirectory)) {
+            return job;
+        }
+        const QString folder = QFileInfo(job.output).path();
+        auto known = folders.constFind(folder);
+        if (known == folders.cend()) {
+            known = folders.insert(folder, ensureFolder(folder, underOutputDirectory));
+        }
+        job.setupError = *known;
         return job;
     }
-    if (!choice.problem.isEmpty()) {
+};
+
+Job withSubDirectory(Job job, const SubDirectoryChoice& choice, Placement& placement) {
+    if (choice.wanted && !choice.problem.isEmpty()) {
         job.setupError = choice.problem;
-        return job;
     }
-    const QString folder = QFileInfo(job.output).path();
-    auto known = folders.constFind(folder);
-    if (known == folders.cend()) {
-        known = folders.insert(folder, ensureFolder(folder));
-    }
-    job.setupError = *known;
-    return job;
+    return placement.withFolder(job, choice.wanted);
 }
 
 } // namespace
 
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options) {
+    return CreateArgsList(inputFilesOnTheirOwn(checkedPaths), options);
+}
+
+QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& options) {
     const SubDirectoryChoice hq(options.subDirectoryHQ, options.subDirectoryNameHQ,
                                 QStringLiteral("The HQ sub-folder name"));
-    const SubDirectoryChoice lq(options.subDirectoryLQ, options.subDirectoryNameLQ,
+    const SubDirectoryChoice lq(options.subDirectoryLQ || options.proxyNamedAsClip,
+                                options.subDirectoryNameLQ,
                                 QStringLiteral("The LQ sub-folder name"));
     const OutputFormat& copy = defaultOutputFormat(JobKind::Plain);
     const OutputFormat* hqFormat = pickedFormat(JobKind::HQ, options.formatHQ);
     const OutputFormat* lqFormat = pickedFormat(JobKind::LQ, options.formatLQ);
     const QString hqExtension = (hqFormat ? *hqFormat : defaultOutputFormat(JobKind::HQ)).extension;
     const QString lqExtension = (lqFormat ? *lqFormat : defaultOutputFormat(JobKind::LQ)).extension;
+    const auto lqName = [&](const QString& placed) {
+        return options.proxyNamedAsClip
+                   ? BuildProxyOutfileName(placed, lq.withSlash, lqExtension)
+                   : BuildLQOutfileName(placed, lq.wanted, lq.withSlash, lqExtension);
+    };
 
     QList<Job> jobs;
-    FolderResults folders;
+    Placement placement{options.outputDirectory, {}};
     OutputClaims claims;
     const auto add = [&](Job job, int inputIndex) {
         job.inputIndex = inputIndex;
@@ -138,25 +175,26 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
         }
         jobs << job;
     };
-    for (int index = 0; index < checkedPaths.size(); ++index) {
-        const QString& input = checkedPaths.at(index);
+    for (int index = 0; index < inputs.size(); ++index) {
+        const QString& input = inputs.at(index).path;
+        const QString placed = placement.placed(inputs.at(index));
+        const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
+            Job job = makeFormatJob(kind, format, input, output, options.noAudio);
+            if (!options.outputDirectory.isEmpty()) {
+                job.placedIn = QFileInfo(placed).path();
+            }
+            return job;
+        };
         if (options.generateCopy) {
-            add(makeFormatJob(JobKind::Plain, &copy, input, BuildOutfileName(input),
-                              options.noAudio),
+            add(placement.withFolder(make(JobKind::Plain, &copy, BuildOutfileName(placed)), false),
                 index);
         }
         if (options.generateHQ) {
-            const QString output = BuildHQOutfileName(input, hq.wanted, hq.withSlash, hqExtension);
-            add(withSubDirectory(
-                    makeFormatJob(JobKind::HQ, hqFormat, input, output, options.noAudio), hq,
-                    folders),
-                index);
+            const QString output = BuildHQOutfileName(placed, hq.wanted, hq.withSlash, hqExtension);
+            add(withSubDirectory(make(JobKind::HQ, hqFormat, output), hq, placement), index);
         }
         if (options.generateLQ) {
-            const QString output = BuildLQOutfileName(input, lq.wanted, lq.withSlash, lqExtension);
-            add(withSubDirectory(
-                    makeFormatJob(JobKind::LQ, lqFormat, input, output, options.noAudio), lq,
-                    folders),
+            add(withSubDirectory(make(JobKind::LQ, lqFormat, lqName(placed)), lq, placement),
                 index);
         }
     }
@@ -166,6 +204,7 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
     Job changed = makeJob(job.kind, job.input, videoOption, audioOption, job.output);
     changed.format = job.format;
+    changed.placedIn = job.placedIn;
     changed.inputIndex = job.inputIndex;
     changed.setupError = job.setupError;
     return changed;

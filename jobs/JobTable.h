@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputFile.h"
 #include "Job.h"
 #include "JobOptions.h"
 #include "OutputFormat.h"
@@ -34,6 +35,10 @@ inline const QString Pcm24Option = QStringLiteral(" -acodec pcm_s24le");
 // input's folder. A job whose output an earlier job writes for a different input gets a
 // setupError naming both inputs (the same input listed twice is no conflict: its later jobs
 // find the output there and skip it).
+// Under an output folder (JobOptions::outputDirectory) the outputs keep each input's path below
+// the folder it was added with (OutputPlacement), and the folders they need are made here.
+QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& options);
+// Each path as a file added on its own.
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
 // The job with other option texts, in both the line and the vector. For the runner, which

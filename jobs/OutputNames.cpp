@@ -72,4 +72,13 @@ QString BuildLQOutfileName(const QString& infile, bool inSubDirectory, const QSt
                              extension);
 }
 
+QString BuildProxyOutfileName(const QString& infile, const QString& subDirectory,
+                              const QString& extension) {
+    const SplitPath parts = splitPath(infile);
+    const bool upper = hasUpperCaseExtension(parts.fileName);
+    const QString name = replaceAfterLastDot(parts.fileName, 1, parts.fileName.size(),
+                                             upper ? extension.toUpper() : extension);
+    return parts.directory + subDirectory + name;
+}
+
 } // namespace Reelprep

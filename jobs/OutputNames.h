@@ -25,4 +25,9 @@ QString BuildLQOutfileName(const QString& infile, bool inSubDirectory,
                            const QString& subDirectory = LQSubDirectory,
                            const QString& extension = QStringLiteral("mpg"));
 
+// "/v/A.MP4" -> "/v/Proxy/A.MOV", "/v/a.mp4" -> "/v/Proxy/a.mov": the LQ file named as its
+// clip, always in `subDirectory`, as editors look for a proxy.
+QString BuildProxyOutfileName(const QString& infile, const QString& subDirectory,
+                              const QString& extension);
+
 } // namespace Reelprep

@@ -27,6 +27,7 @@ private slots:
     void jobListLinesRunEachJobAlone();
     void sameJobLineTwiceAtOnceGivesOneOutput();
     void jobListLeavesOutJobsThatCannotRun();
+    void outputFolderLeavesTheCardAsItIs();
     void loadsNoGuiLibrary();
 };
 
@@ -204,6 +205,15 @@ void CliTest::exitStatus_data() {
     QTest::newRow("one conversion per core")
         << QStringList{"-j", "auto", "--copy", "--hq", "--lq", "clip.mp4"} << true << 0
         << "Conversions are done!" << QStringList{"clip.avi", "clip_hq.avi", "clip_lq.mpg"};
+    QTest::newRow("output folder that cannot be made")
+        << QStringList{"--output-dir", "notes.txt/out", "clip.mp4"} << true << 1
+        << "reelprep-cli: The output folder \"" << QStringList{};
+    QTest::newRow("unknown LQ naming")
+        << QStringList{"--lq-name=proxy", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-name takes lq or clip, not \"proxy\"" + usage << QStringList{};
+    QTest::newRow("LQ sub-folder outside the folder")
+        << QStringList{"--lq", "--lq-subdir=../up", "clip.mp4"} << true << 2
+        << "reelprep-cli: The LQ sub-folder name" << QStringList{};
     QTest::newRow("no ffmpeg") << QStringList{"clip.mp4"} << false << 1
                                << "Conversions could not run: ffmpeg could not be started"
                                << QStringList{};
@@ -394,6 +404,56 @@ void CliTest::jobListLeavesOutJobsThatCannotRun() {
     QVERIFY2(listed.err.startsWith("Left out: " + folder.filePath("AVI_HQ/clip_hq.avi") +
                                    ": cannot create folder"),
              qPrintable(listed.err));
+}
+
+// A card stays as it was: its tree is rebuilt under the output folder, proxies named as their
+// clips in the LQ sub-folder, and a job list made with the same options writes the same files.
+void CliTest::outputFolderLeavesTheCardAsItIs() {
+    QTemporaryDir folder;
+    const QString card = folder.filePath("media/CARD1");
+    QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+    QVERIFY(TestMedia::copyClip(card + "/DCIM/100MEDIA/C0001.MP4"));
+    QVERIFY(TestMedia::copyClip(folder.filePath("loose.mp4")));
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const char* sub : {"", "/DCIM", "/DCIM/100MEDIA"}) {
+        QVERIFY(QFile::setPermissions(card + sub, readOnly));
+    }
+    const QStringList options = {"--recursive", "--hq", "--lq=dnxhr-lb", "--lq-name=clip",
+                                 "--lq-subdir=Proxy"};
+    const QStringList expected = {"CARD1/DCIM/100MEDIA/C0001.AVI",
+                                  "CARD1/DCIM/100MEDIA/C0001_HQ.AVI",
+                                  "CARD1/DCIM/100MEDIA/Proxy/C0001.MOV",
+                                  "Proxy/loose.mov",
+                                  "loose.avi",
+                                  "loose_hq.avi"};
+
+    const QString out = folder.filePath("out");
+    const CliResult run = runCli(
+        options + QStringList{"--copy", "--output-dir", out, card, folder.filePath("loose.mp4")});
+
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(outputs(out), expected);
+    QCOMPARE(outputs(card), QStringList{});
+    QVERIFY(!TestMedia::videoStream(out + "/Proxy/loose.mov").isEmpty());
+
+    const QString listedOut = folder.filePath("listed");
+    const CliResult listed =
+        runCli(options + QStringList{"--copy", "--list-jobs", "--output-dir", listedOut, card,
+                                     folder.filePath("loose.mp4")});
+    QCOMPARE(listed.exitCode, 0);
+    for (const QString& line : listed.out.split('\n', Qt::SkipEmptyParts)) {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start("sh", {"-c", line});
+        QVERIFY2(finish(process).exitCode == 0, qPrintable(line));
+    }
+    QCOMPARE(outputs(listedOut), expected);
+    for (const char* sub : {"", "/DCIM", "/DCIM/100MEDIA"}) {
+        QFile::setPermissions(card + sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    }
 }
 
 // A headless server has no display and often no X libraries at all.

@@ -46,27 +46,35 @@ QStringList relativeTo(const QString& root, const QStringList& paths) {
 void FolderListingTest::listsMp4Files_data() {
     QTest::addColumn<QStringList>("tree");
     QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QString>("outputFolder"); // relative to the root; never entered
     QTest::addColumn<QStringList>("listed");
 
     const QStringList tree = {"b.mp4",           "A.MP4",           "c.Mp4",
                               "notes.txt",       "clip.mov",        "._a.mp4",
                               ".hidden/x.mp4",   "sub/d.mp4",       "sub/deeper/e.MP4",
                               "AVI_HQ/a_hq.mp4", "MPG_LQ/a_lq.mp4", "folder.mp4/f.mp4"};
-    QTest::newRow("one folder") << tree << false << QStringList{"A.MP4", "b.mp4", "c.Mp4"};
+    QTest::newRow("one folder") << tree << false << "" << QStringList{"A.MP4", "b.mp4", "c.Mp4"};
     QTest::newRow("the whole tree")
-        << tree << true << QStringList{"A.MP4",     "b.mp4",           "c.Mp4", "folder.mp4/f.mp4",
-                                       "sub/d.mp4", "sub/deeper/e.MP4"};
-    QTest::newRow("nothing to list") << QStringList{"a.txt", "sub/"} << true << QStringList{};
+        << tree << true << ""
+        << QStringList{"A.MP4",     "b.mp4",           "c.Mp4", "folder.mp4/f.mp4",
+                       "sub/d.mp4", "sub/deeper/e.MP4"};
+    QTest::newRow("the output folder inside the tree")
+        << tree << true << "sub" << QStringList{"A.MP4", "b.mp4", "c.Mp4", "folder.mp4/f.mp4"};
+    QTest::newRow("nothing to list") << QStringList{"a.txt", "sub/"} << true << "" << QStringList{};
 }
 
 void FolderListingTest::listsMp4Files() {
     QFETCH(QStringList, tree);
     QFETCH(bool, recursive);
+    QFETCH(QString, outputFolder);
     QTemporaryDir root;
     makeTree(root.path(), tree);
 
     FolderListing::Options options;
     options.recursive = recursive;
+    if (!outputFolder.isEmpty()) {
+        options.skippedFolder = root.filePath(outputFolder + "/"); // as typed, with its "/"
+    }
     const FolderListing listing = FolderListing::list(root.path(), options);
     QTEST(relativeTo(root.path(), listing.files()), "listed");
     QVERIFY(listing.problems().isEmpty());

@@ -183,9 +183,13 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("HQ_sub_dir", "AVI_HQ/");
     row("check_adddir_lq", "Create sub-directory for LQ files", Unchecked);
     row("LQ_sub_dir", "MPG_LQ/");
+    row("check_proxy_name", "Name LQ files as their clips", Unchecked);
     row("check_overwrite", "Overwrite existing files", Unchecked);
     row("label_conversions", "Conversions at once");
     row("spin_conversions", "1");
+    row("label_output_dir", "Output folder");
+    row("textBox_output_dir", "");
+    row("button_output_dir", "Browse");
 }
 
 void Form1LayoutTest::showsEachControlWithItsTextAndState() {
@@ -241,9 +245,15 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("HQ_sub_dir", 8, 32, 200, 20);
     row("check_adddir_lq", 8, 72, 192, 24);
     row("LQ_sub_dir", 8, 96, 200, 20);
-    row("check_overwrite", 8, 128, 200, 24);
-    row("label_conversions", 8, 162, 136, 20);
-    row("spin_conversions", 152, 160, 56, 22);
+    row("panel_codec_LQ", 8, 160, 200, 66);
+    row("label_codec_LQ", 8, 4, 184, 58);
+    row("check_proxy_name", 8, 116, 200, 20);
+    row("check_overwrite", 8, 138, 200, 22);
+    row("label_conversions", 8, 164, 136, 20);
+    row("spin_conversions", 152, 162, 56, 22);
+    row("label_output_dir", 8, 188, 112, 16);
+    row("button_output_dir", 128, 184, 80, 21);
+    row("textBox_output_dir", 8, 206, 200, 20);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -292,12 +302,14 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                  << QStringList{"check_mp3_audio", "check_uncomp_audio",
                                                 "check_no_audio"};
     QTest::newRow("tabPage2") << "tabPage2"
-                              << QStringList{"combo_codec_LQ", "label1", "panel_codec_HQ",
-                                             "labelCodecHQ", "combo_codec_HQ"};
-    QTest::newRow("tabPage3") << "tabPage3" << QStringList{"spin_conversions", "label_conversions",
-                                                           "check_overwrite",  "LQ_sub_dir",
-                                                           "HQ_sub_dir",       "check_adddir_lq",
-                                                           "check_adddir_hq"};
+                              << QStringList{"panel_codec_LQ", "combo_codec_LQ", "label1",
+                                             "panel_codec_HQ", "labelCodecHQ",   "combo_codec_HQ"};
+    QTest::newRow("tabPage3") << "tabPage3"
+                              << QStringList{
+                                     "button_output_dir", "textBox_output_dir", "label_output_dir",
+                                     "spin_conversions",  "label_conversions",  "check_overwrite",
+                                     "check_proxy_name",  "LQ_sub_dir",         "HQ_sub_dir",
+                                     "check_adddir_lq",   "check_adddir_hq"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -332,9 +344,11 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
     QTest::newRow("Advanced") << 1
                               << before + QStringList{"combo_codec_LQ", "combo_codec_HQ"} + after;
     QTest::newRow("Options") << 2
-                             << before + QStringList{"check_adddir_hq", "check_adddir_lq",
-                                                     "HQ_sub_dir",      "LQ_sub_dir",
-                                                     "check_overwrite", "spin_conversions"} +
+                             << before + QStringList{"check_adddir_hq",  "check_adddir_lq",
+                                                     "HQ_sub_dir",       "LQ_sub_dir",
+                                                     "check_proxy_name", "check_overwrite",
+                                                     "spin_conversions", "textBox_output_dir",
+                                                     "button_output_dir"} +
                                     after;
 }
 

@@ -41,9 +41,9 @@ private:
 
 namespace {
 
-const QStringList RememberedBoxes = {"check_subfolders", "check_gen_copy", "check_gen_HQ",
-                                     "check_gen_LQ",     "check_no_audio", "check_adddir_hq",
-                                     "check_adddir_lq",  "check_overwrite"};
+const QStringList RememberedBoxes = {"check_subfolders", "check_gen_copy",   "check_gen_HQ",
+                                     "check_gen_LQ",     "check_no_audio",   "check_adddir_hq",
+                                     "check_adddir_lq",  "check_proxy_name", "check_overwrite"};
 
 // A window on a store of the test's choosing, as the program makes one.
 struct Session {
@@ -74,6 +74,7 @@ QStringList state(Session& session) {
                  QString::number(session.control<QComboBox>("combo_codec_LQ")->currentIndex())
           << "hq=" + session.control<QLineEdit>("HQ_sub_dir")->text()
           << "lq=" + session.control<QLineEdit>("LQ_sub_dir")->text()
+          << "out=" + session.control<QLineEdit>("textBox_output_dir")->text()
           << "conversions=" + session.control<QSpinBox>("spin_conversions")->text()
           << QStringLiteral("size=%1x%2")
                  .arg(session.window.size().width())
@@ -95,14 +96,16 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
     QStringList before;
     {
         Session first(fileStore(storePath));
-        for (const char* name : {"check_subfolders", "check_gen_HQ", "check_gen_LQ",
-                                 "check_no_audio", "check_adddir_lq", "check_overwrite"}) {
+        for (const char* name :
+             {"check_subfolders", "check_gen_HQ", "check_gen_LQ", "check_no_audio",
+              "check_adddir_lq", "check_proxy_name", "check_overwrite"}) {
             first.control<QCheckBox>(name)->setChecked(true);
         }
         first.control<QCheckBox>("check_gen_copy")->setChecked(false);
         first.control<QComboBox>("combo_codec_HQ")->setCurrentIndex(3);
         first.control<QComboBox>("combo_codec_LQ")->setCurrentIndex(2);
         first.control<QLineEdit>("LQ_sub_dir")->setText("Proxies/");
+        first.control<QLineEdit>("textBox_output_dir")->setText(folder.filePath("edits"));
         first.control<QSpinBox>("spin_conversions")->setValue(3);
         first.window.resize(first.window.size() + QSize(57, 31));
         first.window.show();

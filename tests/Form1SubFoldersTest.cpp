@@ -1,6 +1,8 @@
 // Folders with their sub-folders through the window: "Include sub-folders" takes the whole tree
 // but for the output sub-folders under their current names, a link loop goes to the log, rows
-// come in the order folders and files were added, and Clear drops a walk under way.
+// come in the order folders and files were added, Clear drops a walk under way, and an output
+// folder gets each added folder's tree.
+#include "TestMedia.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace Reelprep;
@@ -21,6 +24,8 @@ private slots:
     void includesTheTreeButNotOutputFolders();
     void keepsTheOrderOfAddsAndDrops();
     void clearDropsAWalkUnderWay();
+    void runsIntoTheOutputFolderKeepingTheTree();
+    void refusesToRunIntoAnUnusableOutputFolder();
 };
 
 namespace {
@@ -97,6 +102,51 @@ void Form1SubFoldersTest::clearDropsAWalkUnderWay() {
     QCOMPARE(ui.control<QListWidget>("MP4ListBox")->count(), 0);
     ui.addFolder(ui.root.path()); // and the next Add works as ever
     QCOMPARE(rowsUnder(ui), QStringList{"a.mp4"});
+}
+
+// The output folder lies inside the tree added, and holds an earlier run's outputs: they are
+// never taken as inputs.
+void Form1SubFoldersTest::runsIntoTheOutputFolderKeepingTheTree() {
+    WindowFixture ui;
+    const QString card = ui.root.filePath("card");
+    QVERIFY(QDir().mkpath(card + "/DCIM"));
+    QVERIFY(TestMedia::copyClip(card + "/DCIM/a.mp4"));
+    QVERIFY(TestMedia::copyClip(ui.root.filePath("loose.mp4")));
+    touch(card + "/out/card/DCIM/old.mp4");
+    ui.control<QLineEdit>("textBox_output_dir")->setText(card + "/out");
+    ui.control<QCheckBox>("check_subfolders")->setChecked(true);
+    ui.addFolder(card);
+    ui.window().addPaths({ui.root.filePath("loose.mp4")});
+    ui.waitUntilListed();
+    QCOMPARE(rowsUnder(ui), (QStringList{"card/DCIM/a.mp4", "loose.mp4"}));
+
+    ui.control<QCheckBox>("select_all")->setChecked(true);
+    ui.control<QPushButton>("button_run")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ui.dialogs.messages.size(), 1, 120000);
+
+    QCOMPARE(ui.dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
+    QVERIFY(!TestMedia::videoStream(card + "/out/card/DCIM/a.avi").isEmpty());
+    QVERIFY(!TestMedia::videoStream(card + "/out/loose.avi").isEmpty());
+    QVERIFY(!QFileInfo::exists(card + "/DCIM/a.avi"));
+}
+
+void Form1SubFoldersTest::refusesToRunIntoAnUnusableOutputFolder() {
+    WindowFixture ui;
+    touch(ui.root.filePath("a.mp4"));
+    touch(ui.root.filePath("in-the-way"));
+    ui.addFolder(ui.root.path());
+    ui.control<QCheckBox>("select_all")->setChecked(true);
+    ui.control<QLineEdit>("textBox_output_dir")->setText(ui.root.filePath("in-the-way/out"));
+
+    ui.control<QPushButton>("button_run")->click();
+
+    QCOMPARE(ui.dialogs.messages.size(), 1);
+    QVERIFY2(ui.dialogs.messages.first().text.startsWith("The output folder \"" +
+                                                         ui.root.filePath("in-the-way/out") +
+                                                         "\" cannot be created: "),
+             qPrintable(ui.dialogs.messages.first().text));
+    QCOMPARE(ui.control<QTabWidget>("tabControl1")->currentIndex(), 2); // Options, to mend it
+    QCOMPARE(ui.control<QPushButton>("button_run")->text(), QStringLiteral("Run"));
 }
 
 QTEST_MAIN(Form1SubFoldersTest)

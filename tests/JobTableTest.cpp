@@ -1,5 +1,6 @@
 #include "JobTable.h"
 
+#include "OutputFormat.h"
 #include "OutputKinds.h"
 
 #include <QDir>
@@ -31,6 +32,11 @@ private slots:
     void refusesOutputSharedByDifferentInputs();
     void comparesOutputFoldersByRealPath();
     void numbersEachJobWithItsInput();
+    void namesProxiesAsTheirClips_data();
+    void namesProxiesAsTheirClips();
+    void placesOutputsUnderTheOutputFolder_data();
+    void placesOutputsUnderTheOutputFolder();
+    void keepsCardsApartUnderTheOutputFolder();
 };
 
 namespace {
@@ -109,7 +115,7 @@ void JobTableTest::buildsArgumentLines() {
 void JobTableTest::ordersJobsByFileThenKind() {
     JobOptions options;
     options.generateLQ = true;
-    const QList<Job> jobs = CreateArgsList({"/v/1.mp4", "/v/2.mp4"}, options);
+    const QList<Job> jobs = CreateArgsList(QStringList{"/v/1.mp4", "/v/2.mp4"}, options);
     QStringList outputs;
     for (const Job& job : jobs) {
         outputs << job.output;
@@ -120,7 +126,7 @@ void JobTableTest::ordersJobsByFileThenKind() {
 void JobTableTest::buildsNothingWithoutFilesOrKinds() {
     JobOptions noKinds;
     noKinds.generateCopy = false;
-    QVERIFY(CreateArgsList({}, JobOptions{}).isEmpty());
+    QVERIFY(CreateArgsList(QStringList{}, JobOptions{}).isEmpty());
     QVERIFY(CreateArgsList({"/v/a.mp4"}, noKinds).isEmpty());
 }
 
@@ -312,6 +318,103 @@ void JobTableTest::numbersEachJobWithItsInput() {
         indexes << job.inputIndex;
     }
     QCOMPARE(indexes, (QList<int>{0, 0, 0, 1, 1, 1, 2, 2, 2}));
+}
+
+void JobTableTest::namesProxiesAsTheirClips_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("DNxHR LB") << "/v/trip.mp4"
+                              << "dnxhr-lb"
+                              << "/v/Proxy/trip.mov";
+    QTest::newRow("upper case") << "/v/TRIP.MP4"
+                                << "prores-proxy"
+                                << "/v/Proxy/TRIP.MOV";
+    QTest::newRow("MPEG-1") << "/v/trip.mp4"
+                            << "mpeg1"
+                            << "/v/Proxy/trip.mpg";
+    QTest::newRow("several dots") << "/v/a.b.mp4"
+                                  << "dnxhr-lb"
+                                  << "/v/Proxy/a.b.mov";
+}
+
+// The name goes with the LQ sub-folder, ticked or not: beside the clip it would be its twin.
+void JobTableTest::namesProxiesAsTheirClips() {
+    QFETCH(QString, input);
+    QFETCH(QString, format);
+    JobOptions options = onlyKind(JobKind::LQ);
+    options.formatLQ = format;
+    options.proxyNamedAsClip = true;
+    options.subDirectoryNameLQ = "Proxy/";
+    QTEST(CreateArgsList({input}, options).first().output, "output");
+}
+
+void JobTableTest::placesOutputsUnderTheOutputFolder_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("addedFolder");
+    QTest::addColumn<bool>("subDirectories");
+    QTest::addColumn<QStringList>("outputs"); // below the output folder
+
+    QTest::newRow("the card's tree kept")
+        << "/media/CARD1/DCIM/100MEDIA/C0001.MP4"
+        << "/media/CARD1" << false
+        << QStringList{"CARD1/DCIM/100MEDIA/C0001.AVI", "CARD1/DCIM/100MEDIA/C0001_HQ.AVI",
+                       "CARD1/DCIM/100MEDIA/C0001_LQ.MPG"};
+    QTest::newRow("sub-folders inside")
+        << "/media/CARD1/DCIM/C0001.mp4"
+        << "/media/CARD1" << true
+        << QStringList{"CARD1/DCIM/C0001.avi", "CARD1/DCIM/AVI_HQ/C0001_hq.avi",
+                       "CARD1/DCIM/MPG_LQ/C0001_lq.mpg"};
+    QTest::newRow("a file in the added folder itself")
+        << "/media/CARD1/clip.mp4"
+        << "/media/CARD1" << false
+        << QStringList{"CARD1/clip.avi", "CARD1/clip_hq.avi", "CARD1/clip_lq.mpg"};
+    QTest::newRow("a file added on its own")
+        << "/media/CARD1/DCIM/clip.mp4"
+        << "" << false << QStringList{"clip.avi", "clip_hq.avi", "clip_lq.mpg"};
+}
+
+// The inputs need not exist and are never touched: only folders under the output folder are
+// made.
+void JobTableTest::placesOutputsUnderTheOutputFolder() {
+    QFETCH(QString, input);
+    QFETCH(QString, addedFolder);
+    QFETCH(bool, subDirectories);
+    QFETCH(QStringList, outputs);
+    QTemporaryDir folder;
+    JobOptions options = outputKinds(true, true, true);
+    options.subDirectoryHQ = options.subDirectoryLQ = subDirectories;
+    options.outputDirectory = folder.filePath("out");
+
+    const QList<Job> jobs = CreateArgsList({InputFile(input, addedFolder)}, options);
+
+    QStringList written;
+    for (const Job& job : jobs) {
+        QVERIFY2(job.setupError.isEmpty(), qPrintable(job.setupError));
+        QCOMPARE(job.input, input);
+        QVERIFY(QFileInfo(QFileInfo(job.output).path()).isDir());
+        written << QDir(options.outputDirectory).relativeFilePath(job.output);
+    }
+    QCOMPARE(written, outputs);
+    QVERIFY(!QFileInfo::exists(QFileInfo(input).path()));
+}
+
+void JobTableTest::keepsCardsApartUnderTheOutputFolder() {
+    QTemporaryDir folder;
+    JobOptions options;
+    options.outputDirectory = folder.path();
+    const QList<Job> jobs =
+        CreateArgsList({InputFile("/media/CARD1/DCIM/C0001.MP4", "/media/CARD1"),
+                        InputFile("/media/CARD2/DCIM/C0001.MP4", "/media/CARD2"),
+                        InputFile("/mnt/CARD1/DCIM/C0001.MP4", "/mnt/CARD1")},
+                       options);
+
+    QVERIFY(jobs.at(0).setupError.isEmpty());
+    QVERIFY(jobs.at(1).setupError.isEmpty());
+    // Two added folders of one name meet in one folder: the later one is refused.
+    QVERIFY2(jobs.at(2).setupError.contains("/media/CARD1/DCIM/C0001.MP4"),
+             qPrintable(jobs.at(2).setupError));
 }
 
 QTEST_GUILESS_MAIN(JobTableTest)
