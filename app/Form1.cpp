@@ -24,7 +24,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
@@ -52,13 +52,17 @@ void showDescription(const QComboBox* combo, QScrollArea* panel, QLabel* label, 
         return;
     }
     label->setText(format->description);
+    const int top = label->y();
     int width = design.width();
-    if (label->heightForWidth(width) + 2 * label->y() > panel->height()) {
-        width -= panel->verticalScrollBar()->sizeHint().width();
-    }
-    label->resize(width, std::max(design.height(), label->heightForWidth(width)));
-    const QRect used = label->geometry();
-    panel->widget()->resize(used.right() + 1 + used.left(), used.bottom() + 1 + used.top());
+    const bool scrolls = label->heightForWidth(width) + 2 * top > panel->height();
+    const int scrollBar = scrolls ? panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    width -= scrollBar;
+    const int height = scrolls ? label->heightForWidth(width) : design.height();
+    label->resize(width, height);
+    // A text that fits keeps the content to the panel's size, so that no scroll bar shows for
+    // a pixel of margin.
+    panel->widget()->resize(panel->width() - scrollBar,
+                            scrolls ? height + 2 * top : panel->height());
 }
 
 } // namespace
@@ -191,8 +195,8 @@ void Form1::logNote(const QString& text) {
 void Form1::MP4ListBox_UrlsDropped(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) {
-            logNote(QStringLiteral("Not added: \"%1\" is neither a folder nor an MP4 file.")
-                        .arg(url.toString()));
+            logNote(QStringLiteral("Not added: \"%1\" is neither a folder nor a video file %2.")
+                        .arg(url.toString(), FolderListing::listedExtensions()));
             continue;
         }
         const QFileInfo info(QDir::cleanPath(url.toLocalFile()));
@@ -200,7 +204,7 @@ void Form1::MP4ListBox_UrlsDropped(const QList<QUrl>& urls) {
         case InputSelection::Kind::Folder:
             addFolder(info.absoluteFilePath());
             break;
-        case InputSelection::Kind::Mp4File:
+        case InputSelection::Kind::VideoFile:
             m_walker->addFile(info.absoluteFilePath()); // after the folders dropped before it
             break;
         case InputSelection::Kind::Other:

@@ -11,7 +11,7 @@ const QString Caption = QStringLiteral("Reelprep");
 } // namespace
 
 QString QtUserDialogs::chooseFolder(QWidget* parent, const QString& startDir) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a folder of MP4 files"),
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a folder of video files"),
                                              startDir);
 }
 

@@ -21,7 +21,7 @@ int WinMain(int& argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("PATH"),
-                                 QStringLiteral("Folders and MP4 files to put in the list."),
+                                 QStringLiteral("Folders and video files to put in the list."),
                                  QStringLiteral("[PATH...]"));
     parser.process(application); // answers --help, --version and a wrong option, and quits
 

@@ -3,6 +3,7 @@
 // and --jobs auto) against a shell script that runs the same argument vectors one after another.
 // Each side is a whole process timed from outside. The first ratio shows what the engine adds;
 // the second how close concurrent conversions come to the bound the cores set.
+#include "CameraClip.h"
 #include "Figures.h"
 #include "JobTable.h"
 
@@ -21,40 +22,13 @@ constexpr double GoalOverheadRatio = 1.02;
 constexpr double GoalCoresRatio = 1.08;
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 
-// Runs a program to its end; false when it could not start or did not exit with 0.
-bool runToEnd(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-bool makeInput(const QString& path) {
-    return runToEnd(QStringLiteral("ffmpeg"),
-                    {"-v",       "error",
-                     "-f",       "lavfi",
-                     "-i",       "testsrc2=size=1920x1080:rate=25:duration=10",
-                     "-f",       "lavfi",
-                     "-i",       "sine=frequency=440:sample_rate=48000:duration=10",
-                     "-ac",      "2",
-                     "-c:v",     "libx264",
-                     "-preset",  "veryfast",
-                     "-pix_fmt", "yuv420p",
-                     "-c:a",     "aac",
-                     "-b:a",     "192k",
-                     "-y",       path});
-}
-
 // One clip made, the others copies of it under their own names.
 QStringList makeInputs(const QTemporaryDir& folder) {
     QStringList inputs;
     for (int clip = 1; clip <= ClipCount; ++clip) {
         inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
-        const bool made =
-            clip == 1 ? makeInput(inputs.last()) : QFile::copy(inputs.first(), inputs.last());
+        const bool made = clip == 1 ? CameraClip::make(inputs.last())
+                                    : QFile::copy(inputs.first(), inputs.last());
         if (!made) {
             qFatal("could not make the input clips with ffmpeg");
         }
@@ -117,7 +91,7 @@ Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    if (!runToEnd(program, arguments)) {
+    if (!CameraClip::runToEnd(program, arguments)) {
         qFatal("%s did not convert every job", qPrintable(program));
     }
     return {double(clock.nsecsElapsed()) / 1e9, childrenCpuSeconds() - cpuBefore};

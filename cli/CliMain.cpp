@@ -77,7 +77,7 @@ ExitStatus convert(const CliOptions& options) {
 
     const QList<Job> jobs = CreateArgsList(inputs.files(), jobOptions);
     if (jobs.isEmpty()) {
-        printer.note(QStringLiteral("Nothing to do: no MP4 files in the given paths."));
+        printer.note(QStringLiteral("Nothing to do: no video files in the given paths."));
         return pathsStatus;
     }
     const ExitStatus status =

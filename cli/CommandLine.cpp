@@ -69,7 +69,9 @@ QString formatList(const FormatOption& option) {
 QString description() {
     return QStringLiteral(
                "Prepares MP4 camera files for video editing with ffmpeg, as the Reelprep window "
-               "does.\nEach PATH is a folder (its .mp4 files) or an MP4 file. Outputs that exist "
+               "does.\nEach PATH is a folder (its video files: .mp4, .mov, .m4v, .mts, .m2ts, "
+               ".mxf, "
+               ".mkv) or a video file. Outputs that exist "
                "are skipped.\n\n") +
            formatList(HQFormat) + QLatin1Char('\n') + formatList(LQFormat) +
            QStringLiteral("\n"
@@ -277,7 +279,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                        o.hqSubdirName, o.lqSubdir, o.lqSubdirName, o.outputDir, o.overwrite,
                        o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs, o.log});
     parser.addPositionalArgument(QStringLiteral("PATH"),
-                                 QStringLiteral("Folders and MP4 files to convert."),
+                                 QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH..."));
 
     if (!parser.parse(withOptionalValuesSplit(arguments))) {

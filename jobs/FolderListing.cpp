@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace Reelprep {
@@ -11,9 +12,59 @@ bool FolderListing::isHiddenFileName(const QString& fileName) {
     return fileName.startsWith(QLatin1Char('.'));
 }
 
+namespace {
+
+const QStringList InputExtensions = {
+    QStringLiteral("mp4"),  QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("mts"),
+    QStringLiteral("m2ts"), QStringLiteral("mxf"), QStringLiteral("mkv")};
+
+// "clip_hq.mov" -> "clip": the input an HQ or LQ output of this name would come from, without
+// its extension; empty for a name no output has.
+QString outputOf(const QString& fileName) {
+    static const QRegularExpression Output(QStringLiteral("^(.+)_(hq|lq)\\.[^.]+$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return Output.match(fileName).captured(1);
+}
+
+QString withoutExtension(const QString& fileName) {
+    return fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
+}
+
+} // namespace
+
 bool FolderListing::isListedFileName(const QString& fileName) {
-    return !isHiddenFileName(fileName) &&
-           fileName.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive);
+    const QString extension = QFileInfo(fileName).suffix();
+    return !isHiddenFileName(fileName) && fileName.contains(QLatin1Char('.')) &&
+           InputExtensions.contains(extension, Qt::CaseInsensitive);
+}
+
+QString FolderListing::listedExtensions() {
+    QStringList dotted;
+    for (const QString& extension : InputExtensions) {
+        dotted << QLatin1Char('.') + extension;
+    }
+    const QString last = dotted.takeLast();
+    return QLatin1Char('(') + dotted.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last +
+           QLatin1Char(')');
+}
+
+// The outputs of a file that is listed too; a clip that merely ends in "_hq" stays.
+QStringList FolderListing::withoutOwnOutputs(const QStringList& files) {
+    QSet<QString> inputs;
+    for (const QString& file : files) {
+        inputs.insert(withoutExtension(QFileInfo(file).fileName()).toLower());
+    }
+    QStringList kept;
+    for (const QString& file : files) {
+        const QString source = outputOf(QFileInfo(file).fileName());
+        if (!source.isEmpty() && inputs.contains(source.toLower())) {
+            m_problems << QStringLiteral("Left out \"%1\": an output of \"%2\", not a clip.")
+                              .arg(file, source);
+        } else {
+            kept << file;
+        }
+    }
+    return kept;
 }
 
 FolderListing FolderListing::list(const QString& folder, const Options& options) {
@@ -48,6 +99,7 @@ void FolderListing::walk(const QString& folder, const Options& options) {
     m_walkedFolders.insert(canonical);
 
     QStringList subFolders;
+    QStringList files;
     const QDir::Filters filters =
         options.recursive ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
     QDirIterator entries(folder, filters);
@@ -61,9 +113,10 @@ void FolderListing::walk(const QString& folder, const Options& options) {
                 subFolders << entry.absoluteFilePath();
             }
         } else if (isListedFileName(name)) {
-            m_files << entry.absoluteFilePath();
+            files << entry.absoluteFilePath();
         }
     }
+    m_files += withoutOwnOutputs(files);
     for (const QString& subFolder : subFolders) {
         walk(subFolder, options);
     }

@@ -7,10 +7,11 @@
 
 namespace Reelprep {
 
-// The MP4 files of a folder, as Add, drops and the command line take them: names ending in
-// ".mp4" in any letter case, hidden files and folders left out (the "._" files other systems
-// leave on camera cards are not videos). Blocking file-system work: call it off the window's
-// thread for folders that may be large or slow.
+// The camera files of a folder, as Add, drops and the command line take them: names ending in
+// .mp4, .mov, .m4v, .mts, .m2ts, .mxf or .mkv in any letter case, hidden files and folders left
+// out (the "._" files other systems leave on camera cards are not videos), and so are
+// Reelprep's own outputs: "clip_hq.mov" beside "clip.mp4" is left out with a note. Blocking
+// file-system work: call it off the window's thread for folders that may be large or slow.
 class FolderListing {
 public:
     struct Options {
@@ -30,8 +31,11 @@ public:
     static FolderListing list(const QString& folder, const Options& options);
     static FolderListing list(const QString& folder) { return list(folder, Options{}); }
 
-    // True for a file name that Add would list ("clip.MP4"; not "._clip.mp4" nor "clip.mov").
+    // True for a file name that Add would list ("clip.MP4", "00001.MTS"; not "._clip.mp4" nor
+    // "clip.avi").
     static bool isListedFileName(const QString& fileName);
+    // "(.mp4, .mov, .m4v, .mts, .m2ts, .mxf or .mkv)", for messages.
+    static QString listedExtensions();
     // True for "._clip.mp4" and the like: the litter other systems leave on camera cards.
     static bool isHiddenFileName(const QString& fileName);
 
@@ -40,6 +44,8 @@ public:
 
 private:
     void walk(const QString& folder, const Options& options);
+    // Leaves out the files of one folder that are outputs of another file there.
+    QStringList withoutOwnOutputs(const QStringList& files);
 
     QStringList m_files;
     QStringList m_problems;

@@ -9,7 +9,7 @@ InputSelection::Kind InputSelection::kindOf(const QFileInfo& path) {
         return Kind::Folder;
     }
     if (path.isFile() && FolderListing::isListedFileName(path.fileName())) {
-        return Kind::Mp4File;
+        return Kind::VideoFile;
     }
     return Kind::Other;
 }
@@ -19,7 +19,8 @@ QString InputSelection::rejection(const QFileInfo& path) {
     if (path.isFile() && FolderListing::isHiddenFileName(path.fileName())) {
         why = QStringLiteral("is a hidden file (Add skips those too)");
     } else if (path.exists() || path.isSymLink()) {
-        why = QStringLiteral("is neither a folder nor an MP4 file");
+        why = QStringLiteral("is neither a folder nor a video file %1")
+                  .arg(FolderListing::listedExtensions());
     }
     return QStringLiteral("Not added: \"%1\" %2.").arg(path.filePath(), why);
 }
@@ -33,7 +34,7 @@ InputSelection InputSelection::collect(const QStringList& paths,
         case Kind::Folder:
             selection.addFolder(info, options);
             break;
-        case Kind::Mp4File:
+        case Kind::VideoFile:
             selection.m_files << InputFile(info.absoluteFilePath());
             break;
         case Kind::Other:

@@ -9,17 +9,18 @@
 
 namespace Reelprep {
 
-// The MP4 files that paths handed over by the user stand for, as drops, `reelprep PATH...` and
-// the command line take them: a folder gives its files as Add lists them (FolderListing), an
-// MP4 file stands for itself, anything else is left out with a line saying why. Blocking
+// The video files that paths handed over by the user stand for, as drops, `reelprep PATH...` and
+// the command line take them: a folder gives its files as Add lists them (FolderListing), a
+// video file (FolderListing::isListedFileName) stands for itself, anything else is left out
+// with a line saying why. Blocking
 // file-system work, like FolderListing.
 class InputSelection {
 public:
-    enum class Kind { Folder, Mp4File, Other };
+    enum class Kind { Folder, VideoFile, Other };
 
     static Kind kindOf(const QFileInfo& path);
     // "Not added: "PATH" does not exist.", "... is a hidden file (Add skips those too)." or
-    // "... is neither a folder nor an MP4 file."
+    // "... is neither a folder nor a video file (.mp4, ...)."
     static QString rejection(const QFileInfo& path);
 
     // Takes each path in turn, relative ones from the current folder; the files come in the
@@ -28,7 +29,7 @@ public:
 
     // Each file with the folder it was found in as given (none for a file given as it is).
     const QList<InputFile>& files() const { return m_files; }
-    // One line per path that gave nothing: missing, neither a folder nor an MP4 file, or a
+    // One line per path that gave nothing: missing, neither a folder nor a video file, or a
     // folder that cannot be read.
     const QStringList& rejected() const { return m_rejected; }
     // Sub-folders left out on the way (unreadable, links back); the rest was still listed.

@@ -10,6 +10,7 @@ namespace Reelprep {
 struct MediaInfo {
     bool readable = false; // ffprobe opened the file
     QString problem;       // why not, in ffprobe's words, when it could not
+    QString container;     // ffprobe's format name: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm"
     bool hasVideo = false;
     bool hasAudio = false;
     QString videoCodec;  // ffprobe's codec name: "h264", "dnxhd"

@@ -4,8 +4,6 @@ namespace Reelprep {
 
 namespace {
 
-const QString UpperCaseExtension = QStringLiteral(".MP4");
-
 struct SplitPath {
     QString directory; // trailing "/" included, empty when there is none
     QString fileName;
@@ -16,48 +14,42 @@ SplitPath splitPath(const QString& path) {
     return {path.left(cut), path.mid(cut)};
 }
 
-// Only the exact upper-case ".MP4" keeps upper case; every occurrence in the name is replaced.
-bool hasUpperCaseExtension(const QString& fileName) {
-    return fileName.endsWith(UpperCaseExtension, Qt::CaseSensitive);
-}
-
-QString replaceUpperCaseExtension(QString fileName, const QString& replacement) {
-    return fileName.replace(UpperCaseExtension, replacement, Qt::CaseSensitive);
-}
-
-// Drops `count` characters starting `offset` after the last dot, then appends `ending`.
-QString replaceAfterLastDot(const QString& fileName, qsizetype offset, qsizetype count,
-                            const QString& ending) {
+// The extension with its dot (".MTS"), or empty when the name has no dot.
+QString extensionOf(const QString& fileName) {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        return fileName + ending;
+    return dot < 0 ? QString() : fileName.mid(dot);
+}
+
+// An extension in upper case (".MP4", ".M2TS") keeps outputs in upper case, as cameras name
+// their files.
+bool hasUpperCaseExtension(const QString& fileName) {
+    const QString extension = extensionOf(fileName);
+    return extension.size() > 1 && extension == extension.toUpper() &&
+           extension != extension.toLower();
+}
+
+// Upper case: every occurrence of the extension in the name is replaced ("X.MP4.MP4" gives
+// "X.AVI.AVI"). Any other: everything after the last dot ("clip.m2ts" gives "clip.avi").
+QString renamed(const QString& fileName, const QString& suffix) {
+    if (hasUpperCaseExtension(fileName)) {
+        return QString(fileName).replace(extensionOf(fileName), suffix.toUpper(),
+                                         Qt::CaseSensitive);
     }
-    QString result = fileName;
-    result.remove(dot + offset, count);
-    return result + ending;
+    return fileName.chopped(extensionOf(fileName).size()) + suffix;
 }
 
 // "_hq" and "mov" give "_HQ.MOV" for an upper-case input, "_hq.mov" for any other.
 QString buildSuffixedName(const QString& infile, bool inSubDirectory, const QString& subDirectory,
                           const QString& tag, const QString& extension) {
-    const QString lowerSuffix = tag + QLatin1Char('.') + extension;
-    const QString upperSuffix = lowerSuffix.toUpper();
     const SplitPath parts = splitPath(infile);
     const QString directory = inSubDirectory ? parts.directory + subDirectory : parts.directory;
-    if (hasUpperCaseExtension(parts.fileName)) {
-        return directory + replaceUpperCaseExtension(parts.fileName, upperSuffix);
-    }
-    return directory + replaceAfterLastDot(parts.fileName, 0, 4, lowerSuffix);
+    return directory + renamed(parts.fileName, tag + QLatin1Char('.') + extension);
 }
 
 } // namespace
 
 QString BuildOutfileName(const QString& infile) {
-    const SplitPath parts = splitPath(infile);
-    if (hasUpperCaseExtension(parts.fileName)) {
-        return parts.directory + replaceUpperCaseExtension(parts.fileName, QStringLiteral(".AVI"));
-    }
-    return parts.directory + replaceAfterLastDot(parts.fileName, 1, 3, QStringLiteral("avi"));
+    return buildSuffixedName(infile, false, {}, {}, QStringLiteral("avi"));
 }
 
 QString BuildHQOutfileName(const QString& infile, bool inSubDirectory, const QString& subDirectory,
@@ -74,11 +66,7 @@ QString BuildLQOutfileName(const QString& infile, bool inSubDirectory, const QSt
 
 QString BuildProxyOutfileName(const QString& infile, const QString& subDirectory,
                               const QString& extension) {
-    const SplitPath parts = splitPath(infile);
-    const bool upper = hasUpperCaseExtension(parts.fileName);
-    const QString name = replaceAfterLastDot(parts.fileName, 1, parts.fileName.size(),
-                                             upper ? extension.toUpper() : extension);
-    return parts.directory + subDirectory + name;
+    return buildSuffixedName(infile, true, subDirectory, {}, extension);
 }
 
 } // namespace Reelprep

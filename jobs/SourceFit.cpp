@@ -21,8 +21,27 @@ QString fittedAudioOption(const Job& job, const MediaInfo& input) {
     return job.audioOption;
 }
 
+bool fromMatroska(const MediaInfo& input) {
+    return input.container.contains(QStringLiteral("matroska"));
+}
+
+// A stream copied into AVI from Matroska: H.264 must be turned into the start-code form AVI
+// holds, which ffmpeg does not do by itself there; HEVC comes out unreadable whatever is done.
+QString copyRefusal(const Job& job, const MediaInfo& input) {
+    if (!job.format->writtenCodec.isEmpty() || !fromMatroska(input) ||
+        input.videoCodec != QStringLiteral("hevc")) {
+        return {};
+    }
+    return QStringLiteral("an AVI cannot hold HEVC video from a Matroska file readably; an HQ "
+                          "format (dnxhr, prores or ffv1) keeps this clip");
+}
+
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
     QString option = job.format->videoOptionFor(input.bitDepth());
+    if (job.format->writtenCodec.isEmpty() && fromMatroska(input) &&
+        input.videoCodec == QStringLiteral("h264")) {
+        option += QStringLiteral(" -bsf:v h264_mp4toannexb");
+    }
     if (!job.format->mpeg1FrameRates) {
         return option;
     }
@@ -89,6 +108,10 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     }
     if (frameKnown(input) && !takes(*job.format, input)) {
         fit.refusal = refusalFor(*job.format, input);
+        return fit;
+    }
+    fit.refusal = copyRefusal(job, input);
+    if (!fit.refusal.isEmpty()) {
         return fit;
     }
     const QString video = fittedVideoOption(job, input, fit.notes);

@@ -2,7 +2,8 @@
 // for loading the media libraries once instead of once per file (loading them is most of what
 // an ffprobe per file costs; bench/README.md has the figures). Reads paths from standard input,
 // each ended by a NUL byte; answers each with one line of JSON on standard output, in the shape of
-// `ffprobe -show_entries format=duration,size:stream=codec_type,codec_name,pix_fmt,width,
+// `ffprobe -show_entries
+// format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,
 // height,r_frame_rate,avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the
 // file cannot be read. Ends at the end of its input. The runner kills it when an answer is late.
 extern "C" {
@@ -71,16 +72,14 @@ std::string streamJson(const AVStream& stream) {
 
 std::string formatJson(AVFormatContext& context) {
     std::ostringstream json;
-    json << "\"format\":{";
-    const char* separator = "";
+    json << "\"format\":{\"format_name\":" << jsonString(context.iformat->name);
     if (context.duration != AV_NOPTS_VALUE) {
-        json << "\"duration\":"
+        json << ",\"duration\":"
              << jsonString(std::to_string(double(context.duration) / AV_TIME_BASE));
-        separator = ",";
     }
     if (context.pb != nullptr) {
         if (const int64_t size = avio_size(context.pb); size >= 0) {
-            json << separator << "\"size\":" << jsonString(std::to_string(size));
+            json << ",\"size\":" << jsonString(std::to_string(size));
         }
     }
     json << '}';

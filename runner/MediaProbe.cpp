@@ -15,7 +15,7 @@ const QStringList ProbeOptions = {
     QStringLiteral("-v"),
     QStringLiteral("error"),
     QStringLiteral("-show_entries"),
-    QStringLiteral("format=duration,size:stream=codec_type,codec_name,pix_fmt,width,height,"
+    QStringLiteral("format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
                    "r_frame_rate,avg_frame_rate,sample_rate,channels"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
@@ -91,6 +91,7 @@ MediaInfo MediaProbe::parse(const QByteArray& json) {
     info.problem = root.value(u"error").toString();
     info.durationSeconds = format.value(u"duration").toString().toDouble();
     info.sizeBytes = format.value(u"size").toString().toLongLong();
+    info.container = format.value(u"format_name").toString();
     for (const auto& stream : root.value(u"streams").toArray()) {
         readStream(stream.toObject(), info);
     }

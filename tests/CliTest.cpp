@@ -183,16 +183,18 @@ void CliTest::exitStatus_data() {
         << QStringList{};
     QTest::newRow("no path") << QStringList{"--lq"} << true << 2
                              << "reelprep-cli: no PATH given" + usage << QStringList{};
-    QTest::newRow("nothing to do")
-        << QStringList{"empty"} << true << 0 << "Nothing to do: no MP4 files in the given paths.\n"
-        << QStringList{};
+    QTest::newRow("nothing to do") << QStringList{"empty"} << true << 0
+                                   << "Nothing to do: no video files in the given paths.\n"
+                                   << QStringList{};
     QTest::newRow("missing path, the rest still runs")
         << QStringList{"missing", "clip.mp4"} << true << 1
         << "Not added: \"missing\" does not exist.\n"
         << QStringList{"clip.avi"};
-    QTest::newRow("not an MP4") << QStringList{"notes.txt"} << true << 1
-                                << "Not added: \"notes.txt\" is neither a folder nor an MP4 file."
-                                << QStringList{};
+    QTest::newRow("not an MP4")
+        << QStringList{"notes.txt"} << true << 1
+        << "Not added: \"notes.txt\" is neither a folder nor a video file (.mp4, "
+           ".mov, .m4v, .mts, .m2ts, .mxf or .mkv)."
+        << QStringList{};
     QTest::newRow("broken MP4 fails, the rest still runs")
         << QStringList{"--hq", "broken.mp4", "clip.mp4"} << true << 1
         << "] FAILED: " << QStringList{"clip_hq.avi"};

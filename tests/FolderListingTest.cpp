@@ -11,8 +11,8 @@ class FolderListingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void listsMp4Files_data();
-    void listsMp4Files();
+    void listsVideoFiles_data();
+    void listsVideoFiles();
     void skipsLinkLoopsAndUnreadableFolders();
 };
 
@@ -43,14 +43,14 @@ QStringList relativeTo(const QString& root, const QStringList& paths) {
 
 } // namespace
 
-void FolderListingTest::listsMp4Files_data() {
+void FolderListingTest::listsVideoFiles_data() {
     QTest::addColumn<QStringList>("tree");
     QTest::addColumn<bool>("recursive");
     QTest::addColumn<QString>("outputFolder"); // relative to the root; never entered
     QTest::addColumn<QStringList>("listed");
 
     const QStringList tree = {"b.mp4",           "A.MP4",           "c.Mp4",
-                              "notes.txt",       "clip.mov",        "._a.mp4",
+                              "notes.txt",       "clip.avi",        "._a.mp4",
                               ".hidden/x.mp4",   "sub/d.mp4",       "sub/deeper/e.MP4",
                               "AVI_HQ/a_hq.mp4", "MPG_LQ/a_lq.mp4", "folder.mp4/f.mp4"};
     QTest::newRow("one folder") << tree << false << "" << QStringList{"A.MP4", "b.mp4", "c.Mp4"};
@@ -60,10 +60,17 @@ void FolderListingTest::listsMp4Files_data() {
                        "sub/d.mp4", "sub/deeper/e.MP4"};
     QTest::newRow("the output folder inside the tree")
         << tree << true << "sub" << QStringList{"A.MP4", "b.mp4", "c.Mp4", "folder.mp4/f.mp4"};
+    QTest::newRow("every camera format")
+        << QStringList{"a.mov", "B.M4V", "00001.MTS", "c.m2ts", "C0001.MXF", "d.MKV", "e.mp4v"}
+        << false << ""
+        << QStringList{"00001.MTS", "a.mov", "B.M4V", "c.m2ts", "C0001.MXF", "d.MKV"};
+    QTest::newRow("Reelprep's own outputs")
+        << QStringList{"clip.mp4", "clip_hq.mov", "CLIP_HQ.MKV", "clip_lq.mov", "talk_hq.mov"}
+        << false << "" << QStringList{"clip.mp4", "talk_hq.mov"};
     QTest::newRow("nothing to list") << QStringList{"a.txt", "sub/"} << true << "" << QStringList{};
 }
 
-void FolderListingTest::listsMp4Files() {
+void FolderListingTest::listsVideoFiles() {
     QFETCH(QStringList, tree);
     QFETCH(bool, recursive);
     QFETCH(QString, outputFolder);
@@ -77,7 +84,10 @@ void FolderListingTest::listsMp4Files() {
     }
     const FolderListing listing = FolderListing::list(root.path(), options);
     QTEST(relativeTo(root.path(), listing.files()), "listed");
-    QVERIFY(listing.problems().isEmpty());
+    for (const QString& problem : listing.problems()) {
+        QVERIFY2(problem.startsWith("Left out \"") && problem.endsWith("not a clip."),
+                 qPrintable(problem));
+    }
 }
 
 void FolderListingTest::skipsLinkLoopsAndUnreadableFolders() {

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -294,6 +295,9 @@ void Form1HandlersTest::codecDescriptionFollowsHQCodec() {
     auto* panel = m_ui->control<QScrollArea>("panel_codec_HQ");
     QVERIFY(panel->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
     const QLabel* label = m_ui->control<QLabel>("label_codec_HQ");
+    if (description == HuffYUVText) { // short enough to need no scroll bar
+        QVERIFY(!panel->verticalScrollBar()->isVisible());
+    }
     QVERIFY2(label->geometry().right() < panel->viewport()->width(),
              qPrintable(QString("label ends at %1, the panel shows %2")
                             .arg(label->geometry().right())
@@ -412,7 +416,8 @@ void Form1HandlersTest::pathsGivenAtStartAreAddedAsDropsAre() {
                           m_ui->root.filePath("loose/X.Mp4")}));
     const QString log = m_ui->log();
     QVERIFY2(log.contains("Not added: \"" + m_ui->root.filePath("loose/readme.txt") +
-                          "\" is neither a folder nor an MP4 file."),
+                          "\" is neither a folder nor a video file (.mp4, .mov, .m4v, .mts, .m2ts, "
+                          ".mxf or .mkv)."),
              qPrintable(log));
     QVERIFY2(log.contains("Not added: \"" + m_ui->root.filePath("gone.mp4") + "\" does not exist."),
              qPrintable(log));

@@ -22,6 +22,8 @@ class FormatRunTest : public QObject {
 private slots:
     void writesEachFormat_data();
     void writesEachFormat();
+    void copiesFromOtherContainers_data();
+    void copiesFromOtherContainers();
 };
 
 namespace {
@@ -140,6 +142,57 @@ void FormatRunTest::writesEachFormat() {
     QTEST(formatName(output), "container");
     QTEST(TestMedia::audioStream(output).value("codec_name").toString(), "audioCodec");
     QCOMPARE(decodeErrors(output), QString());
+}
+
+// H.264 from Matroska needs its start codes for AVI; HEVC from Matroska reads back as raw video
+// in an AVI whatever is done, so it is refused with the formats that keep it.
+void FormatRunTest::copiesFromOtherContainers_data() {
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("copied");  // the codec in the AVI
+    QTest::addColumn<QString>("refusal"); // empty: done
+
+    QTest::newRow("H.264 in QuickTime") << "mov"
+                                        << "libx264"
+                                        << "h264"
+                                        << "";
+    QTest::newRow("H.264 in Matroska") << "mkv"
+                                       << "libx264"
+                                       << "h264"
+                                       << "";
+    QTest::newRow("H.264 in MPEG-TS (AVCHD)") << "mts"
+                                              << "libx264"
+                                              << "h264"
+                                              << "";
+    QTest::newRow("HEVC in MP4") << "mp4"
+                                 << "libx265"
+                                 << "hevc"
+                                 << "";
+    QTest::newRow("HEVC in Matroska")
+        << "mkv"
+        << "libx265"
+        << ""
+        << "an AVI cannot hold HEVC video from a Matroska file readably; an HQ format (dnxhr, "
+           "prores or ffv1) keeps this clip; ffmpeg was not started";
+}
+
+void FormatRunTest::copiesFromOtherContainers() {
+    QFETCH(QString, container);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, refusal);
+    TestMedia::ClipSpec clip;
+    clip.container = container;
+    clip.videoCodec = videoCodec;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("clip." + container);
+    QVERIFY(TestMedia::copyClip(input, clip));
+
+    const RunRecord record = runToEnd(CreateArgsList({input}, onlyKind(JobKind::Plain)));
+
+    QVERIFY(record.finished);
+    QCOMPARE(record.results.first().reason, refusal);
+    QTEST(TestMedia::videoStream(folder.filePath("clip.avi")).value("codec_name").toString(),
+          "copied");
 }
 
 QTEST_GUILESS_MAIN(FormatRunTest)

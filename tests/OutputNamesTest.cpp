@@ -50,6 +50,18 @@ void OutputNamesTest::namesOutputs_data() {
     QTest::newRow("no directory") << "c.mp4" << true << "c.avi"
                                   << "AVI_HQ/c_hq.avi"
                                   << "MPG_LQ/c_lq.mpg";
+    QTest::newRow("AVCHD in upper case") << "/v/00001.MTS" << false << "/v/00001.AVI"
+                                         << "/v/00001_HQ.AVI"
+                                         << "/v/00001_LQ.MPG";
+    QTest::newRow("a four-letter extension") << "/v/clip.m2ts" << false << "/v/clip.avi"
+                                             << "/v/clip_hq.avi"
+                                             << "/v/clip_lq.mpg";
+    QTest::newRow("a three-letter one in mixed case") << "/v/clip.Mov" << false << "/v/clip.avi"
+                                                      << "/v/clip_hq.avi"
+                                                      << "/v/clip_lq.mpg";
+    QTest::newRow("digits and upper case") << "/v/C0001.M2TS" << false << "/v/C0001.AVI"
+                                           << "/v/C0001_HQ.AVI"
+                                           << "/v/C0001_LQ.MPG";
     QTest::newRow("spaces and letters")
         << "/v/mes vidéos/été 1.mp4" << false << "/v/mes vidéos/été 1.avi"
         << "/v/mes vidéos/été 1_hq.avi"

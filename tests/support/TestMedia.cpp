@@ -42,7 +42,8 @@ QString cacheKey(const ClipSpec& clipSpec) {
         .arg(clipSpec.indexFirst)
         .arg(clipSpec.width)
         .arg(clipSpec.height)
-        .arg(clipSpec.pixelFormat, clipSpec.audioCodec, clipSpec.exactRate)
+        .arg(clipSpec.pixelFormat, clipSpec.audioCodec,
+             clipSpec.exactRate + clipSpec.videoCodec + clipSpec.container)
         .replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
@@ -91,11 +92,13 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)
             << "-c:a" << clipSpec.audioCodec;
     }
-    arguments << "-c:v"
-              << "libx264"
-              << "-preset"
+    arguments << "-c:v" << clipSpec.videoCodec << "-preset"
               << "ultrafast"
               << "-pix_fmt" << clipSpec.pixelFormat;
+    if (clipSpec.videoCodec == QStringLiteral("libx265")) {
+        arguments << "-x265-params"
+                  << "log-level=error";
+    }
     if (clipSpec.indexFirst) {
         arguments << "-movflags"
                   << "+faststart";

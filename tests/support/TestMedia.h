@@ -19,6 +19,7 @@ struct ClipSpec {
     QString pixelFormat = QStringLiteral("yuv420p"); // "yuv420p10le": 10-bit H.264
     QString audioCodec = QStringLiteral("aac");      // "pcm_s24le" needs the "mov" container
     QString container = QStringLiteral("mp4");       // the cached copy's extension
+    QString videoCodec = QStringLiteral("libx264");  // "libx265" for HEVC
     // The rate as a fraction ("30000/1001"); empty: framesPerSecond.
     QString exactRate{};
 };

@@ -1,0 +1,32 @@
+#include "CameraClip.h"
+
+#include <QProcess>
+
+namespace CameraClip {
+
+bool runToEnd(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool make(const QString& path) {
+    const QString video = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                              .arg(Width)
+                              .arg(Height)
+                              .arg(FramesPerSecond)
+                              .arg(Seconds);
+    const QString audio =
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(Seconds);
+    return runToEnd(QStringLiteral("ffmpeg"),
+                    {"-v",   "error",   "-f",      "lavfi",    "-i",       video,
+                     "-f",   "lavfi",   "-i",      audio,      "-ac",      "2",
+                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                     "-c:a", "aac",     "-b:a",    "192k",     "-y",       path});
+}
+
+} // namespace CameraClip
