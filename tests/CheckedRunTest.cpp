@@ -26,7 +26,8 @@ private slots:
     void failsCutOffOutputAndRemovesIt();
     void treatsExistingOutput_data();
     void treatsExistingOutput();
-    void keepsOutputThatAppearedWhileJobRan();
+    void treatsOutputThatAppearedWhileJobRan_data();
+    void treatsOutputThatAppearedWhileJobRan();
     void givesLqAFrameRateMpeg1Carries_data();
     void givesLqAFrameRateMpeg1Carries();
     void refusesJobWhenDiskIsShort();
@@ -119,33 +120,73 @@ void CheckedRunTest::treatsExistingOutput() {
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
-// Another run of the same job (a job list taken by two hosts) finished first: its file stays,
-// this one's copy goes, and the job counts as skipped rather than failed.
-void CheckedRunTest::keepsOutputThatAppearedWhileJobRan() {
+void CheckedRunTest::treatsOutputThatAppearedWhileJobRan_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("whileFfmpegRuns"); // else while the input is looked at
+    QTest::addColumn<JobOutcome>("outcome");
+    QTest::addColumn<QString>("logged"); // "%1" stands for the output; empty: nothing to look for
+
+    const QString skipped =
+        "SKIPPED: \"%1\" appeared while this job ran, skipped; it was left untouched";
+    QTest::newRow("kept, before ffmpeg starts")
+        << false << false << JobOutcome::Skipped << skipped + "\n";
+    QTest::newRow("kept, while ffmpeg runs")
+        << false << true << JobOutcome::Skipped << skipped + " and this job's copy removed\n";
+    QTest::newRow("replaced, before ffmpeg starts")
+        << true << false << JobOutcome::Succeeded
+        << "Note: \"%1\" exists; it is replaced only once the new file is complete and checked.";
+    QTest::newRow("replaced, while ffmpeg runs") << true << true << JobOutcome::Succeeded << "";
+}
+
+// Another run of the same job (a job list taken by two hosts) finished first. Without
+// overwriting, its file stays and the job counts as skipped, and is not converted at all when
+// the file came before ffmpeg started; with overwriting, the file is replaced as any other.
+void CheckedRunTest::treatsOutputThatAppearedWhileJobRan() {
+    QFETCH(bool, overwrite);
+    QFETCH(bool, whileFfmpegRuns);
+    QFETCH(JobOutcome, outcome);
+    QFETCH(QString, logged);
     QTemporaryDir folder;
     const QString input = folder.filePath("slow.mp4");
-    // At 1 fps the LQ job converts to 25 fps: a few seconds of real work at least.
-    QVERIFY(TestMedia::copyClip(input, {false, 1, 600.0}));
+    // At 1 fps the LQ job converts to 25 fps: 600 s take a few seconds of real work at least.
+    QVERIFY(TestMedia::copyClip(input, {false, 1, whileFfmpegRuns ? 600.0 : 10.0}));
     const QList<Job> jobs = CreateArgsList({input}, outputKinds(false, false, true));
     const QString output = jobs.first().output;
-    JobRunner runner;
-    RunRecorder recorder(runner);
-    QObject::connect(&runner, &JobRunner::jobProgress, &runner, [&output] {
+    const auto appear = [&output] {
         if (!QFileInfo::exists(output)) {
             TestMedia::writeFile(output, "the other run's output");
         }
+    };
+    RunSettings settings;
+    settings.overwriteExisting = overwrite;
+    // Asked once the input has been looked at, just before ffmpeg would start.
+    settings.freeBytes = [&](const QString& folder) {
+        if (!whileFfmpegRuns) {
+            appear();
+        }
+        return fileSystemFreeBytes(folder);
+    };
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QObject::connect(&runner, &JobRunner::jobProgress, &runner, [&] {
+        if (whileFfmpegRuns) {
+            appear();
+        }
     });
 
-    runner.ExecuteJobsList(jobs);
+    runner.ExecuteJobsList(jobs, settings);
 
     QVERIFY(recorder.waitForRun());
     QCOMPARE(recorder.results.size(), 1);
-    QCOMPARE(recorder.results.first().outcome, JobOutcome::Skipped);
-    QVERIFY2(recorder.results.first().reason.contains("appeared while this job ran"),
-             qPrintable(recorder.results.first().reason));
-    QCOMPARE(TestMedia::contents(output), QByteArray("the other run's output"));
+    QCOMPARE(recorder.results.first().outcome, outcome);
+    QVERIFY2(logged.isEmpty() || recorder.log.contains(logged.arg(output)),
+             qPrintable(recorder.log));
+    QCOMPARE(recorder.log.contains("replaced only once"), overwrite && !whileFfmpegRuns);
+    // ffmpeg's banner: it ran.
+    QCOMPARE(recorder.log.contains("\nffmpeg version"), overwrite || whileFfmpegRuns);
+    QCOMPARE(TestMedia::contents(output) == "the other run's output", !overwrite);
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
-    QCOMPARE(recorder.summaries.first().skipped, 1);
+    QCOMPARE(recorder.summaries.first().skipped, outcome == JobOutcome::Skipped ? 1 : 0);
 }
 
 void CheckedRunTest::givesLqAFrameRateMpeg1Carries_data() {
