@@ -17,8 +17,9 @@ const QString NotInstalledNote = QStringLiteral(
     "space and frame rates are not looked at. It comes with ffmpeg (Debian: apt-get install "
     "ffmpeg).");
 
-QString timeoutText(std::chrono::milliseconds timeout) {
-    return QStringLiteral("ffprobe did not answer within %1 s")
+QString timeoutText(const QString& prober, std::chrono::milliseconds timeout) {
+    return QStringLiteral("%1 did not answer within %2 s")
+        .arg(prober)
         .arg(double(timeout.count()) / 1000.0);
 }
 
@@ -81,7 +82,7 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) 
     if (input.status == MediaProbe::Status::TimedOut) {
         preparation.notes << QStringLiteral("Note: %1 about the input; free disk space and frame "
                                             "rate are not checked for this job.")
-                                 .arg(timeoutText(m_settings.probeTimeout));
+                                 .arg(timeoutText(input.prober, m_settings.probeTimeout));
     }
     if (!input.info || !input.info->readable) {
         return preparation;
@@ -100,12 +101,12 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.value(job.input);
-        return {outputProblem(*output.info, input, expectationsOf(job, input)), {}};
+        return {outputProblem(*output.info, output.prober, input, expectationsOf(job, input)), {}};
     }
     case MediaProbe::Status::TimedOut:
         return {{},
                 QStringLiteral("the output was not checked: ") +
-                    timeoutText(m_settings.probeTimeout)};
+                    timeoutText(output.prober, m_settings.probeTimeout)};
     case MediaProbe::Status::NotInstalled:
         break;
     }
@@ -132,7 +133,7 @@ void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
         if (result.status == MediaProbe::Status::Answered) {
             info = result.info;
         }
-        done({result.status, info});
+        done({result.status, info, result.prober});
     });
 }
 
@@ -140,7 +141,7 @@ void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
 // probed waits for that answer.
 void JobChecks::probeInput(const QString& path, ProbeDone done) {
     if (const auto known = m_inputs.constFind(path); known != m_inputs.constEnd()) {
-        done({MediaProbe::Status::Answered, *known});
+        done({MediaProbe::Status::Answered, *known, {}});
         return;
     }
     const bool alreadyAsked = m_inputWaiters.contains(path);

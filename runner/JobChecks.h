@@ -55,10 +55,11 @@ public:
     void cancel();
 
 private:
-    // What one ffprobe call gave; `info` only when it answered.
+    // What one probe gave; `info` only when it answered.
     struct Probed {
         MediaProbe::Status status = MediaProbe::Status::NotInstalled;
         std::optional<MediaInfo> info;
+        QString prober;
     };
     using ProbeDone = std::function<void(const Probed&)>;
 

@@ -26,7 +26,8 @@ public:
 
     struct Result {
         Status status = Status::Answered;
-        MediaInfo info; // meaningful when Answered; info.readable false if ffprobe could not read
+        MediaInfo info; // meaningful when Answered; info.readable false if the prober could not
+        QString prober; // the one that answered or gave up, as messages name it
     };
     using Done = std::function<void(const Result&)>;
 

@@ -18,13 +18,15 @@ bool isProgram(const QString& path) {
 
 } // namespace
 
+const QString ProbeHelper::Name = QStringLiteral("reelprep-probe");
+
 ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout)
     : m_program(std::move(program)), m_timeout(timeout) {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         m_busy = false; // the kill below is no crash on this file
         stopHelper();
-        answerFront({MediaProbe::Status::TimedOut, {}});
+        answerFront(MediaProbe::Status::TimedOut);
     });
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProbeHelper::onReadyRead);
     connect(&m_process, &QProcess::finished, this, &ProbeHelper::onFinished);
@@ -34,7 +36,7 @@ ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout)
         [this](QProcess::ProcessError error) {
             // Every other error is followed by finished().
             if (error == QProcess::FailedToStart && m_busy) {
-                answerFront({MediaProbe::Status::NotInstalled, {}});
+                answerFront(MediaProbe::Status::NotInstalled);
             }
         },
         Qt::QueuedConnection);
@@ -102,7 +104,7 @@ void ProbeHelper::onReadyRead() {
     }
     const QByteArray line = m_received.left(end);
     m_received.remove(0, end + 1);
-    answerFront({MediaProbe::Status::Answered, MediaProbe::parse(line)});
+    answerFront(MediaProbe::Status::Answered, MediaProbe::parse(line));
 }
 
 // The helper died on the file it was reading: that file is unreadable, the next one gets a
@@ -115,10 +117,10 @@ void ProbeHelper::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     unreadable.problem = exitStatus == QProcess::CrashExit
                              ? QStringLiteral("the probe crashed reading it")
                              : QStringLiteral("the probe ended (exit code %1)").arg(exitCode);
-    answerFront({MediaProbe::Status::Answered, unreadable});
+    answerFront(MediaProbe::Status::Answered, unreadable);
 }
 
-void ProbeHelper::answerFront(const MediaProbe::Result& result) {
+void ProbeHelper::answerFront(MediaProbe::Status status, const MediaInfo& info) {
     m_busy = false;
     m_deadline.stop();
     if (m_queue.empty()) {
@@ -126,7 +128,7 @@ void ProbeHelper::answerFront(const MediaProbe::Result& result) {
     }
     const MediaProbe::Done done = std::move(m_queue.front().done);
     m_queue.pop_front();
-    done(result);
+    done({status, info, Name});
     sendNext();
 }
 

@@ -19,6 +19,9 @@ namespace Reelprep {
 // thread only; blocks only while a killed helper is reaped.
 class ProbeHelper : public QObject {
 public:
+    // The name that messages give it.
+    static const QString Name;
+
     ProbeHelper(QString program, std::chrono::milliseconds timeout);
     ~ProbeHelper() override;
 
@@ -46,7 +49,7 @@ private:
     void onReadyRead();
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     // Answers the file at the front of the queue (the helper is free again) and sends the next.
-    void answerFront(const MediaProbe::Result& result);
+    void answerFront(MediaProbe::Status status, const MediaInfo& info = {});
     void stopHelper();
 
     QString m_program;
