@@ -266,6 +266,9 @@ void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
     if (m_phase != Phase::Checking) {
         return;
     }
+    for (const QString& note : verdict.notes) {
+        log(m_jobLog.note(note));
+    }
     if (!verdict.problem.isEmpty()) {
         m_staging->discard();
         settle(

@@ -1,10 +1,11 @@
 // The runner's checks around each job, with the real ffmpeg and ffprobe on generated clips:
 // damaged and cut-off inputs, existing outputs with and without overwriting, LQ inputs at
-// frame rates MPEG-1 cannot carry, a disk too full for one output, and what the window is
-// told while a run goes on.
+// frame rates MPEG-1 cannot carry, a disk too full for one output, a prober that cannot run,
+// and what the window is told while a run goes on.
 #include "JobRunner.h"
 #include "JobTable.h"
 #include "OutputKinds.h"
+#include "ProbeHelper.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -33,6 +34,8 @@ private slots:
     void refusesJobWhenDiskIsShort();
     void reportsStartAndProgressOfEachJob();
     void runsWithoutFfprobeAndSaysSoOnce();
+    void checksWithFfprobeWhenProbeHelperCannotRun_data();
+    void checksWithFfprobeWhenProbeHelperCannotRun();
 };
 
 void CheckedRunTest::warnsAboutDamagedInput() {
@@ -288,6 +291,54 @@ void CheckedRunTest::runsWithoutFfprobeAndSaysSoOnce() {
 
     QVERIFY(record.summary.allSucceeded());
     QCOMPARE(record.log.count("ffprobe could not be started"), 1);
+}
+
+void CheckedRunTest::checksWithFfprobeWhenProbeHelperCannotRun_data() {
+    QTest::addColumn<QByteArray>("helper"); // the stand-in's script
+    QTest::addColumn<QString>("why");
+
+    // As the real one does when its libraries are missing.
+    QTest::newRow("exits at once")
+        << QByteArray("#!/bin/sh\nexit 127\n") << "ended (exit code 127) before its first answer";
+    // Found out only once the first output is checked, after ffmpeg's lines.
+    QTest::newRow("answers for inputs, crashes on outputs")
+        << QByteArray("#!/bin/bash\n"
+                      "while IFS= read -r -d '' path; do\n"
+                      "  case \"$path\" in *reelprep-partial*) kill -SEGV $$ ;; esac\n"
+                      "  printf '%s\\0' \"$path\" | \"$REAL_HELPER\"\n"
+                      "done\n")
+        << "crashed before its first answer";
+}
+
+// A probe helper that cannot run must not have every output called unreadable and removed:
+// ffprobe checks them instead, and the log says so once.
+void CheckedRunTest::checksWithFfprobeWhenProbeHelperCannotRun() {
+    QFETCH(QByteArray, helper);
+    QFETCH(QString, why);
+    QTemporaryDir folder;
+    const QString whole = folder.filePath("whole.mp4");
+    const QString cut = folder.filePath("cut.mp4");
+    QVERIFY(TestMedia::copyClip(whole, {true, 25, 2.0}));
+    QVERIFY(TestMedia::copyClip(cut, {true, 25, 4.0, true}));
+    QVERIFY(TestMedia::cutOffHalf(cut));
+    const QList<Job> jobs = CreateArgsList({whole, cut}, outputKinds(true, false, false));
+    RunSettings settings;
+    settings.probeHelperProgram = folder.filePath("reelprep-probe");
+    QVERIFY(TestMedia::writeFile(settings.probeHelperProgram, helper));
+    QVERIFY(QFile::setPermissions(settings.probeHelperProgram, QFile::ReadOwner | QFile::ExeOwner));
+    qputenv("REAL_HELPER", QFile::encodeName(ProbeHelper::locate()));
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.results.at(0).outcome, JobOutcome::Succeeded);
+    QVERIFY(!TestMedia::videoStream(jobs.at(0).output).isEmpty());
+    // Checked all the same: the cut-off input's output is too short.
+    QVERIFY2(record.results.at(1).reason.startsWith("output check failed: it lasts 1."),
+             qPrintable(record.results.at(1).reason));
+    const QString note = "\nNote: the probe helper reelprep-probe " + why +
+                         "; ffprobe stands in for it in this run.\n";
+    QVERIFY2(record.log.contains(note), qPrintable(record.log));
+    QCOMPARE(record.log.count("probe helper"), 1);
 }
 
 QTEST_GUILESS_MAIN(CheckedRunTest)
