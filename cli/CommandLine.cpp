@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "FolderListing.h"
 #include "OutputFormat.h"
 #include "ProbeHelper.h"
 #include "SubDirectoryName.h"
@@ -67,12 +68,10 @@ QString formatList(const FormatOption& option) {
 }
 
 QString description() {
-    return QStringLiteral(
-               "Prepares MP4 camera files for video editing with ffmpeg, as the Reelprep window "
-               "does.\nEach PATH is a folder (its video files: .mp4, .mov, .m4v, .mts, .m2ts, "
-               ".mxf, "
-               ".mkv) or a video file. Outputs that exist "
-               "are skipped.\n\n") +
+    return QStringLiteral("Prepares camera files for video editing with ffmpeg, as the Reelprep "
+                          "window does.\nEach PATH is a folder (its video files %1) or a video "
+                          "file.\nOutputs that exist are skipped.\n\n")
+               .arg(FolderListing::listedExtensions()) +
            formatList(HQFormat) + QLatin1Char('\n') + formatList(LQFormat) +
            QStringLiteral("\n"
                           "Exit status:\n"

@@ -6,10 +6,11 @@
 
 namespace Reelprep {
 
-// What ffprobe tells about a media file; zeros where it said nothing.
+// What the prober (ffprobe or the probe helper) tells about a media file; zeros where it said
+// nothing.
 struct MediaInfo {
-    bool readable = false; // ffprobe opened the file
-    QString problem;       // why not, in ffprobe's words, when it could not
+    bool readable = false; // the prober opened the file
+    QString problem;       // why not, in the prober's words, when it could not
     QString container;     // ffprobe's format name: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm"
     bool hasVideo = false;
     bool hasAudio = false;

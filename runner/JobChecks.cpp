@@ -17,8 +17,9 @@ const QString NotInstalledNote = QStringLiteral(
     "space and frame rates are not looked at. It comes with ffmpeg (Debian: apt-get install "
     "ffmpeg).");
 
-QString timeoutText(std::chrono::milliseconds timeout) {
-    return QStringLiteral("ffprobe did not answer within %1 s")
+QString timeoutText(const QString& prober, std::chrono::milliseconds timeout) {
+    return QStringLiteral("%1 did not answer within %2 s")
+        .arg(prober)
         .arg(double(timeout.count()) / 1000.0);
 }
 
@@ -58,7 +59,9 @@ void JobChecks::probeAhead(const QString& input) {
 void JobChecks::verify(const Job& job, const QString& writtenPath,
                        std::function<void(const Verdict&)> done) {
     probe(m_outputProbe, writtenPath, [this, job, done = std::move(done)](const Probed& output) {
-        done(verdict(job, output));
+        Verdict judged = verdict(job, output);
+        judged.notes = helperGivenUpNote();
+        done(judged);
     });
 }
 
@@ -74,14 +77,14 @@ void JobChecks::cancel() {
 }
 
 JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) {
-    Preparation preparation{job, {}, {}};
+    Preparation preparation{job, helperGivenUpNote(), {}};
     if (firstToFindProbeMissing(input)) {
         preparation.notes << NotInstalledNote;
     }
     if (input.status == MediaProbe::Status::TimedOut) {
         preparation.notes << QStringLiteral("Note: %1 about the input; free disk space and frame "
                                             "rate are not checked for this job.")
-                                 .arg(timeoutText(m_settings.probeTimeout));
+                                 .arg(timeoutText(input.prober, m_settings.probeTimeout));
     }
     if (!input.info || !input.info->readable) {
         return preparation;
@@ -100,23 +103,39 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.value(job.input);
-        return {outputProblem(*output.info, input, expectationsOf(job, input)), {}};
+        return {
+            outputProblem(*output.info, output.prober, input, expectationsOf(job, input)), {}, {}};
     }
     case MediaProbe::Status::TimedOut:
         return {{},
                 QStringLiteral("the output was not checked: ") +
-                    timeoutText(m_settings.probeTimeout)};
+                    timeoutText(output.prober, m_settings.probeTimeout),
+                {}};
     case MediaProbe::Status::NotInstalled:
         break;
     }
     const QString missing =
         QStringLiteral("the output was not checked: ffprobe could not be started");
-    return {{}, firstToFindProbeMissing(output) ? missing : QString()};
+    return {{}, firstToFindProbeMissing(output) ? missing : QString(), {}};
 }
 
 bool JobChecks::firstToFindProbeMissing(const Probed& probed) {
     return probed.status == MediaProbe::Status::NotInstalled &&
            !std::exchange(m_missingReported, true);
+}
+
+// Once per run, in the first job's block after either prober gave up its helper: the two find a
+// helper that cannot run each on its own.
+QStringList JobChecks::helperGivenUpNote() {
+    QString failure = m_inputProbe.helperFailure();
+    if (failure.isEmpty()) {
+        failure = m_outputProbe.helperFailure();
+    }
+    if (failure.isEmpty() || std::exchange(m_helperGivenUpReported, true)) {
+        return {};
+    }
+    return {QStringLiteral("Note: the probe helper %1; ffprobe stands in for it in this run.")
+                .arg(failure)};
 }
 
 void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
@@ -132,7 +151,7 @@ void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
         if (result.status == MediaProbe::Status::Answered) {
             info = result.info;
         }
-        done({result.status, info});
+        done({result.status, info, result.prober});
     });
 }
 
@@ -140,7 +159,7 @@ void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
 // probed waits for that answer.
 void JobChecks::probeInput(const QString& path, ProbeDone done) {
     if (const auto known = m_inputs.constFind(path); known != m_inputs.constEnd()) {
-        done({MediaProbe::Status::Answered, *known});
+        done({MediaProbe::Status::Answered, *known, {}});
         return;
     }
     const bool alreadyAsked = m_inputWaiters.contains(path);

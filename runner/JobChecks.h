@@ -14,12 +14,12 @@
 
 namespace Reelprep {
 
-// The checks around each job that ask ffprobe. Before the job: probe the input, fit the job to
-// it (SourceFit), refuse a job whose output would not fit on the disk. After
-// ffmpeg exited 0: check the written file against the input. One per run, on the runner's
-// thread; never blocks: each answer comes through a callback, from the event loop or, when the
-// input was probed before, at once. Probes each input once per run, and says once per run when
-// ffprobe cannot be started.
+// The checks around each job that ask the prober (the probe helper, else ffprobe). Before the
+// job: probe the input, fit the job to it (SourceFit), refuse a job whose output would not fit
+// on the disk. After ffmpeg exited 0: check the written file against the input. One per run, on
+// the runner's thread; never blocks: each answer comes through a callback, from the event loop
+// or, when the input was probed before, at once. Probes each input once per run, and says once
+// per run when the probe helper was given up for ffprobe, and when ffprobe cannot be started.
 class JobChecks {
 public:
     explicit JobChecks(const RunSettings& settings);
@@ -34,8 +34,9 @@ public:
     void probeAhead(const QString& input);
 
     struct Verdict {
-        QString problem; // the file is not a whole conversion: fail the job, remove the file
-        QString warning; // the file could not be checked
+        QString problem;   // the file is not a whole conversion: fail the job, remove the file
+        QString warning;   // the file could not be checked
+        QStringList notes; // lines for the log
     };
     // `writtenPath` is where ffmpeg wrote the job's output (the temporary name).
     void verify(const Job& job, const QString& writtenPath,
@@ -55,10 +56,11 @@ public:
     void cancel();
 
 private:
-    // What one ffprobe call gave; `info` only when it answered.
+    // What one probe gave; `info` only when it answered.
     struct Probed {
         MediaProbe::Status status = MediaProbe::Status::NotInstalled;
         std::optional<MediaInfo> info;
+        QString prober;
     };
     using ProbeDone = std::function<void(const Probed&)>;
 
@@ -66,6 +68,7 @@ private:
     void probeInput(const QString& path, ProbeDone done);
     void onInputProbed(const QString& path, const Probed& probed);
     bool firstToFindProbeMissing(const Probed& probed);
+    QStringList helperGivenUpNote();
     Preparation prepared(const Job& job, const Probed& input);
     Verdict verdict(const Job& job, const Probed& output);
     QString diskSpaceRefusal(const Job& job, const MediaInfo& input);
@@ -76,6 +79,7 @@ private:
     MediaProbe m_outputProbe;
     bool m_probeUsable;
     bool m_missingReported; // the log has said that ffprobe cannot be started, or need not
+    bool m_helperGivenUpReported = false;
     QHash<QString, MediaInfo> m_inputs;
     QHash<QString, QList<ProbeDone>> m_inputWaiters; // inputs being probed, and who waits
     struct Hold {

@@ -13,8 +13,9 @@ QString JobLog::begin(const Job& job) {
     return QStringLiteral("\nffmpeg ") + job.argumentLine;
 }
 
+// Past the header block each line brings its own line feed.
 QString JobLog::note(const QString& text) const {
-    return QLatin1Char('\n') + text;
+    return m_linesSeen < m_headerLineCount ? QLatin1Char('\n') + text : text + QLatin1Char('\n');
 }
 
 QString JobLog::line(const QString& text) {

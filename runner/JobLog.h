@@ -19,8 +19,8 @@ public:
     explicit JobLog(int headerLineCount = HeaderLinesWithAudio);
 
     QString begin(const Job& job);
-    // A line of the runner's own between the command and ffmpeg's lines; not counted as one of
-    // ffmpeg's header lines.
+    // A line of the runner's own, between the command and ffmpeg's lines or after them; not
+    // counted as one of ffmpeg's header lines.
     QString note(const QString& text) const;
     QString line(const QString& text);
     QString end(const QString& note = {}) const;

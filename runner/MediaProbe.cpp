@@ -51,24 +51,33 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
 
 MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout,
                        const QString& helperProgram)
-    : m_program(std::move(program)), m_timeout(timeout),
-      m_helper(helperProgram.isEmpty() ? nullptr
-                                       : std::make_unique<ProbeHelper>(helperProgram, timeout)) {}
+    : m_program(std::move(program)), m_timeout(timeout) {
+    if (helperProgram.isEmpty()) {
+        return;
+    }
+    // The files the broken helper still held go to ffprobe, in their order.
+    m_helper = std::make_unique<ProbeHelper>(
+        helperProgram, timeout,
+        [this](const QString& why, std::deque<ProbeHelper::Request> unanswered) {
+            m_helperFailure = ProbeHelper::Name + QLatin1Char(' ') + why;
+            for (ProbeHelper::Request& request : unanswered) {
+                startFfprobe(request.path, std::move(request.done));
+            }
+        });
+}
 
 MediaProbe::~MediaProbe() = default;
 
 void MediaProbe::start(const QString& path, Done done) {
-    if (m_helper) {
+    if (usesHelper()) {
         m_helper->start(path, std::move(done));
         return;
     }
-    auto* run = new ProbeRun(&m_runs, m_timeout, std::move(done));
-    // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
-    run->start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
+    startFfprobe(path, std::move(done));
 }
 
 void MediaProbe::startAhead() {
-    if (m_helper) {
+    if (usesHelper()) {
         m_helper->startAhead();
     }
 }
@@ -81,6 +90,12 @@ void MediaProbe::cancelAll() {
     for (QObject* run : m_runs.children()) {
         static_cast<ProbeRun*>(run)->cancel();
     }
+}
+
+void MediaProbe::startFfprobe(const QString& path, Done done) {
+    auto* run = new ProbeRun(&m_runs, m_timeout, std::move(done));
+    // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
+    run->start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
 }
 
 MediaInfo MediaProbe::parse(const QByteArray& json) {

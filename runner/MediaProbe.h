@@ -17,16 +17,17 @@ class ProbeHelper;
 // later, once, on the same thread's event loop (the runner's): when the file was answered for,
 // the prober could not be started, or it outlived the timeout (it is then killed). With a
 // helper program (ProbeHelper) one long-lived process answers for the files in turn; without,
-// each file gets an ffprobe of its own (started with an argument vector), several at once.
-// cancelAll() and the destructor kill every prober still busy, and their `done` is never
-// called.
+// or once the helper is found broken, each file gets an ffprobe of its own (started with an
+// argument vector), several at once. cancelAll() and the destructor kill every prober still
+// busy, and their `done` is never called.
 class MediaProbe {
 public:
     enum class Status { Answered, NotInstalled, TimedOut };
 
     struct Result {
         Status status = Status::Answered;
-        MediaInfo info; // meaningful when Answered; info.readable false if ffprobe could not read
+        MediaInfo info; // meaningful when Answered; info.readable false if the prober could not
+        QString prober; // the one that answered or gave up, as messages name it
     };
     using Done = std::function<void(const Result&)>;
 
@@ -41,16 +42,23 @@ public:
     // Starts the helper ahead of the first file, if there is one (ProbeHelper::startAhead).
     void startAhead();
     void cancelAll();
+    // Why the helper was given up, and files are probed with ffprobe since; empty while it
+    // serves, or when there is none.
+    const QString& helperFailure() const { return m_helperFailure; }
 
     // ffprobe's JSON (-show_entries format/stream, -of json) as MediaInfo; the helper answers in
     // the same shape, or with {"error": why} for a file it cannot read.
     static MediaInfo parse(const QByteArray& json);
 
 private:
+    void startFfprobe(const QString& path, Done done);
+    bool usesHelper() const { return m_helper && m_helperFailure.isEmpty(); }
+
     QString m_program;
     std::chrono::milliseconds m_timeout;
     QObject m_runs; // parent of the running probes
     std::unique_ptr<ProbeHelper> m_helper;
+    QString m_helperFailure;
 };
 
 } // namespace Reelprep

@@ -16,10 +16,10 @@ QString seconds(double value) {
 
 } // namespace
 
-QString outputProblem(const MediaInfo& output, const MediaInfo& input,
+QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,
                       const OutputExpectations& expected) {
     if (!output.readable) {
-        return QStringLiteral("ffprobe cannot read it (%1)").arg(output.problem);
+        return QStringLiteral("%1 cannot read it (%2)").arg(prober, output.problem);
     }
     if (!output.hasVideo) {
         return QStringLiteral("it has no video stream");

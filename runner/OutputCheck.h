@@ -13,11 +13,11 @@ struct OutputExpectations {
 };
 
 // Decides whether a file that ffmpeg wrote, exit code 0 or not, is a whole conversion of its
-// input: ffprobe opens it, it has a video stream in the expected codec, an audio stream when
-// one is expected, and it lasts as long as the input within 0.5 s or 2 %, whichever is more.
-// Pure function. Returns why not, or an empty string when the output passes. An input duration
-// that is not known skips the length test.
-QString outputProblem(const MediaInfo& output, const MediaInfo& input,
+// input: the prober (named in the answer) opens it, it has a video stream in the expected codec,
+// an audio stream when one is expected, and it lasts as long as the input within 0.5 s or 2 %,
+// whichever is more. Pure function. Returns why not, or an empty string when the output passes.
+// An input duration that is not known skips the length test.
+QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,
                       const OutputExpectations& expected);
 
 } // namespace Reelprep

@@ -18,13 +18,15 @@ bool isProgram(const QString& path) {
 
 } // namespace
 
-ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout)
-    : m_program(std::move(program)), m_timeout(timeout) {
+const QString ProbeHelper::Name = QStringLiteral("reelprep-probe");
+
+ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout, Broken broken)
+    : m_program(std::move(program)), m_timeout(timeout), m_broken(std::move(broken)) {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         m_busy = false; // the kill below is no crash on this file
         stopHelper();
-        answerFront({MediaProbe::Status::TimedOut, {}});
+        answerFront(MediaProbe::Status::TimedOut);
     });
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProbeHelper::onReadyRead);
     connect(&m_process, &QProcess::finished, this, &ProbeHelper::onFinished);
@@ -34,7 +36,7 @@ ProbeHelper::ProbeHelper(QString program, std::chrono::milliseconds timeout)
         [this](QProcess::ProcessError error) {
             // Every other error is followed by finished().
             if (error == QProcess::FailedToStart && m_busy) {
-                answerFront({MediaProbe::Status::NotInstalled, {}});
+                giveUp(QStringLiteral("could not be started (%1)").arg(m_process.errorString()));
             }
         },
         Qt::QueuedConnection);
@@ -102,23 +104,41 @@ void ProbeHelper::onReadyRead() {
     }
     const QByteArray line = m_received.left(end);
     m_received.remove(0, end + 1);
-    answerFront({MediaProbe::Status::Answered, MediaProbe::parse(line)});
+    m_answeredOnce = true;
+    m_lastEndedOn.clear();
+    answerFront(MediaProbe::Status::Answered, MediaProbe::parse(line));
 }
 
-// The helper died on the file it was reading: that file is unreadable, the next one gets a
-// fresh helper.
+// A working helper that dies on a file says that file is unreadable, and the next one gets a
+// fresh helper; a broken one would say so of every file, and each output would be removed.
 void ProbeHelper::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     if (!m_busy) {
         return;
     }
+    const QString howItEnded = exitStatus == QProcess::CrashExit
+                                   ? QStringLiteral("crashed")
+                                   : QStringLiteral("ended (exit code %1)").arg(exitCode);
+    if (const QString why = brokenBecause(howItEnded); !why.isEmpty()) {
+        giveUp(why);
+        return;
+    }
+    m_lastEndedOn = m_queue.front().path;
     MediaInfo unreadable;
-    unreadable.problem = exitStatus == QProcess::CrashExit
-                             ? QStringLiteral("the probe crashed reading it")
-                             : QStringLiteral("the probe ended (exit code %1)").arg(exitCode);
-    answerFront({MediaProbe::Status::Answered, unreadable});
+    unreadable.problem = QStringLiteral("the helper %1 on it").arg(howItEnded);
+    answerFront(MediaProbe::Status::Answered, unreadable);
 }
 
-void ProbeHelper::answerFront(const MediaProbe::Result& result) {
+QString ProbeHelper::brokenBecause(const QString& howItEnded) const {
+    if (!m_answeredOnce) {
+        return howItEnded + QStringLiteral(" before its first answer");
+    }
+    if (!m_lastEndedOn.isEmpty() && m_lastEndedOn != m_queue.front().path) {
+        return howItEnded + QStringLiteral(" on two different files in a row");
+    }
+    return {};
+}
+
+void ProbeHelper::answerFront(MediaProbe::Status status, const MediaInfo& info) {
     m_busy = false;
     m_deadline.stop();
     if (m_queue.empty()) {
@@ -126,8 +146,15 @@ void ProbeHelper::answerFront(const MediaProbe::Result& result) {
     }
     const MediaProbe::Done done = std::move(m_queue.front().done);
     m_queue.pop_front();
-    done(result);
+    done({status, info, Name});
     sendNext();
+}
+
+// Called from the process's own signals, with the helper no longer running.
+void ProbeHelper::giveUp(const QString& why) {
+    m_busy = false;
+    m_deadline.stop();
+    m_broken(why, std::exchange(m_queue, {}));
 }
 
 // A helper that is killed is reaped here, so that none outlives the check it was for.

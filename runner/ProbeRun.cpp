@@ -19,14 +19,12 @@ ProbeRun::ProbeRun(QObject* owner, std::chrono::milliseconds timeout, MediaProbe
     m_process.setStandardInputFile(QProcess::nullDevice());
     endWithThisProcess(m_process);
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        report({MediaProbe::Status::TimedOut, {}});
-    });
+    connect(&m_deadline, &QTimer::timeout, this, [this] { report(MediaProbe::Status::TimedOut); });
     connect(&m_process, &QProcess::finished, this, &ProbeRun::onFinished);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         // Every other error is followed by finished().
         if (error == QProcess::FailedToStart) {
-            report({MediaProbe::Status::NotInstalled, {}});
+            report(MediaProbe::Status::NotInstalled);
         }
     });
     m_deadline.start(timeout);
@@ -45,17 +43,17 @@ void ProbeRun::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     if (exitStatus != QProcess::NormalExit || exitCode != 0) {
         MediaInfo unreadable;
         unreadable.problem = lastLine(m_process.readAllStandardError());
-        report({MediaProbe::Status::Answered, unreadable});
+        report(MediaProbe::Status::Answered, unreadable);
         return;
     }
-    report({MediaProbe::Status::Answered, MediaProbe::parse(m_process.readAllStandardOutput())});
+    report(MediaProbe::Status::Answered, MediaProbe::parse(m_process.readAllStandardOutput()));
 }
 
-void ProbeRun::report(const MediaProbe::Result& result) {
+void ProbeRun::report(MediaProbe::Status status, const MediaInfo& info) {
     const MediaProbe::Done done = std::exchange(m_done, nullptr);
     end();
     if (done) {
-        done(result);
+        done({status, info, QStringLiteral("ffprobe")});
     }
 }
 

@@ -21,7 +21,7 @@ public:
 
 private:
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void report(const MediaProbe::Result& result);
+    void report(MediaProbe::Status status, const MediaInfo& info = {});
     void end();
 
     MediaProbe::Done m_done;

@@ -51,6 +51,13 @@ QString startFailure(const QString& program, const QString& why) {
     return QStringLiteral("ffmpeg could not be started: %1").arg(why);
 }
 
+// Another run of the same job (another window, another host of a job list) may put its output
+// in place while this one is under way: without overwriting, that file stays.
+QString appearedReason(const QString& output) {
+    return QStringLiteral("\"%1\" appeared while this job ran, skipped; it was left untouched")
+        .arg(output);
+}
+
 QString outcomeNote(JobOutcome outcome, const QString& reason) {
     switch (outcome) {
     case JobOutcome::Succeeded:
@@ -127,6 +134,11 @@ void RunningJob::onPrepared(const JobChecks::Preparation& preparation) {
         return;
     }
     if (QFileInfo::exists(m_job.output)) {
+        // Without overwriting, the job would only convert to throw its copy away.
+        if (!m_settings.overwriteExisting) {
+            settle(JobOutcome::Skipped, appearedReason(m_job.output));
+            return;
+        }
         log(m_jobLog.note(
             QStringLiteral("Note: \"%1\" exists; it is replaced only once the new file is "
                            "complete and checked.")
@@ -254,6 +266,9 @@ void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
     if (m_phase != Phase::Checking) {
         return;
     }
+    for (const QString& note : verdict.notes) {
+        log(m_jobLog.note(note));
+    }
     if (!verdict.problem.isEmpty()) {
         m_staging->discard();
         settle(
@@ -270,16 +285,12 @@ void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
     commitOutput(warnings);
 }
 
-// Another run of the same job (another window, another host of a job list) may have put its
-// output in place while this one converted: that file stays, and this job counts as skipped.
 void RunningJob::commitOutput(const QStringList& warnings) {
     if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
         m_staging->discard();
         if (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output)) {
             settle(JobOutcome::Skipped,
-                   QStringLiteral("\"%1\" appeared while this job ran, skipped; it was left "
-                                  "untouched and this job's copy removed")
-                       .arg(m_job.output));
+                   appearedReason(m_job.output) + QStringLiteral(" and this job's copy removed"));
         } else {
             settle(JobOutcome::Failed, error);
         }

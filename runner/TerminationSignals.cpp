@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,9 +19,13 @@ int g_writeEnd = -1;
 int g_readEnd = -1;
 std::array<struct sigaction, HandledSignals.size()> g_previousActions{};
 
+// errno is kept: the handler may run between a failing call in the interrupted thread and its
+// check of errno (for example the lock code's fcntl), and a failing write() here would change it.
 void forwardSignal(int signalNumber) {
+    const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace

@@ -122,8 +122,8 @@ void CheckRulesTest::judgesWrittenOutput_data() {
     QTest::newRow("whole") << media(10.0) << media(10.0) << true << ""
                            << "";
     QTest::newRow("unreadable") << unreadable << media(10.0) << true << ""
-                                << "ffprobe cannot read it (Invalid data found when processing "
-                                   "input)";
+                                << "reelprep-probe cannot read it (Invalid data found when "
+                                   "processing input)";
     QTest::newRow("no video") << media(10.0, false) << media(10.0) << true << ""
                               << "it has no video stream";
     QTest::newRow("audio lost") << media(10.0, true, false) << media(10.0) << true << ""
@@ -155,7 +155,7 @@ void CheckRulesTest::judgesWrittenOutput() {
     QFETCH(MediaInfo, input);
     QFETCH(bool, audioExpected);
     QFETCH(QString, videoCodec);
-    QTEST(outputProblem(output, input, {audioExpected, videoCodec}), "problem");
+    QTEST(outputProblem(output, "reelprep-probe", input, {audioExpected, videoCodec}), "problem");
 }
 
 void CheckRulesTest::estimatesOutputSize_data() {

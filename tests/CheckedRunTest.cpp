@@ -1,10 +1,11 @@
 // The runner's checks around each job, with the real ffmpeg and ffprobe on generated clips:
 // damaged and cut-off inputs, existing outputs with and without overwriting, LQ inputs at
-// frame rates MPEG-1 cannot carry, a disk too full for one output, and what the window is
-// told while a run goes on.
+// frame rates MPEG-1 cannot carry, a disk too full for one output, a prober that cannot run,
+// and what the window is told while a run goes on.
 #include "JobRunner.h"
 #include "JobTable.h"
 #include "OutputKinds.h"
+#include "ProbeHelper.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -26,12 +27,15 @@ private slots:
     void failsCutOffOutputAndRemovesIt();
     void treatsExistingOutput_data();
     void treatsExistingOutput();
-    void keepsOutputThatAppearedWhileJobRan();
+    void treatsOutputThatAppearedWhileJobRan_data();
+    void treatsOutputThatAppearedWhileJobRan();
     void givesLqAFrameRateMpeg1Carries_data();
     void givesLqAFrameRateMpeg1Carries();
     void refusesJobWhenDiskIsShort();
     void reportsStartAndProgressOfEachJob();
     void runsWithoutFfprobeAndSaysSoOnce();
+    void checksWithFfprobeWhenProbeHelperCannotRun_data();
+    void checksWithFfprobeWhenProbeHelperCannotRun();
 };
 
 void CheckedRunTest::warnsAboutDamagedInput() {
@@ -119,33 +123,73 @@ void CheckedRunTest::treatsExistingOutput() {
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
-// Another run of the same job (a job list taken by two hosts) finished first: its file stays,
-// this one's copy goes, and the job counts as skipped rather than failed.
-void CheckedRunTest::keepsOutputThatAppearedWhileJobRan() {
+void CheckedRunTest::treatsOutputThatAppearedWhileJobRan_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("whileFfmpegRuns"); // else while the input is looked at
+    QTest::addColumn<JobOutcome>("outcome");
+    QTest::addColumn<QString>("logged"); // "%1" stands for the output; empty: nothing to look for
+
+    const QString skipped =
+        "SKIPPED: \"%1\" appeared while this job ran, skipped; it was left untouched";
+    QTest::newRow("kept, before ffmpeg starts")
+        << false << false << JobOutcome::Skipped << skipped + "\n";
+    QTest::newRow("kept, while ffmpeg runs")
+        << false << true << JobOutcome::Skipped << skipped + " and this job's copy removed\n";
+    QTest::newRow("replaced, before ffmpeg starts")
+        << true << false << JobOutcome::Succeeded
+        << "Note: \"%1\" exists; it is replaced only once the new file is complete and checked.";
+    QTest::newRow("replaced, while ffmpeg runs") << true << true << JobOutcome::Succeeded << "";
+}
+
+// Another run of the same job (a job list taken by two hosts) finished first. Without
+// overwriting, its file stays and the job counts as skipped, and is not converted at all when
+// the file came before ffmpeg started; with overwriting, the file is replaced as any other.
+void CheckedRunTest::treatsOutputThatAppearedWhileJobRan() {
+    QFETCH(bool, overwrite);
+    QFETCH(bool, whileFfmpegRuns);
+    QFETCH(JobOutcome, outcome);
+    QFETCH(QString, logged);
     QTemporaryDir folder;
     const QString input = folder.filePath("slow.mp4");
-    // At 1 fps the LQ job converts to 25 fps: a few seconds of real work at least.
-    QVERIFY(TestMedia::copyClip(input, {false, 1, 600.0}));
+    // At 1 fps the LQ job converts to 25 fps: 600 s take a few seconds of real work at least.
+    QVERIFY(TestMedia::copyClip(input, {false, 1, whileFfmpegRuns ? 600.0 : 10.0}));
     const QList<Job> jobs = CreateArgsList({input}, outputKinds(false, false, true));
     const QString output = jobs.first().output;
-    JobRunner runner;
-    RunRecorder recorder(runner);
-    QObject::connect(&runner, &JobRunner::jobProgress, &runner, [&output] {
+    const auto appear = [&output] {
         if (!QFileInfo::exists(output)) {
             TestMedia::writeFile(output, "the other run's output");
         }
+    };
+    RunSettings settings;
+    settings.overwriteExisting = overwrite;
+    // Asked once the input has been looked at, just before ffmpeg would start.
+    settings.freeBytes = [&](const QString& folder) {
+        if (!whileFfmpegRuns) {
+            appear();
+        }
+        return fileSystemFreeBytes(folder);
+    };
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QObject::connect(&runner, &JobRunner::jobProgress, &runner, [&] {
+        if (whileFfmpegRuns) {
+            appear();
+        }
     });
 
-    runner.ExecuteJobsList(jobs);
+    runner.ExecuteJobsList(jobs, settings);
 
     QVERIFY(recorder.waitForRun());
     QCOMPARE(recorder.results.size(), 1);
-    QCOMPARE(recorder.results.first().outcome, JobOutcome::Skipped);
-    QVERIFY2(recorder.results.first().reason.contains("appeared while this job ran"),
-             qPrintable(recorder.results.first().reason));
-    QCOMPARE(TestMedia::contents(output), QByteArray("the other run's output"));
+    QCOMPARE(recorder.results.first().outcome, outcome);
+    QVERIFY2(logged.isEmpty() || recorder.log.contains(logged.arg(output)),
+             qPrintable(recorder.log));
+    QCOMPARE(recorder.log.contains("replaced only once"), overwrite && !whileFfmpegRuns);
+    // ffmpeg's banner: it ran.
+    QCOMPARE(recorder.log.contains("\nffmpeg version"), overwrite || whileFfmpegRuns);
+    QCOMPARE(TestMedia::contents(output) == "the other run's output", !overwrite);
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
-    QCOMPARE(recorder.summaries.first().skipped, 1);
+    QCOMPARE(recorder.summaries.first().skipped, outcome == JobOutcome::Skipped ? 1 : 0);
 }
 
 void CheckedRunTest::givesLqAFrameRateMpeg1Carries_data() {
@@ -247,6 +291,54 @@ void CheckedRunTest::runsWithoutFfprobeAndSaysSoOnce() {
 
     QVERIFY(record.summary.allSucceeded());
     QCOMPARE(record.log.count("ffprobe could not be started"), 1);
+}
+
+void CheckedRunTest::checksWithFfprobeWhenProbeHelperCannotRun_data() {
+    QTest::addColumn<QByteArray>("helper"); // the stand-in's script
+    QTest::addColumn<QString>("why");
+
+    // As the real one does when its libraries are missing.
+    QTest::newRow("exits at once")
+        << QByteArray("#!/bin/sh\nexit 127\n") << "ended (exit code 127) before its first answer";
+    // Found out only once the first output is checked, after ffmpeg's lines.
+    QTest::newRow("answers for inputs, crashes on outputs")
+        << QByteArray("#!/bin/bash\n"
+                      "while IFS= read -r -d '' path; do\n"
+                      "  case \"$path\" in *reelprep-partial*) kill -SEGV $$ ;; esac\n"
+                      "  printf '%s\\0' \"$path\" | \"$REAL_HELPER\"\n"
+                      "done\n")
+        << "crashed before its first answer";
+}
+
+// A probe helper that cannot run must not have every output called unreadable and removed:
+// ffprobe checks them instead, and the log says so once.
+void CheckedRunTest::checksWithFfprobeWhenProbeHelperCannotRun() {
+    QFETCH(QByteArray, helper);
+    QFETCH(QString, why);
+    QTemporaryDir folder;
+    const QString whole = folder.filePath("whole.mp4");
+    const QString cut = folder.filePath("cut.mp4");
+    QVERIFY(TestMedia::copyClip(whole, {true, 25, 2.0}));
+    QVERIFY(TestMedia::copyClip(cut, {true, 25, 4.0, true}));
+    QVERIFY(TestMedia::cutOffHalf(cut));
+    const QList<Job> jobs = CreateArgsList({whole, cut}, outputKinds(true, false, false));
+    RunSettings settings;
+    settings.probeHelperProgram = folder.filePath("reelprep-probe");
+    QVERIFY(TestMedia::writeFile(settings.probeHelperProgram, helper));
+    QVERIFY(QFile::setPermissions(settings.probeHelperProgram, QFile::ReadOwner | QFile::ExeOwner));
+    qputenv("REAL_HELPER", QFile::encodeName(ProbeHelper::locate()));
+
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QCOMPARE(record.results.at(0).outcome, JobOutcome::Succeeded);
+    QVERIFY(!TestMedia::videoStream(jobs.at(0).output).isEmpty());
+    // Checked all the same: the cut-off input's output is too short.
+    QVERIFY2(record.results.at(1).reason.startsWith("output check failed: it lasts 1."),
+             qPrintable(record.results.at(1).reason));
+    const QString note = "\nNote: the probe helper reelprep-probe " + why +
+                         "; ffprobe stands in for it in this run.\n";
+    QVERIFY2(record.log.contains(note), qPrintable(record.log));
+    QCOMPARE(record.log.count("probe helper"), 1);
 }
 
 QTEST_GUILESS_MAIN(CheckedRunTest)

@@ -54,21 +54,24 @@ void LogShapingTest::shapesHeaderBlockAndSeparator() {
     Job job;
     job.argumentLine = R"(-i "a.mp4" -vcodec copy -an "a.avi")";
     JobLog log(3);
-    QString text = log.begin(job);
+    QString text = log.begin(job) + log.note("Note: before");
     for (const char* line : {"h1", "h2", "h3", "m1", "m2"}) {
         text += log.line(line);
     }
+    text += log.note("Note: after");
     text += log.end();
-    QCOMPARE(text, "\nffmpeg " + job.argumentLine + "\nh1\nh2\nh3\nm1\nm2\n\n" + QString(47, '-'));
+    QCOMPARE(text, "\nffmpeg " + job.argumentLine +
+                       "\nNote: before\nh1\nh2\nh3\nm1\nm2\nNote: after\n\n" + QString(47, '-'));
 }
 
 void LogShapingTest::closesShortHeaderBlockOnce() {
     JobLog log(16);
     QString text = log.begin(Job{});
     text += log.line("only line");
+    text += log.note("Note: after");
     text += log.end("FAILED: ffmpeg exited with code 1");
-    QCOMPARE(text,
-             "\nffmpeg \nonly line\nFAILED: ffmpeg exited with code 1\n\n" + QString(47, '-'));
+    QCOMPARE(text, "\nffmpeg \nonly line\nNote: after\nFAILED: ffmpeg exited with code 1\n\n" +
+                       QString(47, '-'));
 }
 
 void LogShapingTest::endMessages_data() {

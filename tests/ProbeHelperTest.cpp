@@ -1,6 +1,7 @@
 // The probe helper against ffprobe itself: the same answers for real clips and odd names, a
 // file it hangs on given up at the deadline with the next file still answered, a helper that
-// dies or is missing, and cancelled files never answered.
+// cannot run given up for ffprobe while a file that makes a working one end is unreadable, and
+// cancelled files never answered.
 #include "ProbeHelper.h"
 
 #include "MediaProbe.h"
@@ -24,8 +25,8 @@ private slots:
     void answersAsFfprobeDoes_data();
     void answersAsFfprobeDoes();
     void givesUpOnAHungFileAndGoesOn();
-    void fileTheHelperDiesOnIsUnreadable();
-    void missingHelperIsNotInstalled();
+    void tellsBrokenHelperFromUnreadableFile_data();
+    void tellsBrokenHelperFromUnreadableFile();
     void cancelledFilesAreNeverAnswered();
     void startedAheadAnswersAsOtherwise_data();
     void startedAheadAnswersAsOtherwise();
@@ -56,10 +57,35 @@ struct StuckThenClip {
     }
 };
 
-// A stand-in that crashes as soon as it starts, as the helper would on a file that breaks it.
-bool writeCrashingHelper(const QString& path) {
-    return TestMedia::writeFile(path, "#!/bin/sh\nkill -SEGV $$\n") &&
+// Stand-ins for the helper, as the script they run.
+const QByteArray CrashesAtOnce = "#!/bin/sh\nkill -SEGV $$\n";
+// As the real one does when its libraries are missing.
+const QByteArray CannotLoad = "#!/bin/sh\nexit 127\n";
+// Answers as the real one does, but crashes on any file whose name holds "crashes".
+const QByteArray CrashesOnSomeFiles = "#!/bin/bash\n"
+                                      "while IFS= read -r -d '' path; do\n"
+                                      "  case \"$path\" in\n"
+                                      "    *crashes*) kill -SEGV $$ ;;\n"
+                                      "    *) printf '%s\\0' \"$path\" | \"$REAL_HELPER\" ;;\n"
+                                      "  esac\n"
+                                      "done\n";
+
+bool writeHelper(const QString& path, const QByteArray& script) {
+    return TestMedia::writeFile(path, script) &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+// Who answered and what, as "reelprep-probe readable".
+QString answered(const MediaProbe::Result& result) {
+    switch (result.status) {
+    case MediaProbe::Status::NotInstalled:
+        return result.prober + " not installed";
+    case MediaProbe::Status::TimedOut:
+        return result.prober + " timed out";
+    case MediaProbe::Status::Answered:
+        break;
+    }
+    return result.prober + (result.info.readable ? " readable" : " unreadable");
 }
 
 // Everything the checks read, as one comparable text.
@@ -141,29 +167,57 @@ void ProbeHelperTest::givesUpOnAHungFileAndGoesOn() {
     QVERIFY(next->info.readable && next->info.hasVideo);
 }
 
-void ProbeHelperTest::fileTheHelperDiesOnIsUnreadable() {
-    QTemporaryDir folder;
-    const QString crashing = folder.filePath("reelprep-probe");
-    QVERIFY(writeCrashingHelper(crashing));
-    MediaProbe helper(QStringLiteral("ffprobe"), 30s, crashing);
+void ProbeHelperTest::tellsBrokenHelperFromUnreadableFile_data() {
+    QTest::addColumn<QByteArray>("script"); // empty: a file that is no program
+    QTest::addColumn<QStringList>("files"); // real clips, asked for all at once
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("givenUp");
 
-    for (const char* name : {"first.mp4", "second.mp4"}) {
-        const auto result = probeOnce(helper, folder.filePath(name));
-        QVERIFY(result);
-        QCOMPARE(result->status, MediaProbe::Status::Answered);
-        QVERIFY(!result->info.readable);
-        QVERIFY2(result->info.problem.contains("crashed"), qPrintable(result->info.problem));
-    }
+    const QString helper = ProbeHelper::Name;
+    QTest::newRow("cannot be started")
+        << QByteArray() << QStringList{"a.mp4", "b.mp4"}
+        << QStringList{"ffprobe readable", "ffprobe readable"} << true;
+    QTest::newRow("ends before its first answer")
+        << CannotLoad << QStringList{"a.mp4", "b.mp4"}
+        << QStringList{"ffprobe readable", "ffprobe readable"} << true;
+    QTest::newRow("crashes before its first answer")
+        << CrashesAtOnce << QStringList{"a.mp4"} << QStringList{"ffprobe readable"} << true;
+    QTest::newRow("a working one crashes on a file, a fresh one takes the next")
+        << CrashesOnSomeFiles << QStringList{"a.mp4", "crashes.mp4", "b.mp4"}
+        << QStringList{helper + " readable", helper + " unreadable", helper + " readable"} << false;
+    QTest::newRow("crashes on two different files in a row")
+        << CrashesOnSomeFiles << QStringList{"a.mp4", "crashes-1.mp4", "crashes-2.mp4", "b.mp4"}
+        << QStringList{helper + " readable", helper + " unreadable", "ffprobe readable",
+                       "ffprobe readable"}
+        << true;
 }
 
-void ProbeHelperTest::missingHelperIsNotInstalled() {
+// A helper that cannot run would call every file unreadable, and every output would be removed:
+// it is given up, and ffprobe answers for the file it held and every later one.
+void ProbeHelperTest::tellsBrokenHelperFromUnreadableFile() {
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, givenUp);
     QTemporaryDir folder;
-    MediaProbe helper(QStringLiteral("ffprobe"), 30s, folder.filePath("no-such-helper"));
+    const QString program = folder.filePath("reelprep-probe");
+    QVERIFY(script.isEmpty() ? TestMedia::writeFile(program, "no program")
+                             : writeHelper(program, script));
+    qputenv("REAL_HELPER", QFile::encodeName(Helper));
+    MediaProbe probe(QStringLiteral("ffprobe"), 30s, program);
 
-    const auto result = probeOnce(helper, folder.filePath("clip.mp4"));
+    QStringList got(files.size());
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const QString path = folder.filePath(files.at(index));
+        QVERIFY(TestMedia::copyClip(path));
+        probe.start(path, [&got, index](const MediaProbe::Result& result) {
+            got[index] = answered(result);
+        });
+    }
 
-    QVERIFY(result);
-    QCOMPARE(result->status, MediaProbe::Status::NotInstalled);
+    QVERIFY(QTest::qWaitFor([&got] { return !got.contains(QString()); }, 30000));
+    QCOMPARE(got, answers);
+    QCOMPARE(!probe.helperFailure().isEmpty(), givenUp);
 }
 
 void ProbeHelperTest::cancelledFilesAreNeverAnswered() {
@@ -189,9 +243,10 @@ void ProbeHelperTest::startedAheadAnswersAsOtherwise_data() {
     QTest::addColumn<QString>("helper"); // empty: the real one
     QTest::addColumn<bool>("crashing");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("the helper") << QString() << false << "readable";
-    QTest::newRow("not installed") << "no-such-helper" << false << "not installed";
-    QTest::newRow("ends while idle, then on the file") << "reelprep-probe" << true << "crashed";
+    QTest::newRow("the helper") << QString() << false << ProbeHelper::Name + " readable";
+    QTest::newRow("not installed") << "no-such-helper" << false << "ffprobe readable";
+    QTest::newRow("ends while idle, then on the file")
+        << "reelprep-probe" << true << "ffprobe readable";
 }
 
 // Started when ffmpeg starts, the helper may fail to start or end before its file comes; the
@@ -205,7 +260,7 @@ void ProbeHelperTest::startedAheadAnswersAsOtherwise() {
     QVERIFY(TestMedia::copyClip(clip));
     const QString program = helper.isEmpty() ? Helper : folder.filePath(helper);
     if (crashing) {
-        QVERIFY(writeCrashingHelper(program));
+        QVERIFY(writeHelper(program, CrashesAtOnce));
     }
     MediaProbe probe(QStringLiteral("ffprobe"), 30s, program);
 
@@ -214,11 +269,7 @@ void ProbeHelperTest::startedAheadAnswersAsOtherwise() {
     const auto result = probeOnce(probe, clip);
 
     QVERIFY(result);
-    const QString got = result->status == MediaProbe::Status::NotInstalled ? "not installed"
-                        : result->info.readable                            ? "readable"
-                        : result->info.problem.contains("crashed")         ? "crashed"
-                                                                           : result->info.problem;
-    QCOMPARE(got, answer);
+    QCOMPARE(answered(*result), answer);
 }
 
 QTEST_GUILESS_MAIN(ProbeHelperTest)
