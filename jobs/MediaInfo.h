@@ -3,6 +3,7 @@
 #include "FrameRate.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Reelprep {
 
@@ -19,7 +20,10 @@ struct MediaInfo {
     int width = 0;
     int height = 0;
     FrameRate frameRate;
-    QString audioCodec; // "aac", "pcm_s24le"
+    QString audioCodec; // "aac", "pcm_s24le": the first track's
+    // Every audio track's codec name, in the file's order ("none" or empty where the prober
+    // knows no codec for it).
+    QStringList audioTrackCodecs;
     int audioSampleRate = 0;
     int audioChannels = 0;
     double durationSeconds = 0.0;

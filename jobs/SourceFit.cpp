@@ -36,8 +36,39 @@ QString copyRefusal(const Job& job, const MediaInfo& input) {
                           "format (dnxhr, prores or ffv1) keeps this clip");
 }
 
+bool decodable(const QString& codec) {
+    return !codec.isEmpty() && codec != QStringLiteral("none") &&
+           !codec.startsWith(QStringLiteral("unknown"));
+}
+
+bool mapsTracks(const Job& job, const MediaInfo& input) {
+    return job.keepsAudio && input.audioTrackCodecs.size() > 1;
+}
+
+// Several audio tracks (a second microphone on track 2): each one ffmpeg can decode is mapped
+// in order, one by one, since "-map 0:a?" fails the whole job on one it cannot; data and
+// subtitle streams stay out. One track or none keeps ffmpeg's own choice, as ever.
+QString trackMaps(const Job& job, const MediaInfo& input, QStringList& notes) {
+    if (!mapsTracks(job, input)) {
+        return {};
+    }
+    QString maps = QStringLiteral(" -map 0:v:0");
+    for (qsizetype track = 0; track < input.audioTrackCodecs.size(); ++track) {
+        const QString& codec = input.audioTrackCodecs.at(track);
+        if (decodable(codec)) {
+            maps += QStringLiteral(" -map 0:a:%1").arg(track);
+        } else {
+            notes << QStringLiteral("Note: audio track %1 of the input (%2) cannot be decoded "
+                                    "by ffmpeg; it is left out.")
+                         .arg(track + 1)
+                         .arg(codec.isEmpty() ? QStringLiteral("an unknown codec") : codec);
+        }
+    }
+    return maps;
+}
+
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
-    QString option = job.format->videoOptionFor(input.bitDepth());
+    QString option = trackMaps(job, input, notes) + job.format->videoOptionFor(input.bitDepth());
     if (job.format->writtenCodec.isEmpty() && fromMatroska(input) &&
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
@@ -120,6 +151,14 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
         fit.job = withOptions(job, video, audio);
     }
     return fit;
+}
+
+int audioTracksKept(const Job& job, const MediaInfo& input) {
+    if (!mapsTracks(job, input)) {
+        return 0;
+    }
+    return int(
+        std::count_if(input.audioTrackCodecs.begin(), input.audioTrackCodecs.end(), decodable));
 }
 
 FrameSize proxyFrameSize(int width, int height) {

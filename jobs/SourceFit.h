@@ -20,6 +20,10 @@ struct SourceFit {
     static SourceFit of(const Job& job, const MediaInfo& input);
 };
 
+// How many audio tracks the job's output keeps when the input has several and the job keeps
+// audio: every track ffmpeg can decode; 0 when ffmpeg's own choice of one track stands.
+int audioTracksKept(const Job& job, const MediaInfo& input);
+
 // The frame a proxy of a width x height source gets: at most ProxyLongSide on the long side,
 // never larger than the source, even sizes; the same scaling as the proxy formats' filter.
 struct FrameSize {

@@ -4,6 +4,7 @@
 #include "SourceFit.h"
 
 #include <QStorageInfo>
+#include <algorithm>
 #include <array>
 
 namespace Reelprep {
@@ -24,7 +25,9 @@ double pcmBytes(const Job& job, const MediaInfo& input) {
     if (!keepsAudio(job, input)) {
         return 0.0;
     }
-    return input.durationSeconds * input.audioSampleRate * input.audioChannels * PcmBytesPerSample;
+    const int tracks = std::max(1, audioTracksKept(job, input));
+    return input.durationSeconds * input.audioSampleRate * input.audioChannels * tracks *
+           PcmBytesPerSample;
 }
 
 double fixedRateBytes(const OutputFormat& format, const MediaInfo& input) {

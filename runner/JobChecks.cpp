@@ -31,6 +31,7 @@ QString probeHelperFor(const RunSettings& settings) {
 OutputExpectations expectationsOf(const Job& job, const MediaInfo& input) {
     OutputExpectations expected;
     expected.audio = input.hasAudio && job.keepsAudio;
+    expected.audioTracks = audioTracksKept(job, input);
     if (job.format != nullptr) {
         expected.videoCodec =
             job.format->writtenCodec.isEmpty() ? input.videoCodec : job.format->writtenCodec;

@@ -15,8 +15,9 @@ const QStringList ProbeOptions = {
     QStringLiteral("-v"),
     QStringLiteral("error"),
     QStringLiteral("-show_entries"),
-    QStringLiteral("format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
-                   "r_frame_rate,avg_frame_rate,sample_rate,channels"),
+    QStringLiteral(
+        "format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
+        "r_frame_rate,avg_frame_rate,sample_rate,channels"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
 };
@@ -39,7 +40,10 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
         info.width = stream.value(u"width").toInt();
         info.height = stream.value(u"height").toInt();
         info.frameRate = videoFrameRate(stream);
-    } else if (type == u"audio" && !info.hasAudio) {
+    } else if (type == u"audio") {
+        info.audioTrackCodecs << stream.value(u"codec_name").toString();
+    }
+    if (type == u"audio" && !info.hasAudio) {
         info.hasAudio = true;
         info.audioCodec = stream.value(u"codec_name").toString();
         info.audioSampleRate = stream.value(u"sample_rate").toString().toInt();

@@ -28,6 +28,11 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
         return QStringLiteral("its video is %1, not %2")
             .arg(output.videoCodec, expected.videoCodec);
     }
+    if (expected.audioTracks > 0 && output.audioTrackCodecs.size() != expected.audioTracks) {
+        return QStringLiteral("it has %1 audio tracks, not the input's %2")
+            .arg(output.audioTrackCodecs.size())
+            .arg(expected.audioTracks);
+    }
     if (expected.audio && !output.hasAudio) {
         return QStringLiteral("it has no audio stream although the input has one");
     }

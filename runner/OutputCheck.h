@@ -10,6 +10,7 @@ namespace Reelprep {
 struct OutputExpectations {
     bool audio = false; // an audio stream
     QString videoCodec; // ffprobe's name of the video codec; empty: not looked at
+    int audioTracks = 0; // how many audio tracks, when several are kept; 0: not looked at
 };
 
 // Decides whether a file that ffmpeg wrote, exit code 0 or not, is a whole conversion of its

@@ -23,6 +23,7 @@ private slots:
     void addsFrameRateAfterVideoOption();
     void judgesWrittenOutput_data();
     void judgesWrittenOutput();
+    void countsAudioTracksWhenSeveralAreKept();
     void estimatesOutputSize_data();
     void estimatesOutputSize();
     void refusesOnlyWhenSpaceIsShort_data();
@@ -156,6 +157,15 @@ void CheckRulesTest::judgesWrittenOutput() {
     QFETCH(bool, audioExpected);
     QFETCH(QString, videoCodec);
     QTEST(outputProblem(output, "reelprep-probe", input, {audioExpected, videoCodec}), "problem");
+}
+
+void CheckRulesTest::countsAudioTracksWhenSeveralAreKept() {
+    MediaInfo output = media(10.0);
+    output.audioTrackCodecs = {"pcm_s16le"};
+    QCOMPARE(outputProblem(output, "ffprobe", media(10.0), {true, "", 2}),
+             QString("it has 1 audio tracks, not the input's 2"));
+    output.audioTrackCodecs << "pcm_s16le";
+    QCOMPARE(outputProblem(output, "ffprobe", media(10.0), {true, "", 2}), QString());
 }
 
 void CheckRulesTest::estimatesOutputSize_data() {

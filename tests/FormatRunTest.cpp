@@ -22,6 +22,8 @@ class FormatRunTest : public QObject {
 private slots:
     void writesEachFormat_data();
     void writesEachFormat();
+    void keepsEveryAudioTrack_data();
+    void keepsEveryAudioTrack();
     void copiesFromOtherContainers_data();
     void copiesFromOtherContainers();
 };
@@ -142,6 +144,43 @@ void FormatRunTest::writesEachFormat() {
     QTEST(formatName(output), "container");
     QTEST(TestMedia::audioStream(output).value("codec_name").toString(), "audioCodec");
     QCOMPARE(decodeErrors(output), QString());
+}
+
+void FormatRunTest::keepsEveryAudioTrack_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("audioCodec");
+
+    QTest::newRow("plain copy") << "copy"
+                                << "pcm_s16le";
+    QTest::newRow("DNxHR") << "dnxhr"
+                           << "pcm_s16le";
+    QTest::newRow("MPEG-1 proxy") << "mpeg1"
+                                  << "mp2";
+}
+
+// A second microphone on track 2 reaches every output, and the check counts the tracks.
+void FormatRunTest::keepsEveryAudioTrack() {
+    QFETCH(QString, id);
+    TestMedia::ClipSpec clip;
+    clip.audioTracks = 2;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("two microphones.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatHQ = options.formatLQ = id;
+    const QList<Job> jobs = CreateArgsList({input}, options);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    QByteArray streams;
+    TestMedia::runProgram("ffprobe",
+                          {"-v", "error", "-select_streams", "a", "-show_entries",
+                           "stream=codec_name", "-of", "csv=p=0", jobs.first().output},
+                          &streams);
+    QFETCH(QString, audioCodec);
+    QCOMPARE(QString::fromUtf8(streams).split('\n', Qt::SkipEmptyParts),
+             QStringList({audioCodec, audioCodec}));
 }
 
 // H.264 from Matroska needs its start codes for AVI; HEVC from Matroska reads back as raw video

@@ -20,6 +20,8 @@ private slots:
     void refusesFramesTheEncoderCannotTake();
     void sizesProxies_data();
     void sizesProxies();
+    void mapsEveryAudioTrack_data();
+    void mapsEveryAudioTrack();
     void readsBitDepthFromPixelFormat_data();
     void readsBitDepthFromPixelFormat();
 };
@@ -183,6 +185,48 @@ void OutputFormatTest::sizesProxies() {
     const FrameSize size = proxyFrameSize(width, height);
     QTEST(size.width, "proxyWidth");
     QTEST(size.height, "proxyHeight");
+}
+
+void OutputFormatTest::mapsEveryAudioTrack_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("noAudio");
+    QTest::addColumn<QStringList>("tracks");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("notes");
+
+    const QString pcm = " -acodec pcm_s16le";
+    QTest::newRow("one track: ffmpeg's own choice, as ever")
+        << "copy" << false << QStringList{"aac"} << " -vcodec copy" + pcm << QStringList{};
+    QTest::newRow("two tracks copied")
+        << "copy" << false << QStringList{"aac", "pcm_s16le"}
+        << " -map 0:v:0 -map 0:a:0 -map 0:a:1 -vcodec copy" + pcm << QStringList{};
+    QTest::newRow("one it cannot decode is left out")
+        << "dnxhr" << false << QStringList{"aac", "none", "aac"}
+        << " -map 0:v:0 -map 0:a:0 -map 0:a:2 -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt "
+           "yuv422p" +
+               pcm
+        << QStringList{"Note: audio track 2 of the input (none) cannot be decoded by ffmpeg; it "
+                       "is left out."};
+    QTest::newRow("no audio wanted")
+        << "mpeg1" << true << QStringList{"aac", "aac"}
+        << " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an" << QStringList{};
+}
+
+void OutputFormatTest::mapsEveryAudioTrack() {
+    QFETCH(QString, id);
+    QFETCH(bool, noAudio);
+    QFETCH(QStringList, tracks);
+    const OutputFormat* format = findOutputFormat(id);
+    JobOptions options = onlyKind(format->kind);
+    options.formatHQ = options.formatLQ = id;
+    options.noAudio = noAudio;
+    MediaInfo input = source(1920, 1080, "yuv420p", tracks.first());
+    input.audioTrackCodecs = tracks;
+
+    const SourceFit fit = SourceFit::of(CreateArgsList({"/v/clip.mp4"}, options).first(), input);
+
+    QTEST(optionsOf(fit.job), "options");
+    QTEST(fit.notes, "notes");
 }
 
 void OutputFormatTest::readsBitDepthFromPixelFormat_data() {

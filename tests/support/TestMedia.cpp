@@ -43,7 +43,8 @@ QString cacheKey(const ClipSpec& clipSpec) {
         .arg(clipSpec.width)
         .arg(clipSpec.height)
         .arg(clipSpec.pixelFormat, clipSpec.audioCodec,
-             clipSpec.exactRate + clipSpec.videoCodec + clipSpec.container)
+             clipSpec.exactRate + clipSpec.videoCodec + clipSpec.container +
+                 QString::number(clipSpec.audioTracks))
         .replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
@@ -84,13 +85,24 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
                                  .arg(clipSpec.width)
                                  .arg(clipSpec.height)
                                  .arg(rateOf(clipSpec), duration)};
-    if (clipSpec.withAudio) {
-        arguments
-            << "-f"
-            << "lavfi"
-            << "-i"
-            << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)
-            << "-c:a" << clipSpec.audioCodec;
+    const int tracks = clipSpec.withAudio ? clipSpec.audioTracks : 0;
+    for (int track = 0; track < tracks; ++track) {
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i"
+                  << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
+                         .arg(440 * (track + 1))
+                         .arg(duration);
+    }
+    if (tracks > 1) {
+        arguments << "-map"
+                  << "0:v";
+        for (int track = 1; track <= tracks; ++track) {
+            arguments << "-map" << QStringLiteral("%1:a").arg(track);
+        }
+    }
+    if (tracks > 0) {
+        arguments << "-c:a" << clipSpec.audioCodec;
     }
     arguments << "-c:v" << clipSpec.videoCodec << "-preset"
               << "ultrafast"

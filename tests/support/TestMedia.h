@@ -20,6 +20,7 @@ struct ClipSpec {
     QString audioCodec = QStringLiteral("aac");      // "pcm_s24le" needs the "mov" container
     QString container = QStringLiteral("mp4");       // the cached copy's extension
     QString videoCodec = QStringLiteral("libx264");  // "libx265" for HEVC
+    int audioTracks = 1;                             // with audio
     // The rate as a fraction ("30000/1001"); empty: framesPerSecond.
     QString exactRate{};
 };
