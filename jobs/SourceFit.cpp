@@ -132,6 +132,32 @@ bool frameKnown(const MediaInfo& input) {
 
 } // namespace
 
+// "FFVHuff, DNxHR, ProRes or FFV1": the formats of the kind that keep `property`.
+QString formatsKeeping(JobKind kind, Keeps property) {
+    QStringList labels;
+    for (const OutputFormat* format : outputFormatsOf(kind)) {
+        if (keeps(format->keeps, property)) {
+            labels << format->label;
+        }
+    }
+    const QString last = labels.takeLast();
+    return labels.isEmpty() ? last
+                            : labels.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// A deeper source than an edit format holds is written in 8 bits: said, never silently. A
+// proxy is meant to be light, so its 8 bits go without a word.
+QStringList lostDepthNotes(const Job& job, const MediaInfo& input) {
+    if (job.kind == JobKind::LQ || input.bitDepth() <= 8 ||
+        keeps(job.format->keeps, Keeps::DeepColour)) {
+        return {};
+    }
+    return {QStringLiteral("Note: %1 keeps 8 bits of this %2-bit clip; %3 keep all %2.")
+                .arg(job.format->label)
+                .arg(input.bitDepth())
+                .arg(formatsKeeping(job.kind, Keeps::DeepColour))};
+}
+
 SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     SourceFit fit{job, {}, {}};
     if (job.format == nullptr || !input.readable) {
@@ -145,6 +171,7 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     if (!fit.refusal.isEmpty()) {
         return fit;
     }
+    fit.notes << lostDepthNotes(job, input);
     const QString video = fittedVideoOption(job, input, fit.notes);
     const QString audio = fittedAudioOption(job, input);
     if (video != job.videoOption || audio != job.audioOption) {

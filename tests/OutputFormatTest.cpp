@@ -70,6 +70,7 @@ void OutputFormatTest::buildsEachFormat_data() {
     QTest::addColumn<QString>("lowerOutput"); // for /v/trip.mp4
     QTest::addColumn<QString>("options");     // 8-bit source with AAC
     QTest::addColumn<QString>("deepOptions"); // 10-bit source with 24-bit PCM
+    QTest::addColumn<QString>("deepNotes");
 
     // Rows are named by id, and each row's id is its format's.
     QStringList named;
@@ -81,41 +82,45 @@ void OutputFormatTest::buildsEachFormat_data() {
     const QString pcm24 = " -acodec pcm_s24le";
     row("copy") << "/v/Trip.AVI"
                 << "/v/trip.avi"
-                << " -vcodec copy" + pcm << " -vcodec copy" + pcm;
-    row("huffyuv") << "/v/Trip_HQ.AVI"
-                   << "/v/trip_hq.avi"
-                   << " -vcodec huffyuv -pix_fmt yuv422p" + pcm
-                   << " -vcodec huffyuv -pix_fmt yuv422p" + pcm;
+                << " -vcodec copy" + pcm << " -vcodec copy" + pcm << "";
+    row("huffyuv")
+        << "/v/Trip_HQ.AVI"
+        << "/v/trip_hq.avi"
+        << " -vcodec huffyuv -pix_fmt yuv422p" + pcm << " -vcodec huffyuv -pix_fmt yuv422p" + pcm
+        << "Note: HuffYUV keeps 8 bits of this 10-bit clip; FFVHuff, DNxHR, ProRes or FFV1 keep "
+           "all 10.";
     row("ffvhuff") << "/v/Trip_HQ.AVI"
                    << "/v/trip_hq.avi"
                    << " -strict -2 -vcodec ffvhuff -pred 2" + pcm
-                   << " -strict -2 -vcodec ffvhuff -pred 2" + pcm;
+                   << " -strict -2 -vcodec ffvhuff -pred 2" + pcm << "";
     row("dnxhr") << "/v/Trip_HQ.MOV"
                  << "/v/trip_hq.mov"
                  << " -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p" + pcm
-                 << " -vcodec dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10le" + pcm24;
+                 << " -vcodec dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10le" + pcm24 << "";
     row("prores") << "/v/Trip_HQ.MOV"
                   << "/v/trip_hq.mov"
                   << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm
-                  << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm24;
+                  << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm24
+                  << "";
     row("ffv1") << "/v/Trip_HQ.MKV"
                 << "/v/trip_hq.mkv"
                 << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm
-                << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm24;
+                << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm24 << "";
     const QString mpeg1 = " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar "
                           "44100 -b:a 128k";
     row("mpeg1") << "/v/Trip_LQ.MPG"
-                 << "/v/trip_lq.mpg" << mpeg1 << mpeg1;
+                 << "/v/trip_lq.mpg" << mpeg1 << mpeg1 << "";
     row("dnxhr-lb") << "/v/Trip_LQ.MOV"
                     << "/v/trip_lq.mov"
                     << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm
-                    << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm24;
+                    << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm24 << "";
     row("prores-proxy") << "/v/Trip_LQ.MOV"
                         << "/v/trip_lq.mov"
                         << " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" +
                                Proxy + pcm
                         << " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" +
-                               Proxy + pcm24;
+                               Proxy + pcm24
+                        << "";
 
     // A format without a row, or a row without a format, fails here.
     QCOMPARE(named, formatIds());
@@ -135,6 +140,7 @@ void OutputFormatTest::buildsEachFormat() {
     QTEST(optionsOf(plain.job), "options");
     const SourceFit deep = SourceFit::of(job, source(1920, 1080, "yuv420p10le", "pcm_s24le"));
     QVERIFY(deep.refusal.isEmpty());
+    QTEST(deep.notes.join('\n'), "deepNotes");
     QTEST(optionsOf(deep.job), "deepOptions");
     QCOMPARE(deep.job.arguments.last(), job.output);
 }
