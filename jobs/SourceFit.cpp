@@ -86,9 +86,12 @@ QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& n
     return option + QStringLiteral(" -r ") + rate;
 }
 
+// A transcode is written upright: a quarter turn swaps the sides.
 FrameSize writtenFrame(const OutputFormat& format, const MediaInfo& input) {
-    return format.proxySize ? proxyFrameSize(input.width, input.height)
-                            : FrameSize{input.width, input.height};
+    const bool turned = !format.writtenCodec.isEmpty() && input.rotation % 180 != 0;
+    const int width = turned ? input.height : input.width;
+    const int height = turned ? input.width : input.height;
+    return format.proxySize ? proxyFrameSize(width, height) : FrameSize{width, height};
 }
 
 bool takes(const OutputFormat& format, const MediaInfo& input) {
@@ -158,6 +161,19 @@ QStringList lostDepthNotes(const Job& job, const MediaInfo& input) {
                 .arg(formatsKeeping(job.kind, Keeps::DeepColour))};
 }
 
+// A copy keeps the stream's pixels as they are, and AVI has nowhere to record a turn: the clip
+// shows on its side. Transcodes come out upright, as ffmpeg turns the picture.
+QStringList lostRotationNotes(const Job& job, const MediaInfo& input) {
+    const bool copies = job.format->writtenCodec.isEmpty();
+    if (!copies || input.rotation % 360 == 0 || keeps(job.format->keeps, Keeps::Rotation)) {
+        return {};
+    }
+    return {QStringLiteral("Note: an AVI copy cannot carry the rotation of this clip (%1 "
+                           "degrees), so editors show it on its side; the HQ formats write it "
+                           "upright.")
+                .arg(input.rotation)};
+}
+
 SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     SourceFit fit{job, {}, {}};
     if (job.format == nullptr || !input.readable) {
@@ -171,7 +187,7 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     if (!fit.refusal.isEmpty()) {
         return fit;
     }
-    fit.notes << lostDepthNotes(job, input);
+    fit.notes << lostDepthNotes(job, input) << lostRotationNotes(job, input);
     const QString video = fittedVideoOption(job, input, fit.notes);
     const QString audio = fittedAudioOption(job, input);
     if (video != job.videoOption || audio != job.audioOption) {

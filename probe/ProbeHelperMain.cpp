@@ -10,9 +10,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -49,6 +51,16 @@ std::string errorText(int code) {
     return text;
 }
 
+// The display matrix's rotation, as ffprobe's stream_side_data=rotation gives it; none without.
+std::string rotationJson(const AVStream& stream) {
+    const uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (matrix == nullptr) {
+        return {};
+    }
+    const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    return ",\"side_data_list\":[{\"rotation\":" + std::to_string(std::lround(degrees)) + "}]";
+}
+
 std::string streamJson(const AVStream& stream) {
     const AVCodecParameters& codec = *stream.codecpar;
     const char* type = av_get_media_type_string(codec.codec_type);
@@ -61,7 +73,7 @@ std::string streamJson(const AVStream& stream) {
         }
         json << ",\"width\":" << codec.width << ",\"height\":" << codec.height
              << ",\"r_frame_rate\":" << rational(stream.r_frame_rate)
-             << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate);
+             << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate) << rotationJson(stream);
     } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
         json << ",\"sample_rate\":" << jsonString(std::to_string(codec.sample_rate))
              << ",\"channels\":" << codec.ch_layout.nb_channels;

@@ -17,7 +17,7 @@ const QStringList ProbeOptions = {
     QStringLiteral("-show_entries"),
     QStringLiteral(
         "format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
-        "r_frame_rate,avg_frame_rate,sample_rate,channels"),
+        "r_frame_rate,avg_frame_rate,sample_rate,channels:stream_side_data=rotation"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
 };
@@ -40,6 +40,9 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
         info.width = stream.value(u"width").toInt();
         info.height = stream.value(u"height").toInt();
         info.frameRate = videoFrameRate(stream);
+        for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
+            info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);
+        }
     } else if (type == u"audio") {
         info.audioTrackCodecs << stream.value(u"codec_name").toString();
     }

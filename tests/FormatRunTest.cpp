@@ -24,6 +24,8 @@ private slots:
     void writesEachFormat();
     void keepsEveryAudioTrack_data();
     void keepsEveryAudioTrack();
+    void turnsPortraitClipsUpright_data();
+    void turnsPortraitClipsUpright();
     void copiesFromOtherContainers_data();
     void copiesFromOtherContainers();
 };
@@ -181,6 +183,38 @@ void FormatRunTest::keepsEveryAudioTrack() {
     QFETCH(QString, audioCodec);
     QCOMPARE(QString::fromUtf8(streams).split('\n', Qt::SkipEmptyParts),
              QStringList({audioCodec, audioCodec}));
+}
+
+void FormatRunTest::turnsPortraitClipsUpright_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("noted"); // the log says the copy shows on its side
+
+    QTest::newRow("the copy cannot turn it") << "copy" << QSize(640, 360) << true;
+    QTest::newRow("DNxHR") << "dnxhr" << QSize(360, 640) << false;
+    QTest::newRow("FFV1") << "ffv1" << QSize(360, 640) << false;
+}
+
+// A phone held upright records a landscape frame with a quarter turn to apply.
+void FormatRunTest::turnsPortraitClipsUpright() {
+    QFETCH(QString, id);
+    TestMedia::ClipSpec clip;
+    clip.width = 640;
+    clip.height = 360;
+    clip.rotation = 90;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("phone.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatHQ = id;
+    const QList<Job> jobs = CreateArgsList({input}, options);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    const QJsonObject video = TestMedia::videoStream(jobs.first().output);
+    QTEST(QSize(video.value("width").toInt(), video.value("height").toInt()), "size");
+    QTEST(record.log.contains("cannot carry the rotation of this clip (90 degrees)"), "noted");
 }
 
 // H.264 from Matroska needs its start codes for AVI; HEVC from Matroska reads back as raw video

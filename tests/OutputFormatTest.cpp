@@ -149,28 +149,36 @@ void OutputFormatTest::refusesFramesTheEncoderCannotTake_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rotation");
     QTest::addColumn<QString>("refusal");
 
     QTest::newRow("DNxHR, 200x100")
-        << "dnxhr" << 200 << 100
+        << "dnxhr" << 200 << 100 << 0
         << "DNxHR needs a frame of at least 256x120; this clip gives 200x100. HuffYUV (huffyuv) "
            "takes it";
-    QTest::newRow("DNxHR, 256x120 is enough") << "dnxhr" << 256 << 120 << "";
+    QTest::newRow("DNxHR, 256x120 is enough") << "dnxhr" << 256 << 120 << 0 << "";
     QTest::newRow("HuffYUV, odd width")
-        << "huffyuv" << 321 << 180
+        << "huffyuv" << 321 << 180 << 0
         << "HuffYUV needs an even width; this clip gives 321x180. FFVHuff (ffvhuff) takes it";
     QTest::newRow("DNxHR LB, a proxy too flat")
-        << "dnxhr-lb" << 4000 << 400
+        << "dnxhr-lb" << 4000 << 400 << 0
         << "DNxHR LB needs a frame of at least 256x120; this clip gives 960x96. MPEG1 (mpeg1) "
            "takes it";
-    QTest::newRow("ProRes takes small frames") << "prores" << 64 << 36 << "";
+    QTest::newRow("DNxHR, a landscape frame turned upright")
+        << "dnxhr" << 320 << 180 << 90
+        << "DNxHR needs a frame of at least 256x120; this clip gives 180x320. HuffYUV (huffyuv) "
+           "takes it";
+    QTest::newRow("ProRes takes small frames") << "prores" << 64 << 36 << 0 << "";
 }
 
 void OutputFormatTest::refusesFramesTheEncoderCannotTake() {
     QFETCH(QString, id);
     QFETCH(int, width);
     QFETCH(int, height);
-    QTEST(SourceFit::of(jobFor(id), source(width, height, "yuv420p", "aac")).refusal, "refusal");
+    QFETCH(int, rotation);
+    MediaInfo input = source(width, height, "yuv420p", "aac");
+    input.rotation = rotation;
+    QTEST(SourceFit::of(jobFor(id), input).refusal, "refusal");
 }
 
 void OutputFormatTest::sizesProxies_data() {

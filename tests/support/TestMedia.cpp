@@ -44,7 +44,7 @@ QString cacheKey(const ClipSpec& clipSpec) {
         .arg(clipSpec.height)
         .arg(clipSpec.pixelFormat, clipSpec.audioCodec,
              clipSpec.exactRate + clipSpec.videoCodec + clipSpec.container +
-                 QString::number(clipSpec.audioTracks))
+                 QString::number(clipSpec.audioTracks) + "r" + QString::number(clipSpec.rotation))
         .replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
@@ -74,7 +74,28 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitCode();
 }
 
+namespace {
+
+// ffmpeg sets a turn only on a stream it copies: the clip is made upright, then copied turned.
+bool makeTurnedClip(const QString& path, const ClipSpec& clipSpec) {
+    ClipSpec upright = clipSpec;
+    upright.rotation = 0;
+    const QString plain = path + QStringLiteral(".upright.") + clipSpec.container;
+    const bool made =
+        makeClip(plain, upright) &&
+        runProgram(QStringLiteral("ffmpeg"),
+                   {"-v", "error", "-i", plain, "-c", "copy", "-metadata:s:v:0",
+                    QStringLiteral("rotate=%1").arg(clipSpec.rotation), "-y", path}) == 0;
+    QFile::remove(plain);
+    return made;
+}
+
+} // namespace
+
 bool makeClip(const QString& path, const ClipSpec& clipSpec) {
+    if (clipSpec.rotation != 0) {
+        return makeTurnedClip(path, clipSpec);
+    }
     const QString duration = QString::number(clipSpec.seconds);
     QStringList arguments = {"-v",
                              "error",

@@ -21,6 +21,7 @@ struct ClipSpec {
     QString container = QStringLiteral("mp4");       // the cached copy's extension
     QString videoCodec = QStringLiteral("libx264");  // "libx265" for HEVC
     int audioTracks = 1;                             // with audio
+    int rotation = 0; // degrees, as a phone held upright records them
     // The rate as a fraction ("30000/1001"); empty: framesPerSecond.
     QString exactRate{};
 };
