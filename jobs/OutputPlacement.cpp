@@ -15,11 +15,11 @@
 namespace Reelprep {
 
 QString outputFolderFor(const InputFile& input, const QString& outputDirectory) {
-    const QString inputFolder = QFileInfo(input.path).path();
+    QString inputFolder = QFileInfo(input.path).path();
     if (outputDirectory.isEmpty()) {
         return inputFolder;
     }
-    const QString base = QDir::cleanPath(outputDirectory);
+    QString base = QDir::cleanPath(outputDirectory);
     if (input.addedFolder.isEmpty()) {
         return base;
     }

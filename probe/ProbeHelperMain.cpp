@@ -58,7 +58,7 @@ std::string rotationJson(const AVStream& stream) {
         return {};
     }
     const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    return ",\"side_data_list\":[{\"rotation\":" + std::to_string(std::lround(degrees)) + "}]";
+    return R"(,"side_data_list":[{"rotation":)" + std::to_string(std::lround(degrees)) + "}]";
 }
 
 std::string streamJson(const AVStream& stream) {
@@ -84,7 +84,7 @@ std::string streamJson(const AVStream& stream) {
 
 std::string formatJson(AVFormatContext& context) {
     std::ostringstream json;
-    json << "\"format\":{\"format_name\":" << jsonString(context.iformat->name);
+    json << R"("format":{"format_name":)" << jsonString(context.iformat->name);
     if (context.duration != AV_NOPTS_VALUE) {
         json << ",\"duration\":"
              << jsonString(std::to_string(double(context.duration) / AV_TIME_BASE));
