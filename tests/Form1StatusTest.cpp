@@ -134,7 +134,7 @@ void Form1StatusTest::barCountsEveryConversionAtOnce() {
 }
 
 void Form1StatusTest::rowsShowHowEachFileFared() {
-    const auto clip = [this](const char* name, TestMedia::ClipSpec clipSpec) {
+    const auto clip = [this](const char* name, const TestMedia::ClipSpec& clipSpec) {
         return TestMedia::copyClip(m_ui->root.filePath(name), clipSpec);
     };
     QVERIFY(clip("cut.mp4", {true, 25, 4.0, true}));
