@@ -16,7 +16,6 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 namespace {
 
@@ -38,16 +37,6 @@ QString loadAverage() {
     }
     const QStringList fields = QString::fromLatin1(file.readAll()).split(QLatin1Char(' '));
     return fields.mid(0, 3).join(QLatin1Char(' '));
-}
-
-double childrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    double seconds = 0;
-    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
-        seconds += double(time.tv_sec) + double(time.tv_usec) / 1e6;
-    }
-    return seconds;
 }
 
 // The one job the engine builds to write `format` from `input`.
@@ -114,14 +103,14 @@ Conversion convert(const Job& job) {
     const QStringList arguments =
         QStringList{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")} +
         job.arguments;
-    const double cpuBefore = childrenCpuSeconds();
+    const double cpuBefore = CameraClip::childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     if (!CameraClip::runToEnd(QStringLiteral("ffmpeg"), arguments)) {
         qFatal("ffmpeg failed: %s", qPrintable(job.argumentLine));
     }
     const double wallSeconds = double(clock.nsecsElapsed()) / 1e9;
-    const double cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    const double cpuSeconds = CameraClip::childrenCpuSeconds() - cpuBefore;
     // Read now, untimed: formats of one container share an output name, so the next format's
     // conversion replaces this file.
     return {cpuSeconds, wallSeconds, QFileInfo(job.output).size(), writtenVideo(job.output)};

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <sys/resource.h>
 
 namespace {
 
@@ -68,16 +67,6 @@ void removeOutputs(const QList<Reelprep::Job>& jobs) {
     }
 }
 
-double childrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    double seconds = 0;
-    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
-        seconds += double(time.tv_sec) + double(time.tv_usec) / 1e6;
-    }
-    return seconds;
-}
-
 // Wall time of one side, and the CPU time of its process with every descendant it waited for
 // (sh with its ffmpegs; reelprep-cli with its ffmpegs and ffprobes).
 struct Cost {
@@ -88,13 +77,13 @@ struct Cost {
 Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
              const QStringList& arguments) {
     removeOutputs(jobs);
-    const double cpuBefore = childrenCpuSeconds();
+    const double cpuBefore = CameraClip::childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     if (!CameraClip::runToEnd(program, arguments)) {
         qFatal("%s did not convert every job", qPrintable(program));
     }
-    return {double(clock.nsecsElapsed()) / 1e9, childrenCpuSeconds() - cpuBefore};
+    return {double(clock.nsecsElapsed()) / 1e9, CameraClip::childrenCpuSeconds() - cpuBefore};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CameraClip.h"
 
 #include <QProcess>
+#include <sys/resource.h>
 
 namespace CameraClip {
 
@@ -27,6 +28,16 @@ bool make(const QString& path) {
                      "-f",   "lavfi",   "-i",      audio,      "-ac",      "2",
                      "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
                      "-c:a", "aac",     "-b:a",    "192k",     "-y",       path});
+}
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    double seconds = 0;
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+        seconds += double(time.tv_sec) + double(time.tv_usec) / 1e6;
+    }
+    return seconds;
 }
 
 } // namespace CameraClip
