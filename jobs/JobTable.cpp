@@ -56,11 +56,15 @@ QString audioOption(AudioCodec codec, bool noAudio) {
     return codec == AudioCodec::Mp2 ? audio_options[AudioMp2] : audio_options[AudioPcm];
 }
 
-// With no format picked, ffmpeg gets no video option, and the kind's first format still gives
-// the container and the audio.
+// With no format picked, the kind's first format still gives the container and the audio.
+const OutputFormat& containerOf(JobKind kind, const OutputFormat* format) {
+    return format != nullptr ? *format : defaultOutputFormat(kind);
+}
+
+// With no format picked, ffmpeg gets no video option.
 Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input,
                   const QString& output, bool noAudio) {
-    const OutputFormat& container = format != nullptr ? *format : defaultOutputFormat(kind);
+    const OutputFormat& container = containerOf(kind, format);
     Job job = makeJob(kind, input, format != nullptr ? format->videoOption : QString(),
                       audioOption(container.audio, noAudio), output);
     job.format = format;
@@ -157,8 +161,8 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     const OutputFormat& copy = defaultOutputFormat(JobKind::Plain);
     const OutputFormat* hqFormat = pickedFormat(JobKind::HQ, options.formatHQ);
     const OutputFormat* lqFormat = pickedFormat(JobKind::LQ, options.formatLQ);
-    const QString hqExtension = (hqFormat ? *hqFormat : defaultOutputFormat(JobKind::HQ)).extension;
-    const QString lqExtension = (lqFormat ? *lqFormat : defaultOutputFormat(JobKind::LQ)).extension;
+    const QString& hqExtension = containerOf(JobKind::HQ, hqFormat).extension;
+    const QString& lqExtension = containerOf(JobKind::LQ, lqFormat).extension;
     const auto lqName = [&](const QString& placed) {
         return options.proxyNamedAsClip
                    ? BuildProxyOutfileName(placed, lq.withSlash, lqExtension)

@@ -20,7 +20,7 @@ struct MediaInfo {
     int width = 0;
     int height = 0;
     FrameRate frameRate;
-    int rotation = 0; // degrees the picture is turned for display (a phone held upright)
+    int rotation = 0;   // degrees the picture is turned for display (a phone held upright)
     QString audioCodec; // "aac", "pcm_s24le": the first track's
     // Every audio track's codec name, in the file's order ("none" or empty where the prober
     // knows no codec for it).

@@ -63,6 +63,8 @@ struct OutputFormat {
 
     // The video option for a source of `bitDepth` bits per component.
     const QString& videoOptionFor(int bitDepth) const;
+    // The video stream is copied as it is, not encoded.
+    bool copiesStream() const { return writtenCodec.isEmpty(); }
 };
 
 // Every format, plain first, then HQ and LQ, each kind's default first.

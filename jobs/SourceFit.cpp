@@ -28,7 +28,7 @@ bool fromMatroska(const MediaInfo& input) {
 // A stream copied into AVI from Matroska: H.264 must be turned into the start-code form AVI
 // holds, which ffmpeg does not do by itself there; HEVC comes out unreadable whatever is done.
 QString copyRefusal(const Job& job, const MediaInfo& input) {
-    if (!job.format->writtenCodec.isEmpty() || !fromMatroska(input) ||
+    if (!job.format->copiesStream() || !fromMatroska(input) ||
         input.videoCodec != QStringLiteral("hevc")) {
         return {};
     }
@@ -69,7 +69,7 @@ QString trackMaps(const Job& job, const MediaInfo& input, QStringList& notes) {
 
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
     QString option = trackMaps(job, input, notes) + job.format->videoOptionFor(input.bitDepth());
-    if (job.format->writtenCodec.isEmpty() && fromMatroska(input) &&
+    if (job.format->copiesStream() && fromMatroska(input) &&
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
@@ -88,7 +88,7 @@ QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& n
 
 // A transcode is written upright: a quarter turn swaps the sides.
 FrameSize writtenFrame(const OutputFormat& format, const MediaInfo& input) {
-    const bool turned = !format.writtenCodec.isEmpty() && input.rotation % 180 != 0;
+    const bool turned = !format.copiesStream() && input.rotation % 180 != 0;
     const int width = turned ? input.height : input.width;
     const int height = turned ? input.width : input.height;
     return format.proxySize ? proxyFrameSize(width, height) : FrameSize{width, height};
@@ -164,8 +164,8 @@ QStringList lostDepthNotes(const Job& job, const MediaInfo& input) {
 // A copy keeps the stream's pixels as they are, and AVI has nowhere to record a turn: the clip
 // shows on its side. Transcodes come out upright, as ffmpeg turns the picture.
 QStringList lostRotationNotes(const Job& job, const MediaInfo& input) {
-    const bool copies = job.format->writtenCodec.isEmpty();
-    if (!copies || input.rotation % 360 == 0 || keeps(job.format->keeps, Keeps::Rotation)) {
+    if (!job.format->copiesStream() || input.rotation % 360 == 0 ||
+        keeps(job.format->keeps, Keeps::Rotation)) {
         return {};
     }
     return {QStringLiteral("Note: an AVI copy cannot carry the rotation of this clip (%1 "

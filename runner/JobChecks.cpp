@@ -34,7 +34,7 @@ OutputExpectations expectationsOf(const Job& job, const MediaInfo& input) {
     expected.audioTracks = audioTracksKept(job, input);
     if (job.format != nullptr) {
         expected.videoCodec =
-            job.format->writtenCodec.isEmpty() ? input.videoCodec : job.format->writtenCodec;
+            job.format->copiesStream() ? input.videoCodec : job.format->writtenCodec;
     }
     return expected;
 }
