@@ -34,6 +34,13 @@ FrameRate FrameRate::parse(QStringView text) {
     return {numerator, denominator};
 }
 
+QString FrameRate::text() const {
+    if (m_denominator == 1) {
+        return QString::number(m_numerator);
+    }
+    return QStringLiteral("%1/%2").arg(m_numerator).arg(m_denominator);
+}
+
 bool FrameRate::operator==(const FrameRate& other) const {
     return isKnown() && other.isKnown() &&
            m_numerator * other.m_denominator == other.m_numerator * m_denominator;

@@ -17,6 +17,8 @@ public:
 
     bool isKnown() const { return m_numerator > 0 && m_denominator > 0; }
     double value() const { return isKnown() ? double(m_numerator) / double(m_denominator) : 0.0; }
+    // The exact fraction as ffmpeg's options take it: "30000/1001", or "30" for a whole rate.
+    QString text() const;
     // Exact comparison: 2997/100 is not 30000/1001.
     bool operator==(const FrameRate& other) const;
 

@@ -4,6 +4,7 @@
 #include "OutputNames.h"
 #include "OutputPlacement.h"
 #include "SubDirectoryName.h"
+#include "VideoOption.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +66,9 @@ const OutputFormat& containerOf(JobKind kind, const OutputFormat* format) {
 Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input,
                   const QString& output, bool noAudio) {
     const OutputFormat& container = containerOf(kind, format);
-    Job job = makeJob(kind, input, format != nullptr ? format->videoOption : QString(),
-                      audioOption(container.audio, noAudio), output);
+    Job job =
+        makeJob(kind, input, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
+                audioOption(container.audio, noAudio), output);
     job.format = format;
     return job;
 }

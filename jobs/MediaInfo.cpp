@@ -1,6 +1,7 @@
 #include "MediaInfo.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace Reelprep {
 
@@ -17,6 +18,28 @@ int MediaInfo::bitDepth() const {
         return 16;
     }
     return bits > 8 && bits <= 16 ? bits : 8;
+}
+
+bool MediaInfo::interlaced() const {
+    return !fieldOrder.isEmpty() && fieldOrder != QStringLiteral("progressive") &&
+           fieldOrder != QStringLiteral("unknown");
+}
+
+bool MediaInfo::variableRate() const {
+    constexpr double Tolerance = 0.005;
+    if (!frameRate.isKnown() || frameCount <= 0 || frameSeconds <= 0.0) {
+        return false;
+    }
+    const double counted = double(frameCount) / frameSeconds;
+    return std::abs(counted - frameRate.value()) > Tolerance * frameRate.value();
+}
+
+double MediaInfo::displayAspect() const {
+    if (width <= 0 || height <= 0) {
+        return 0.0;
+    }
+    const double shape = width * pixelAspect / height;
+    return rotation % 180 != 0 ? 1.0 / shape : shape;
 }
 
 } // namespace Reelprep

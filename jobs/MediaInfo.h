@@ -2,10 +2,17 @@
 
 #include "FrameRate.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace Reelprep {
+
+// One audio track of a file, as the prober names it.
+struct AudioTrack {
+    QString codec; // "aac"; "none" or empty where the prober knows no codec for it
+    int channels = 0;
+};
 
 // What the prober (ffprobe or the probe helper) tells about a media file; zeros where it said
 // nothing.
@@ -20,11 +27,19 @@ struct MediaInfo {
     int width = 0;
     int height = 0;
     FrameRate frameRate;
-    int rotation = 0;   // degrees the picture is turned for display (a phone held upright)
-    QString audioCodec; // "aac", "pcm_s24le": the first track's
-    // Every audio track's codec name, in the file's order ("none" or empty where the prober
-    // knows no codec for it).
-    QStringList audioTrackCodecs;
+    int rotation = 0;         // degrees the picture is turned for display (a phone held upright)
+    double pixelAspect = 1.0; // a pixel's width over its height: 64/45 for widescreen PAL
+    // "progressive", or the interlaced orders "tt" and "bt" (top field shown first), "bb" and
+    // "tb"; empty where the prober could not tell.
+    QString fieldOrder;
+    QString timecode; // the start timecode, "10:00:00:00"; empty when the file has none
+    // Video frames the prober counted and the seconds they span: the whole stream where the
+    // container indexes it (MP4, MOV, AVI), else the first minute read from the file.
+    qint64 frameCount = 0;
+    double frameSeconds = 0.0;
+    bool framesIndexed = false;    // the count covers the whole stream
+    QString audioCodec;            // "aac", "pcm_s24le": the first track's
+    QList<AudioTrack> audioTracks; // every audio track, in the file's order
     int audioSampleRate = 0;
     int audioChannels = 0;
     double durationSeconds = 0.0;
@@ -33,6 +48,13 @@ struct MediaInfo {
     // Bits per colour component of the video, from its pixel format: 8 for "yuv420p", 10 for
     // "yuv422p10le" or "p010le"; 8 when the format is unknown.
     int bitDepth() const;
+    // Fields shot one after the other (1080i): a known order other than progressive.
+    bool interlaced() const;
+    // Frames counted over their seconds differ from the stated rate by more than 0.5 %: frames
+    // were dropped or the camera varied its rate (phones, screen recorders).
+    bool variableRate() const;
+    // The picture's shape as shown, upright: displayed width over height; 0 when unknown.
+    double displayAspect() const;
 };
 
 } // namespace Reelprep

@@ -6,13 +6,6 @@ namespace Reelprep {
 
 namespace {
 
-// Scales to at most ProxyLongSide displayed pixels on the long side, never up, with square
-// pixels and even sizes (4:2:2 needs an even width, 4:2:0 sources an even height too). ffmpeg
-// reads the filter's quotes itself; no shell is involved.
-const QString ProxyScale = QStringLiteral(" -vf scale='2*trunc(iw*sar*min(1,%1/max(iw*sar,ih))/2)'"
-                                          ":'2*trunc(ih*min(1,%1/max(iw*sar,ih))/2)',setsar=1")
-                               .arg(ProxyLongSide);
-
 constexpr Keeps WhatMovKeeps =
     Keeps::Rotation | Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks;
 
@@ -91,6 +84,7 @@ QList<OutputFormat> makeTable() {
         .audio = AudioCodec::PcmAsSource,
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.45,
+        .interlacedOption = QStringLiteral(" -flags +ildct"),
         .keeps = WhatMovKeeps};
     table << prores;
 
@@ -117,11 +111,11 @@ QList<OutputFormat> makeTable() {
         .description = QStringLiteral("MPEG-1 at CIF size, 16:9, with MP2 audio: small and "
                                       "light to play, but DaVinci Resolve does not read it."),
         .extension = QStringLiteral("mpg"),
-        .videoOption =
-            QStringLiteral(" -vcodec mpeg1video -b:v %1k -aspect 16:9 -s cif").arg(LQVideoKbps),
+        .videoOption = QStringLiteral(" -vcodec mpeg1video -b:v %1k").arg(LQVideoKbps),
         .audio = AudioCodec::Mp2,
         .writtenCodec = QStringLiteral("mpeg1video"),
         .videoKbps = LQVideoKbps,
+        .frameShape = FrameShape::Cif,
         .mpeg1FrameRates = true,
         .keeps = Keeps::AudioTracks};
     table << mpeg1;
@@ -133,12 +127,11 @@ QList<OutputFormat> makeTable() {
         .description = QStringLiteral("DNxHR LB in a .mov, at most 960 pixels on the long "
                                       "side: a proxy DaVinci Resolve on Linux opens."),
         .extension = QStringLiteral("mov"),
-        .videoOption =
-            QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p") + ProxyScale,
+        .videoOption = QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p"),
         .audio = AudioCodec::PcmAsSource,
         .writtenCodec = QStringLiteral("dnxhd"),
         .bytesPerPixel = 0.1,
-        .proxySize = true,
+        .frameShape = FrameShape::Proxy,
         .minWidth = 256,
         .minHeight = 120,
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks};
@@ -153,12 +146,11 @@ QList<OutputFormat> makeTable() {
                                       "editors."),
         .extension = QStringLiteral("mov"),
         .videoOption = QStringLiteral(" -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt "
-                                      "yuv422p10le") +
-                       ProxyScale,
+                                      "yuv422p10le"),
         .audio = AudioCodec::PcmAsSource,
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.1,
-        .proxySize = true,
+        .frameShape = FrameShape::Proxy,
         .keeps = WhatMovKeeps};
     table << proresProxy;
     return table;
@@ -166,7 +158,7 @@ QList<OutputFormat> makeTable() {
 
 } // namespace
 
-const QString& OutputFormat::videoOptionFor(int bitDepth) const {
+const QString& OutputFormat::codecOptionFor(int bitDepth) const {
     return bitDepth > 8 && !deepVideoOption.isEmpty() ? deepVideoOption : videoOption;
 }
 

@@ -32,6 +32,15 @@ enum class AudioCodec {
     Mp2,         // MPEG-1 Layer II at 44.1 kHz, LQAudioKbps
 };
 
+// The frame an output is written in.
+enum class FrameShape {
+    Source, // the source's size, upright
+    Proxy,  // at most ProxyLongSide on the long side, square pixels
+    // MPEG-1 at CIF: a 16:9 source fills 352x288 flagged 16:9; MPEG-1 flags no other shape at
+    // CIF, so any other gets square pixels, CifLongSide on the long side.
+    Cif,
+};
+
 // One output format: everything the window, the command line, the job table, the disk guard
 // and the output check need to know of it. Rows live in outputFormats(); adding a format is
 // adding a row there.
@@ -41,8 +50,9 @@ struct OutputFormat {
     QString label{};       // the window's list item: "DNxHR"
     QString description{}; // shown below the list
     QString extension{};   // "mov", lower case
-    // ffmpeg's video options (each begins with a space) for a source of 8 bits per
-    // component, and for a deeper one; `deepVideoOption` empty: the same for both.
+    // ffmpeg's codec options (each begins with a space) for a source of 8 bits per component,
+    // and for a deeper one; `deepVideoOption` empty: the same for both. The frame's size,
+    // rate and fields are added to them for each source (VideoOption).
     QString videoOption{};
     QString deepVideoOption{};
     AudioCodec audio = AudioCodec::Pcm16;
@@ -51,18 +61,19 @@ struct OutputFormat {
     // bit rate; neither: the input's own size (a stream copy).
     double bytesPerPixel = 0.0;
     int videoKbps = 0;
-    // Scaled to a proxy size (ProxySize) rather than written at the source's size.
-    bool proxySize = false;
+    FrameShape frameShape = FrameShape::Source;
     // Frame rates outside MPEG-1's set are changed to 25 or 30 fps.
     bool mpeg1FrameRates = false;
     // The smallest frame the encoder takes, and whether it needs an even width.
     int minWidth = 0;
     int minHeight = 0;
     bool evenWidth = false;
+    // Codec options that make the encoder code the two fields of an interlaced source apart.
+    QString interlacedOption{};
     Keeps keeps = Keeps::Nothing;
 
-    // The video option for a source of `bitDepth` bits per component.
-    const QString& videoOptionFor(int bitDepth) const;
+    // The codec option for a source of `bitDepth` bits per component.
+    const QString& codecOptionFor(int bitDepth) const;
     // The video stream is copied as it is, not encoded.
     bool copiesStream() const { return writtenCodec.isEmpty(); }
 };
@@ -82,5 +93,7 @@ inline constexpr int LQVideoKbps = 3000;
 inline constexpr int LQAudioKbps = 128;
 // A proxy's longest displayed side at most, in pixels.
 inline constexpr int ProxyLongSide = 960;
+// The long side of an MPEG-1 proxy of a source that is not 16:9.
+inline constexpr int CifLongSide = 352;
 
 } // namespace Reelprep

@@ -2,6 +2,7 @@
 
 #include "JobTable.h"
 #include "OutputFormat.h"
+#include "VideoOption.h"
 
 #include <algorithm>
 
@@ -36,54 +37,68 @@ QString copyRefusal(const Job& job, const MediaInfo& input) {
                           "format (dnxhr, prores or ffv1) keeps this clip");
 }
 
-bool decodable(const QString& codec) {
-    return !codec.isEmpty() && codec != QStringLiteral("none") &&
-           !codec.startsWith(QStringLiteral("unknown"));
+bool decodable(const AudioTrack& track) {
+    return !track.codec.isEmpty() && track.codec != QStringLiteral("none") &&
+           !track.codec.startsWith(QStringLiteral("unknown"));
 }
 
 bool mapsTracks(const Job& job, const MediaInfo& input) {
-    return job.keepsAudio && input.audioTrackCodecs.size() > 1;
+    return job.keepsAudio && input.audioTracks.size() > 1;
 }
 
 // Several audio tracks (a second microphone on track 2): each one ffmpeg can decode is mapped
 // in order, one by one, since "-map 0:a?" fails the whole job on one it cannot; data and
 // subtitle streams stay out. One track or none keeps ffmpeg's own choice, as ever.
-QString trackMaps(const Job& job, const MediaInfo& input, QStringList& notes) {
+QString trackMaps(const Job& job, const MediaInfo& input) {
     if (!mapsTracks(job, input)) {
         return {};
     }
     QString maps = QStringLiteral(" -map 0:v:0");
-    for (qsizetype track = 0; track < input.audioTrackCodecs.size(); ++track) {
-        const QString& codec = input.audioTrackCodecs.at(track);
-        if (decodable(codec)) {
+    for (qsizetype track = 0; track < input.audioTracks.size(); ++track) {
+        if (decodable(input.audioTracks.at(track))) {
             maps += QStringLiteral(" -map 0:a:%1").arg(track);
-        } else {
-            notes << QStringLiteral("Note: audio track %1 of the input (%2) cannot be decoded "
-                                    "by ffmpeg; it is left out.")
-                         .arg(track + 1)
-                         .arg(codec.isEmpty() ? QStringLiteral("an unknown codec") : codec);
         }
     }
     return maps;
 }
 
+// The rate the output is written at, and the notes that say why it is not the source's own.
+QString rateOption(const Job& job, const MediaInfo& input, QStringList& notes) {
+    const OutputFormat& format = *job.format;
+    if (!input.frameRate.isKnown()) {
+        return {};
+    }
+    if (format.copiesStream()) {
+        // AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with
+        // B-frames at twice its rate, half of its frames empty. A variable rate keeps ffmpeg's
+        // own timing: forcing one stretches the clip.
+        return input.variableRate() ? QString() : QStringLiteral(" -r ") + input.frameRate.text();
+    }
+    const QString substitute =
+        format.mpeg1FrameRates ? input.frameRate.mpeg1Substitute() : QString();
+    const QString rate = substitute.isEmpty() ? input.frameRate.text() : substitute;
+    if (!substitute.isEmpty()) {
+        notes << QStringLiteral("Note: the input runs at %1 fps, which MPEG-1 cannot carry; the "
+                                "LQ output gets %2 fps.")
+                     .arg(QString::number(input.frameRate.value(), 'g', 6), rate);
+    }
+    if (input.variableRate()) {
+        notes << QStringLiteral("Note: the frame rate of this clip varies; the output is written "
+                                "at a constant %1 fps, a frame repeated where the camera dropped "
+                                "one.")
+                     .arg(rate);
+        return QStringLiteral(" -fps_mode cfr -r ") + rate;
+    }
+    return substitute.isEmpty() ? QString() : QStringLiteral(" -r ") + rate;
+}
+
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
-    QString option = trackMaps(job, input, notes) + job.format->videoOptionFor(input.bitDepth());
+    QString option = trackMaps(job, input) + videoOptionFor(*job.format, input);
     if (job.format->copiesStream() && fromMatroska(input) &&
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
-    if (!job.format->mpeg1FrameRates) {
-        return option;
-    }
-    const QString rate = input.frameRate.mpeg1Substitute();
-    if (rate.isEmpty()) {
-        return option;
-    }
-    notes << QStringLiteral("Note: the input runs at %1 fps, which MPEG-1 cannot carry; the LQ "
-                            "output gets %2 fps.")
-                 .arg(QString::number(input.frameRate.value(), 'g', 6), rate);
-    return option + QStringLiteral(" -r ") + rate;
+    return option + rateOption(job, input, notes);
 }
 
 // A transcode is written upright: a quarter turn swaps the sides.
@@ -91,7 +106,8 @@ FrameSize writtenFrame(const OutputFormat& format, const MediaInfo& input) {
     const bool turned = !format.copiesStream() && input.rotation % 180 != 0;
     const int width = turned ? input.height : input.width;
     const int height = turned ? input.width : input.height;
-    return format.proxySize ? proxyFrameSize(width, height) : FrameSize{width, height};
+    return format.frameShape == FrameShape::Proxy ? proxyFrameSize(width, height)
+                                                  : FrameSize{width, height};
 }
 
 bool takes(const OutputFormat& format, const MediaInfo& input) {
@@ -133,49 +149,112 @@ bool frameKnown(const MediaInfo& input) {
     return input.width > 0 && input.height > 0;
 }
 
-} // namespace
+// The edit formats keep for the copy and the HQ outputs, the other proxies for a proxy.
+JobKind keeperKind(JobKind kind) {
+    return kind == JobKind::LQ ? JobKind::LQ : JobKind::HQ;
+}
 
-// "FFVHuff, DNxHR, ProRes or FFV1": the formats of the kind that keep `property`.
-QString formatsKeeping(JobKind kind, Keeps property) {
+// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats that keep `property`.
+QString keepersOf(JobKind kind, Keeps property) {
     QStringList labels;
-    for (const OutputFormat* format : outputFormatsOf(kind)) {
+    for (const OutputFormat* format : outputFormatsOf(keeperKind(kind))) {
         if (keeps(format->keeps, property)) {
             labels << format->label;
         }
     }
+    if (labels.isEmpty()) {
+        return {};
+    }
     const QString last = labels.takeLast();
-    return labels.isEmpty() ? last
-                            : labels.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return (labels.isEmpty() ? last
+                             : labels.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last) +
+           (labels.isEmpty() ? QStringLiteral(" keeps it") : QStringLiteral(" keep it"));
 }
 
-// A deeper source than an edit format holds is written in 8 bits: said, never silently. A
-// proxy is meant to be light, so its 8 bits go without a word.
-QStringList lostDepthNotes(const Job& job, const MediaInfo& input) {
-    if (job.kind == JobKind::LQ || input.bitDepth() <= 8 ||
-        keeps(job.format->keeps, Keeps::DeepColour)) {
-        return {};
-    }
-    return {QStringLiteral("Note: %1 keeps 8 bits of this %2-bit clip; %3 keep all %2.")
-                .arg(job.format->label)
-                .arg(input.bitDepth())
-                .arg(formatsKeeping(job.kind, Keeps::DeepColour))};
+bool loses(const Job& job, Keeps property) {
+    return !keeps(job.format->keeps, property);
 }
 
-// A copy keeps the stream's pixels as they are, and AVI has nowhere to record a turn: the clip
-// shows on its side. Transcodes come out upright, as ffmpeg turns the picture.
-QStringList lostRotationNotes(const Job& job, const MediaInfo& input) {
-    if (!job.format->copiesStream() || input.rotation % 360 == 0 ||
-        keeps(job.format->keeps, Keeps::Rotation)) {
+QString fieldOrderText(const QString& order) {
+    return order == QStringLiteral("tt") || order == QStringLiteral("bt")
+               ? QStringLiteral("top field first")
+               : QStringLiteral("bottom field first");
+}
+
+// Each thing of the clip this output cannot carry, in plain words with what would keep it.
+// A proxy is meant to be light: its 8 bits and woven fields go without a word.
+QStringList lostProperties(const Job& job, const MediaInfo& input) {
+    const bool copy = job.format->copiesStream();
+    const bool proxy = job.kind == JobKind::LQ;
+    QStringList lost;
+    if (copy && input.rotation % 360 != 0 && loses(job, Keeps::Rotation)) {
+        lost << QStringLiteral("rotation (%1 degrees, so editors show it on its side; the HQ "
+                               "formats write it upright)")
+                    .arg(input.rotation);
+    }
+    if (copy && input.variableRate()) {
+        lost << QStringLiteral("variable frame rate (a copy keeps the camera's uneven timing; "
+                               "the HQ formats write it at a constant %1 fps)")
+                    .arg(input.frameRate.text());
+    }
+    if (!input.timecode.isEmpty() && loses(job, Keeps::Timecode)) {
+        lost << QStringLiteral("timecode (%1; %2)")
+                    .arg(input.timecode, keepersOf(job.kind, Keeps::Timecode));
+    }
+    if (!proxy && input.bitDepth() > 8 && loses(job, Keeps::DeepColour)) {
+        lost << QStringLiteral("%1-bit colour (it is written in 8 bits; %2)")
+                    .arg(input.bitDepth())
+                    .arg(keepersOf(job.kind, Keeps::DeepColour));
+    }
+    if (!proxy && !copy && input.interlaced() && loses(job, Keeps::FieldOrder)) {
+        lost << QStringLiteral("field order (%1: the fields are kept but not marked as such; %2)")
+                    .arg(fieldOrderText(input.fieldOrder), keepersOf(job.kind, Keeps::FieldOrder));
+    }
+    return lost;
+}
+
+// Tracks left out or mixed down are said in the same line: they too are part of the clip.
+QStringList lostAudio(const Job& job, const MediaInfo& input) {
+    if (!job.keepsAudio) {
         return {};
     }
-    return {QStringLiteral("Note: an AVI copy cannot carry the rotation of this clip (%1 "
-                           "degrees), so editors show it on its side; the HQ formats write it "
-                           "upright.")
-                .arg(input.rotation)};
+    QStringList lost;
+    for (qsizetype track = 0; track < input.audioTracks.size(); ++track) {
+        const AudioTrack& audio = input.audioTracks.at(track);
+        if (!decodable(audio) && mapsTracks(job, input)) {
+            lost << QStringLiteral("audio track %1 (%2: ffmpeg cannot decode it, so it is left "
+                                   "out)")
+                        .arg(track + 1)
+                        .arg(audio.codec.isEmpty() ? QStringLiteral("an unknown codec")
+                                                   : audio.codec);
+        } else if (job.format->audio == AudioCodec::Mp2 && audio.channels > 2) {
+            lost << QStringLiteral("%1 channels of audio track %2 (MP2 holds two, so they are "
+                                   "mixed down to stereo; %3)")
+                        .arg(audio.channels)
+                        .arg(track + 1)
+                        .arg(keepersOf(job.kind, Keeps::AudioTracks));
+        }
+    }
+    return lost;
 }
+
+QString outputName(const Job& job) {
+    return job.format->copiesStream() ? QStringLiteral("The AVI copy") : job.format->label;
+}
+
+QString lostNoteOf(const Job& job, const MediaInfo& input) {
+    const QStringList lost = lostProperties(job, input) + lostAudio(job, input);
+    if (lost.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("Note: %1 does not keep this clip's %2.")
+        .arg(outputName(job), lost.join(QStringLiteral("; ")));
+}
+
+} // namespace
 
 SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
-    SourceFit fit{job, {}, {}};
+    SourceFit fit{job, {}, {}, {}};
     if (job.format == nullptr || !input.readable) {
         return fit;
     }
@@ -187,7 +266,7 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     if (!fit.refusal.isEmpty()) {
         return fit;
     }
-    fit.notes << lostDepthNotes(job, input) << lostRotationNotes(job, input);
+    fit.lostNote = lostNoteOf(job, input);
     const QString video = fittedVideoOption(job, input, fit.notes);
     const QString audio = fittedAudioOption(job, input);
     if (video != job.videoOption || audio != job.audioOption) {
@@ -200,16 +279,7 @@ int audioTracksKept(const Job& job, const MediaInfo& input) {
     if (!mapsTracks(job, input)) {
         return 0;
     }
-    return int(
-        std::count_if(input.audioTrackCodecs.begin(), input.audioTrackCodecs.end(), decodable));
-}
-
-FrameSize proxyFrameSize(int width, int height) {
-    const double scale = std::min(1.0, double(ProxyLongSide) / std::max({width, height, 1}));
-    const auto even = [scale](int side) {
-        return 2 * int(side * scale / 2.0);
-    };
-    return {even(width), even(height)};
+    return int(std::count_if(input.audioTracks.begin(), input.audioTracks.end(), decodable));
 }
 
 } // namespace Reelprep

@@ -2,10 +2,12 @@
 // for loading the media libraries once instead of once per file (loading them is most of what
 // an ffprobe per file costs; bench/README.md has the figures). Reads paths from standard input,
 // each ended by a NUL byte; answers each with one line of JSON on standard output, in the shape of
-// `ffprobe -show_entries
-// format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,
-// height,r_frame_rate,avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the
-// file cannot be read. Ends at the end of its input. The runner kills it when an answer is late.
+// `ffprobe -show_entries format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,
+// width,height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,
+// sample_rate,channels:stream_tags=timecode:format_tags=timecode -of json`, or {"error":"..."}
+// when the file cannot be read. Where the container has no frame count (Matroska), the video
+// packets of the first minute are read and counted: "nb_read_packets" and the seconds they span,
+// "read_span". Ends at the end of its input. The runner kills it when an answer is late.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,11 +16,13 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,19 +65,120 @@ std::string rotationJson(const AVStream& stream) {
     return R"(,"side_data_list":[{"rotation":)" + std::to_string(std::lround(degrees)) + "}]";
 }
 
-std::string streamJson(const AVStream& stream) {
+const char* fieldOrderName(AVFieldOrder order) {
+    switch (order) {
+    case AV_FIELD_PROGRESSIVE:
+        return "progressive";
+    case AV_FIELD_TT:
+        return "tt";
+    case AV_FIELD_BB:
+        return "bb";
+    case AV_FIELD_TB:
+        return "tb";
+    case AV_FIELD_BT:
+        return "bt";
+    default:
+        return nullptr;
+    }
+}
+
+// A "timecode" entry of a stream's or the file's tags, as ffprobe's stream_tags=timecode gives it.
+std::string timecodeTagsJson(const AVDictionary* metadata) {
+    const AVDictionaryEntry* timecode = av_dict_get(metadata, "timecode", nullptr, 0);
+    if (timecode == nullptr) {
+        return {};
+    }
+    return R"(,"tags":{"timecode":)" + jsonString(timecode->value) + '}';
+}
+
+// The frames the container indexes and the seconds they last, in ffprobe's names.
+std::string indexedFramesJson(const AVStream& stream) {
+    if (stream.nb_frames <= 0 || stream.duration == AV_NOPTS_VALUE) {
+        return {};
+    }
+    return ",\"nb_frames\":" + jsonString(std::to_string(stream.nb_frames)) + ",\"duration\":" +
+           jsonString(std::to_string(double(stream.duration) * av_q2d(stream.time_base)));
+}
+
+// Video frames read from the file where the container does not count them.
+struct ReadFrames {
+    int64_t packets = 0;
+    double seconds = 0.0;
+};
+
+// Reads the first minute of video packets only: enough to tell a variable rate, without reading
+// a long file to its end. Packets come in decoding order, so the reading goes a second past the
+// minute before the frames within it are all seen.
+ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
+    for (unsigned int index = 0; index < context.nb_streams; ++index) {
+        if (context.streams[index] != &video) {
+            context.streams[index]->discard = AVDISCARD_ALL;
+        }
+    }
+    const int64_t window = av_rescale_q(60, AVRational{1, 1}, video.time_base);
+    const int64_t reorderMargin = av_rescale_q(1, AVRational{1, 1}, video.time_base);
+    std::vector<int64_t> starts;
+    int64_t first = INT64_MAX;
+    int64_t end = INT64_MIN;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(&context, packet) >= 0) {
+        if (packet->stream_index == video.index && packet->pts != AV_NOPTS_VALUE) {
+            starts.push_back(packet->pts);
+            first = std::min(first, packet->pts);
+            end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+        }
+        av_packet_unref(packet);
+        if (!starts.empty() && end - first >= window + reorderMargin) {
+            break;
+        }
+    }
+    av_packet_free(&packet);
+    if (starts.empty()) {
+        return {};
+    }
+    const int64_t within = std::count_if(starts.begin(), starts.end(),
+                                         [&](int64_t start) { return start - first < window; });
+    return {within, double(std::min(window, end - first)) * av_q2d(video.time_base)};
+}
+
+std::string readFramesJson(const ReadFrames& frames) {
+    if (frames.packets == 0) {
+        return {};
+    }
+    return ",\"nb_read_packets\":" + jsonString(std::to_string(frames.packets)) +
+           ",\"read_span\":" + jsonString(std::to_string(frames.seconds));
+}
+
+std::string videoJson(const AVStream& stream, const ReadFrames& frames) {
+    const AVCodecParameters& codec = *stream.codecpar;
+    std::ostringstream json;
+    if (const char* format = av_get_pix_fmt_name(AVPixelFormat(codec.format))) {
+        json << ",\"pix_fmt\":" << jsonString(format);
+    }
+    json << ",\"width\":" << codec.width << ",\"height\":" << codec.height
+         << ",\"r_frame_rate\":" << rational(stream.r_frame_rate)
+         << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate);
+    if (codec.sample_aspect_ratio.num > 0) {
+        json << ",\"sample_aspect_ratio\":"
+             << jsonString(std::to_string(codec.sample_aspect_ratio.num) + ':' +
+                           std::to_string(codec.sample_aspect_ratio.den));
+    }
+    if (const char* order = fieldOrderName(codec.field_order)) {
+        json << ",\"field_order\":" << jsonString(order);
+    }
+    json << indexedFramesJson(stream) << readFramesJson(frames) << rotationJson(stream)
+         << timecodeTagsJson(stream.metadata);
+    return json.str();
+}
+
+std::string streamJson(const AVStream& stream, const ReadFrames& frames) {
     const AVCodecParameters& codec = *stream.codecpar;
     const char* type = av_get_media_type_string(codec.codec_type);
     std::ostringstream json;
     json << "{\"codec_type\":" << jsonString(type != nullptr ? type : "unknown")
          << ",\"codec_name\":" << jsonString(avcodec_get_name(codec.codec_id));
     if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
-        if (const char* format = av_get_pix_fmt_name(AVPixelFormat(codec.format))) {
-            json << ",\"pix_fmt\":" << jsonString(format);
-        }
-        json << ",\"width\":" << codec.width << ",\"height\":" << codec.height
-             << ",\"r_frame_rate\":" << rational(stream.r_frame_rate)
-             << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate) << rotationJson(stream);
+        json << videoJson(stream, frames);
     } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
         json << ",\"sample_rate\":" << jsonString(std::to_string(codec.sample_rate))
              << ",\"channels\":" << codec.ch_layout.nb_channels;
@@ -94,8 +199,33 @@ std::string formatJson(AVFormatContext& context) {
             json << ",\"size\":" << jsonString(std::to_string(size));
         }
     }
-    json << '}';
+    json << timecodeTagsJson(context.metadata) << '}';
     return json.str();
+}
+
+// The stream a prober reads as the clip's video: the first one.
+AVStream* firstVideoStream(AVFormatContext& context) {
+    for (unsigned int index = 0; index < context.nb_streams; ++index) {
+        if (context.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            return context.streams[index];
+        }
+    }
+    return nullptr;
+}
+
+std::string streamsJson(AVFormatContext& context) {
+    ReadFrames frames;
+    AVStream* video = firstVideoStream(context);
+    if (video != nullptr && (video->nb_frames <= 0 || video->duration == AV_NOPTS_VALUE)) {
+        frames = readVideoFrames(context, *video);
+    }
+    std::string json = "\"streams\":[";
+    for (unsigned int index = 0; index < context.nb_streams; ++index) {
+        AVStream& stream = *context.streams[index];
+        json +=
+            (index > 0 ? "," : "") + streamJson(stream, &stream == video ? frames : ReadFrames{});
+    }
+    return json + ']';
 }
 
 std::string probe(const std::string& path) {
@@ -109,11 +239,7 @@ std::string probe(const std::string& path) {
     if (const int error = avformat_find_stream_info(context, nullptr); error < 0) {
         json = "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
     } else {
-        json = "{\"streams\":[";
-        for (unsigned int index = 0; index < context->nb_streams; ++index) {
-            json += (index > 0 ? "," : "") + streamJson(*context->streams[index]);
-        }
-        json += "]," + formatJson(*context) + '}';
+        json = '{' + streamsJson(*context) + ',' + formatJson(*context) + '}';
     }
     avformat_close_input(&context);
     return json;

@@ -2,6 +2,7 @@
 
 #include "OutputFormat.h"
 #include "SourceFit.h"
+#include "VideoOption.h"
 
 #include <QStorageInfo>
 #include <algorithm>
@@ -38,8 +39,9 @@ double perPixelBytes(const OutputFormat& format, const Job& job, const MediaInfo
     if (input.width <= 0 || input.height <= 0 || !input.frameRate.isKnown()) {
         return 0.0;
     }
-    const FrameSize frame = format.proxySize ? proxyFrameSize(input.width, input.height)
-                                             : FrameSize{input.width, input.height};
+    const FrameSize frame = format.frameShape == FrameShape::Proxy
+                                ? proxyFrameSize(input.width, input.height)
+                                : FrameSize{input.width, input.height};
     return double(frame.width) * frame.height * input.frameRate.value() * input.durationSeconds *
                format.bytesPerPixel +
            pcmBytes(job, input);

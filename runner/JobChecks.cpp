@@ -3,6 +3,7 @@
 #include "OutputCheck.h"
 #include "OutputFormat.h"
 #include "SourceFit.h"
+#include "VideoOption.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -32,9 +33,16 @@ OutputExpectations expectationsOf(const Job& job, const MediaInfo& input) {
     OutputExpectations expected;
     expected.audio = input.hasAudio && job.keepsAudio;
     expected.audioTracks = audioTracksKept(job, input);
-    if (job.format != nullptr) {
-        expected.videoCodec =
-            job.format->copiesStream() ? input.videoCodec : job.format->writtenCodec;
+    if (job.format == nullptr) {
+        return expected;
+    }
+    expected.videoCodec = job.format->copiesStream() ? input.videoCodec : job.format->writtenCodec;
+    if (!job.format->copiesStream()) {
+        const FrameSize shown = displayedFrame(input);
+        expected.upright = true;
+        expected.shownWidth = shown.width;
+        expected.shownHeight = shown.height;
+        expected.videoSeconds = input.framesIndexed ? input.frameSeconds : 0.0;
     }
     return expected;
 }
@@ -78,7 +86,7 @@ void JobChecks::cancel() {
 }
 
 JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) {
-    Preparation preparation{job, helperGivenUpNote(), {}};
+    Preparation preparation{job, helperGivenUpNote(), {}, {}};
     if (firstToFindProbeMissing(input)) {
         preparation.notes << NotInstalledNote;
     }
@@ -93,6 +101,7 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) 
     const SourceFit fit = SourceFit::of(job, *input.info);
     preparation.job = fit.job;
     preparation.notes << fit.notes;
+    preparation.lostNote = fit.lostNote;
     preparation.refusal = fit.refusal;
     if (preparation.refusal.isEmpty()) {
         preparation.refusal = diskSpaceRefusal(fit.job, *input.info);

@@ -27,6 +27,7 @@ public:
     struct Preparation {
         Job job;           // the job to run, fitted to its input
         QStringList notes; // lines for the log
+        QString lostNote;  // what the output cannot carry of the input (SourceFit)
         QString refusal;   // why the job must not start, or empty
     };
     void prepare(const Job& job, std::function<void(const Preparation&)> done);

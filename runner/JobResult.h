@@ -13,7 +13,10 @@ enum class JobOutcome { Succeeded, SucceededWithWarnings, Failed, Skipped, Stopp
 struct JobResult {
     int index = -1;
     JobOutcome outcome = JobOutcome::Failed;
-    QString reason; // empty on plain success; the warning for SucceededWithWarnings
+    QString reason{}; // empty on plain success; the warning for SucceededWithWarnings
+    // What the output cannot carry of its input ("Note: ... does not keep this clip's
+    // timecode ..."): not a failure, said beside the outcome; empty when it keeps everything.
+    QString lostNote{};
 };
 
 } // namespace Reelprep

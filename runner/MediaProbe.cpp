@@ -17,7 +17,8 @@ const QStringList ProbeOptions = {
     QStringLiteral("-show_entries"),
     QStringLiteral(
         "format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
-        "r_frame_rate,avg_frame_rate,sample_rate,channels:stream_side_data=rotation"),
+        "r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,"
+        "sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:format_tags=timecode"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
 };
@@ -31,20 +32,53 @@ FrameRate videoFrameRate(const QJsonObject& stream) {
     return real.isKnown() && real.value() <= Absurd ? real : average;
 }
 
+// "64:45"; "0:1" or nothing means square pixels.
+double pixelAspect(const QJsonObject& stream) {
+    const QStringList parts = stream.value(u"sample_aspect_ratio").toString().split(u':');
+    const double width = parts.value(0).toDouble();
+    const double height = parts.value(1).toDouble();
+    return width > 0.0 && height > 0.0 ? width / height : 1.0;
+}
+
+QString timecodeOf(const QJsonObject& tagged) {
+    return tagged.value(u"tags").toObject().value(u"timecode").toString();
+}
+
+// The frames the container indexes over the whole stream, or those the helper read from the
+// start of a file that has no index count.
+void readFrameCount(const QJsonObject& stream, MediaInfo& info) {
+    info.frameCount = stream.value(u"nb_frames").toString().toLongLong();
+    info.frameSeconds = stream.value(u"duration").toString().toDouble();
+    info.framesIndexed = info.frameCount > 0 && info.frameSeconds > 0.0;
+    if (!info.framesIndexed) {
+        info.frameCount = stream.value(u"nb_read_packets").toString().toLongLong();
+        info.frameSeconds = stream.value(u"read_span").toString().toDouble();
+    }
+}
+
+void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
+    info.hasVideo = true;
+    info.videoCodec = stream.value(u"codec_name").toString();
+    info.pixelFormat = stream.value(u"pix_fmt").toString();
+    info.width = stream.value(u"width").toInt();
+    info.height = stream.value(u"height").toInt();
+    info.frameRate = videoFrameRate(stream);
+    info.pixelAspect = pixelAspect(stream);
+    info.fieldOrder = stream.value(u"field_order").toString();
+    info.timecode = timecodeOf(stream);
+    readFrameCount(stream, info);
+    for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
+        info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);
+    }
+}
+
 void readStream(const QJsonObject& stream, MediaInfo& info) {
     const QString type = stream.value(u"codec_type").toString();
     if (type == u"video" && !info.hasVideo) {
-        info.hasVideo = true;
-        info.videoCodec = stream.value(u"codec_name").toString();
-        info.pixelFormat = stream.value(u"pix_fmt").toString();
-        info.width = stream.value(u"width").toInt();
-        info.height = stream.value(u"height").toInt();
-        info.frameRate = videoFrameRate(stream);
-        for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
-            info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);
-        }
+        readVideoStream(stream, info);
     } else if (type == u"audio") {
-        info.audioTrackCodecs << stream.value(u"codec_name").toString();
+        info.audioTracks << AudioTrack{stream.value(u"codec_name").toString(),
+                                       stream.value(u"channels").toInt()};
     }
     if (type == u"audio" && !info.hasAudio) {
         info.hasAudio = true;
@@ -116,6 +150,10 @@ MediaInfo MediaProbe::parse(const QByteArray& json) {
     info.container = format.value(u"format_name").toString();
     for (const auto& stream : root.value(u"streams").toArray()) {
         readStream(stream.toObject(), info);
+    }
+    // MXF records the start timecode for the whole file.
+    if (info.timecode.isEmpty()) {
+        info.timecode = timecodeOf(format);
     }
     return info;
 }

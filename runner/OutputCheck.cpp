@@ -14,6 +14,47 @@ QString seconds(double value) {
     return QString::number(value, 'f', 2) + QStringLiteral(" s");
 }
 
+bool portrait(int width, int height) {
+    return height > width;
+}
+
+QString orientationProblem(const MediaInfo& output, const OutputExpectations& expected) {
+    if (!expected.upright) {
+        return {};
+    }
+    if (output.rotation % 360 != 0) {
+        return QStringLiteral("it is flagged as turned by %1 degrees instead of written upright")
+            .arg(output.rotation);
+    }
+    const bool square = expected.shownWidth == expected.shownHeight;
+    if (expected.shownWidth <= 0 || square || output.width <= 0 ||
+        portrait(output.width, output.height) ==
+            portrait(expected.shownWidth, expected.shownHeight)) {
+        return {};
+    }
+    return QStringLiteral("its picture is %1x%2, but the input is shown %3x%4")
+        .arg(output.width)
+        .arg(output.height)
+        .arg(expected.shownWidth)
+        .arg(expected.shownHeight);
+}
+
+// Only where both files count their frames over the whole stream (MP4, MOV, AVI): a count read
+// from the start of a file says nothing of its end.
+QString frameCountProblem(const MediaInfo& output, const OutputExpectations& expected) {
+    if (expected.videoSeconds <= 0.0 || !output.framesIndexed || !output.frameRate.isKnown()) {
+        return {};
+    }
+    const double frames = expected.videoSeconds * output.frameRate.value();
+    if (std::abs(double(output.frameCount) - frames) <= 1.0) {
+        return {};
+    }
+    return QStringLiteral("it has %1 frames, but %2 of video at %3 fps make %4")
+        .arg(output.frameCount)
+        .arg(seconds(expected.videoSeconds), output.frameRate.text())
+        .arg(std::lround(frames));
+}
+
 } // namespace
 
 QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,
@@ -28,13 +69,19 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
         return QStringLiteral("its video is %1, not %2")
             .arg(output.videoCodec, expected.videoCodec);
     }
-    if (expected.audioTracks > 0 && output.audioTrackCodecs.size() != expected.audioTracks) {
+    if (expected.audioTracks > 0 && output.audioTracks.size() != expected.audioTracks) {
         return QStringLiteral("it has %1 audio tracks, not the input's %2")
-            .arg(output.audioTrackCodecs.size())
+            .arg(output.audioTracks.size())
             .arg(expected.audioTracks);
     }
     if (expected.audio && !output.hasAudio) {
         return QStringLiteral("it has no audio stream although the input has one");
+    }
+    if (const QString problem = orientationProblem(output, expected); !problem.isEmpty()) {
+        return problem;
+    }
+    if (const QString problem = frameCountProblem(output, expected); !problem.isEmpty()) {
+        return problem;
     }
     if (input.durationSeconds > 0.0) {
         const double tolerance =

@@ -8,16 +8,24 @@ namespace Reelprep {
 
 // What a job's output must hold besides its input's length.
 struct OutputExpectations {
-    bool audio = false; // an audio stream
-    QString videoCodec; // ffprobe's name of the video codec; empty: not looked at
-    int audioTracks = 0; // how many audio tracks, when several are kept; 0: not looked at
+    bool audio = false;   // an audio stream
+    QString videoCodec{}; // ffprobe's name of the video codec; empty: not looked at
+    int audioTracks = 0;  // how many audio tracks, when several are kept; 0: not looked at
+    // A transcode: the picture stands upright, no turn flagged, in the input's shown shape.
+    bool upright = false;
+    int shownWidth = 0; // the input as shown, upright; 0 where unknown
+    int shownHeight = 0;
+    // The seconds of video the input's index counts: the output holds as many frames at its
+    // rate, within one; 0: not looked at.
+    double videoSeconds = 0.0;
 };
 
 // Decides whether a file that ffmpeg wrote, exit code 0 or not, is a whole conversion of its
 // input: the prober (named in the answer) opens it, it has a video stream in the expected codec,
-// an audio stream when one is expected, and it lasts as long as the input within 0.5 s or 2 %,
-// whichever is more. Pure function. Returns why not, or an empty string when the output passes.
-// An input duration that is not known skips the length test.
+// an audio stream when one is expected, as many audio tracks, an upright picture of the input's
+// shape, as many frames as its seconds hold where both files count them, and it lasts as long as
+// the input within 0.5 s or 2 %, whichever is more. Pure function. Returns why not, or an empty
+// string when the output passes. An input duration that is not known skips the length test.
 QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,
                       const OutputExpectations& expected);
 

@@ -129,6 +129,10 @@ void RunningJob::onPrepared(const JobChecks::Preparation& preparation) {
     for (const QString& note : preparation.notes) {
         log(m_jobLog.note(note));
     }
+    m_lostNote = preparation.lostNote;
+    if (!m_lostNote.isEmpty()) {
+        log(m_jobLog.note(m_lostNote));
+    }
     if (!preparation.refusal.isEmpty()) {
         settle(JobOutcome::Failed, notStarted(preparation.refusal));
         return;
@@ -317,7 +321,7 @@ void RunningJob::settle(JobOutcome outcome, const QString& reason) {
     m_phase = Phase::Settled;
     m_checks.release(m_job);
     log(m_jobLog.end(outcomeNote(outcome, reason)));
-    emit settled(JobResult{m_index, outcome, reason});
+    emit settled(JobResult{m_index, outcome, reason, m_lostNote});
 }
 
 void RunningJob::log(const QString& text) {

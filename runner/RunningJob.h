@@ -74,7 +74,8 @@ private:
     void releaseProcess();
 
     int m_index;
-    Job m_job; // as it runs: an LQ job may have gained a frame rate
+    Job m_job;          // as it runs: an LQ job may have gained a frame rate
+    QString m_lostNote; // what its output cannot carry of the input, for the result
     const RunSettings& m_settings;
     JobChecks& m_checks;
     Phase m_phase = Phase::Waiting;

@@ -13,6 +13,7 @@
 using namespace Reelprep;
 
 Q_DECLARE_METATYPE(Reelprep::MediaInfo)
+Q_DECLARE_METATYPE(Reelprep::OutputExpectations)
 
 class CheckRulesTest : public QObject {
     Q_OBJECT
@@ -23,7 +24,8 @@ private slots:
     void addsFrameRateAfterVideoOption();
     void judgesWrittenOutput_data();
     void judgesWrittenOutput();
-    void countsAudioTracksWhenSeveralAreKept();
+    void comparesTracksPictureAndFrames_data();
+    void comparesTracksPictureAndFrames();
     void estimatesOutputSize_data();
     void estimatesOutputSize();
     void refusesOnlyWhenSpaceIsShort_data();
@@ -159,13 +161,55 @@ void CheckRulesTest::judgesWrittenOutput() {
     QTEST(outputProblem(output, "reelprep-probe", input, {audioExpected, videoCodec}), "problem");
 }
 
-void CheckRulesTest::countsAudioTracksWhenSeveralAreKept() {
-    MediaInfo output = media(10.0);
-    output.audioTrackCodecs = {"pcm_s16le"};
-    QCOMPARE(outputProblem(output, "ffprobe", media(10.0), {true, "", 2}),
-             QString("it has 1 audio tracks, not the input's 2"));
-    output.audioTrackCodecs << "pcm_s16le";
-    QCOMPARE(outputProblem(output, "ffprobe", media(10.0), {true, "", 2}), QString());
+void CheckRulesTest::comparesTracksPictureAndFrames_data() {
+    QTest::addColumn<MediaInfo>("output");
+    QTest::addColumn<OutputExpectations>("expected");
+    QTest::addColumn<QString>("problem");
+
+    const auto written = [](int width, int height, qint64 frames, bool indexed = true) {
+        MediaInfo info = media(6.0);
+        info.audioTracks = {AudioTrack{"pcm_s16le", 2}};
+        info.width = width;
+        info.height = height;
+        info.frameRate = {30, 1};
+        info.frameCount = frames;
+        info.frameSeconds = 6.0;
+        info.framesIndexed = indexed;
+        return info;
+    };
+    // A portrait phone clip (1280x720 turned 90 degrees), 6 s of video indexed.
+    OutputExpectations transcode{true, "", 0, true, 720, 1280, 6.0};
+    OutputExpectations twoTracks{true, "", 2};
+
+    QTest::newRow("one track of two")
+        << written(720, 1280, 180) << twoTracks << "it has 1 audio tracks, not the input's 2";
+    MediaInfo both = written(720, 1280, 180);
+    both.audioTracks << AudioTrack{"pcm_s16le", 2};
+    QTest::newRow("both tracks") << both << twoTracks << "";
+    QTest::newRow("upright, every frame") << written(720, 1280, 180) << transcode << "";
+    QTest::newRow("one frame off is within") << written(720, 1280, 179) << transcode << "";
+    QTest::newRow("on its side") << written(1280, 720, 180) << transcode
+                                 << "its picture is 1280x720, but the input is shown 720x1280";
+    MediaInfo flagged = written(720, 1280, 180);
+    flagged.rotation = -90;
+    QTest::newRow("a turn flagged")
+        << flagged << transcode
+        << "it is flagged as turned by -90 degrees instead of written upright";
+    QTest::newRow("frames missing") << written(720, 1280, 150) << transcode
+                                    << "it has 150 frames, but 6.00 s of video at 30 fps make 180";
+    QTest::newRow("twice the frames")
+        << written(720, 1280, 360) << transcode
+        << "it has 360 frames, but 6.00 s of video at 30 fps make 180";
+    QTest::newRow("a count read from the start is not held against it")
+        << written(720, 1280, 150, false) << transcode << "";
+    QTest::newRow("a copy is not looked at")
+        << written(1280, 720, 150) << OutputExpectations{true} << "";
+}
+
+void CheckRulesTest::comparesTracksPictureAndFrames() {
+    QFETCH(MediaInfo, output);
+    QFETCH(OutputExpectations, expected);
+    QTEST(outputProblem(output, "ffprobe", media(6.0), expected), "problem");
 }
 
 void CheckRulesTest::estimatesOutputSize_data() {

@@ -193,6 +193,8 @@ void FormatRunTest::turnsPortraitClipsUpright_data() {
     QTest::newRow("the copy cannot turn it") << "copy" << QSize(640, 360) << true;
     QTest::newRow("DNxHR") << "dnxhr" << QSize(360, 640) << false;
     QTest::newRow("FFV1") << "ffv1" << QSize(360, 640) << false;
+    // MPEG-1 cannot flag a 9:16 shape at CIF: square pixels, 352 on the long side.
+    QTest::newRow("MPEG-1 proxy") << "mpeg1" << QSize(198, 352) << false;
 }
 
 // A phone held upright records a landscape frame with a quarter turn to apply.
@@ -206,7 +208,7 @@ void FormatRunTest::turnsPortraitClipsUpright() {
     const QString input = folder.filePath("phone.mp4");
     QVERIFY(TestMedia::copyClip(input, clip));
     JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = id;
+    options.formatHQ = options.formatLQ = id;
     const QList<Job> jobs = CreateArgsList({input}, options);
 
     const RunRecord record = runToEnd(jobs);
@@ -214,7 +216,7 @@ void FormatRunTest::turnsPortraitClipsUpright() {
     QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
     const QJsonObject video = TestMedia::videoStream(jobs.first().output);
     QTEST(QSize(video.value("width").toInt(), video.value("height").toInt()), "size");
-    QTEST(record.log.contains("cannot carry the rotation of this clip (90 degrees)"), "noted");
+    QTEST(record.log.contains("rotation (90 degrees, so editors show it on its side"), "noted");
 }
 
 // H.264 from Matroska needs its start codes for AVI; HEVC from Matroska reads back as raw video

@@ -5,6 +5,7 @@
 #include "JobTable.h"
 #include "OutputKinds.h"
 #include "SourceFit.h"
+#include "VideoOption.h"
 
 #include <QTest>
 
@@ -66,11 +67,12 @@ QStringList formatIds() {
 
 void OutputFormatTest::buildsEachFormat_data() {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("output");      // for /v/Trip.MP4
-    QTest::addColumn<QString>("lowerOutput"); // for /v/trip.mp4
-    QTest::addColumn<QString>("options");     // 8-bit source with AAC
-    QTest::addColumn<QString>("deepOptions"); // 10-bit source with 24-bit PCM
-    QTest::addColumn<QString>("deepNotes");
+    QTest::addColumn<QString>("output");        // for /v/Trip.MP4
+    QTest::addColumn<QString>("lowerOutput");   // for /v/trip.mp4
+    QTest::addColumn<QString>("options");       // as built, before the source is probed
+    QTest::addColumn<QString>("fittedOptions"); // 8-bit 29.97 fps source with AAC
+    QTest::addColumn<QString>("deepOptions");   // 10-bit source with 24-bit PCM
+    QTest::addColumn<QString>("deepNote");
 
     // Rows are named by id, and each row's id is its format's.
     QStringList named;
@@ -80,47 +82,41 @@ void OutputFormatTest::buildsEachFormat_data() {
     };
     const QString pcm = " -acodec pcm_s16le";
     const QString pcm24 = " -acodec pcm_s24le";
+    // The copy states the source's exact rate: AVI takes the rate it is given.
     row("copy") << "/v/Trip.AVI"
                 << "/v/trip.avi"
-                << " -vcodec copy" + pcm << " -vcodec copy" + pcm << "";
-    row("huffyuv")
-        << "/v/Trip_HQ.AVI"
-        << "/v/trip_hq.avi"
-        << " -vcodec huffyuv -pix_fmt yuv422p" + pcm << " -vcodec huffyuv -pix_fmt yuv422p" + pcm
-        << "Note: HuffYUV keeps 8 bits of this 10-bit clip; FFVHuff, DNxHR, ProRes or FFV1 keep "
-           "all 10.";
+                << " -vcodec copy" + pcm << " -vcodec copy -r 30000/1001" + pcm
+                << " -vcodec copy -r 30000/1001" + pcm << "";
+    const QString huffyuv = " -vcodec huffyuv -pix_fmt yuv422p" + pcm;
+    row("huffyuv") << "/v/Trip_HQ.AVI"
+                   << "/v/trip_hq.avi" << huffyuv << huffyuv << huffyuv
+                   << "Note: HuffYUV does not keep this clip's 10-bit colour (it is written in 8 "
+                      "bits; FFVHuff, DNxHR, ProRes or FFV1 keep it).";
+    const QString ffvhuff = " -strict -2 -vcodec ffvhuff -pred 2" + pcm;
     row("ffvhuff") << "/v/Trip_HQ.AVI"
-                   << "/v/trip_hq.avi"
-                   << " -strict -2 -vcodec ffvhuff -pred 2" + pcm
-                   << " -strict -2 -vcodec ffvhuff -pred 2" + pcm << "";
+                   << "/v/trip_hq.avi" << ffvhuff << ffvhuff << ffvhuff << "";
+    const QString dnxhr = " -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p" + pcm;
     row("dnxhr") << "/v/Trip_HQ.MOV"
-                 << "/v/trip_hq.mov"
-                 << " -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p" + pcm
+                 << "/v/trip_hq.mov" << dnxhr << dnxhr
                  << " -vcodec dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10le" + pcm24 << "";
+    const QString prores = " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le";
     row("prores") << "/v/Trip_HQ.MOV"
-                  << "/v/trip_hq.mov"
-                  << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm
-                  << " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le" + pcm24
-                  << "";
+                  << "/v/trip_hq.mov" << prores + pcm << prores + pcm << prores + pcm24 << "";
+    const QString ffv1 = " -vcodec ffv1 -level 3 -g 1 -slicecrc 1";
     row("ffv1") << "/v/Trip_HQ.MKV"
-                << "/v/trip_hq.mkv"
-                << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm
-                << " -vcodec ffv1 -level 3 -g 1 -slicecrc 1" + pcm24 << "";
+                << "/v/trip_hq.mkv" << ffv1 + pcm << ffv1 + pcm << ffv1 + pcm24 << "";
     const QString mpeg1 = " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar "
                           "44100 -b:a 128k";
     row("mpeg1") << "/v/Trip_LQ.MPG"
-                 << "/v/trip_lq.mpg" << mpeg1 << mpeg1 << "";
+                 << "/v/trip_lq.mpg" << mpeg1 << mpeg1 << mpeg1 << "";
+    const QString dnxhrLB = " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy;
     row("dnxhr-lb") << "/v/Trip_LQ.MOV"
-                    << "/v/trip_lq.mov"
-                    << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm
-                    << " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy + pcm24 << "";
+                    << "/v/trip_lq.mov" << dnxhrLB + pcm << dnxhrLB + pcm << dnxhrLB + pcm24 << "";
+    const QString proresProxy =
+        " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" + Proxy;
     row("prores-proxy") << "/v/Trip_LQ.MOV"
-                        << "/v/trip_lq.mov"
-                        << " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" +
-                               Proxy + pcm
-                        << " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" +
-                               Proxy + pcm24
-                        << "";
+                        << "/v/trip_lq.mov" << proresProxy + pcm << proresProxy + pcm
+                        << proresProxy + pcm24 << "";
 
     // A format without a row, or a row without a format, fails here.
     QCOMPARE(named, formatIds());
@@ -137,10 +133,11 @@ void OutputFormatTest::buildsEachFormat() {
 
     const SourceFit plain = SourceFit::of(job, source(1920, 1080, "yuv420p", "aac"));
     QVERIFY(plain.refusal.isEmpty());
-    QTEST(optionsOf(plain.job), "options");
+    QTEST(optionsOf(plain.job), "fittedOptions");
+    QVERIFY(plain.lostNote.isEmpty());
     const SourceFit deep = SourceFit::of(job, source(1920, 1080, "yuv420p10le", "pcm_s24le"));
     QVERIFY(deep.refusal.isEmpty());
-    QTEST(deep.notes.join('\n'), "deepNotes");
+    QTEST(deep.lostNote, "deepNote");
     QTEST(optionsOf(deep.job), "deepOptions");
     QCOMPARE(deep.job.arguments.last(), job.output);
 }
@@ -206,24 +203,24 @@ void OutputFormatTest::mapsEveryAudioTrack_data() {
     QTest::addColumn<bool>("noAudio");
     QTest::addColumn<QStringList>("tracks");
     QTest::addColumn<QString>("options");
-    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("lostNote");
 
     const QString pcm = " -acodec pcm_s16le";
+    const QString copy = " -vcodec copy -r 30000/1001";
     QTest::newRow("one track: ffmpeg's own choice, as ever")
-        << "copy" << false << QStringList{"aac"} << " -vcodec copy" + pcm << QStringList{};
-    QTest::newRow("two tracks copied")
-        << "copy" << false << QStringList{"aac", "pcm_s16le"}
-        << " -map 0:v:0 -map 0:a:0 -map 0:a:1 -vcodec copy" + pcm << QStringList{};
+        << "copy" << false << QStringList{"aac"} << copy + pcm << "";
+    QTest::newRow("two tracks copied") << "copy" << false << QStringList{"aac", "pcm_s16le"}
+                                       << " -map 0:v:0 -map 0:a:0 -map 0:a:1" + copy + pcm << "";
     QTest::newRow("one it cannot decode is left out")
         << "dnxhr" << false << QStringList{"aac", "none", "aac"}
         << " -map 0:v:0 -map 0:a:0 -map 0:a:2 -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt "
            "yuv422p" +
                pcm
-        << QStringList{"Note: audio track 2 of the input (none) cannot be decoded by ffmpeg; it "
-                       "is left out."};
-    QTest::newRow("no audio wanted")
-        << "mpeg1" << true << QStringList{"aac", "aac"}
-        << " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an" << QStringList{};
+        << "Note: DNxHR does not keep this clip's audio track 2 (none: ffmpeg cannot decode it, "
+           "so it is left out).";
+    QTest::newRow("no audio wanted") << "mpeg1" << true << QStringList{"aac", "aac"}
+                                     << " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an"
+                                     << "";
 }
 
 void OutputFormatTest::mapsEveryAudioTrack() {
@@ -235,12 +232,15 @@ void OutputFormatTest::mapsEveryAudioTrack() {
     options.formatHQ = options.formatLQ = id;
     options.noAudio = noAudio;
     MediaInfo input = source(1920, 1080, "yuv420p", tracks.first());
-    input.audioTrackCodecs = tracks;
+    input.audioTracks.clear();
+    for (const QString& codec : tracks) {
+        input.audioTracks << AudioTrack{codec, 2};
+    }
 
     const SourceFit fit = SourceFit::of(CreateArgsList({"/v/clip.mp4"}, options).first(), input);
 
     QTEST(optionsOf(fit.job), "options");
-    QTEST(fit.notes, "notes");
+    QTEST(fit.lostNote, "lostNote");
 }
 
 void OutputFormatTest::readsBitDepthFromPixelFormat_data() {

@@ -39,7 +39,7 @@ QList<Job> jobsOf(std::initializer_list<JobKind> kinds) {
 }
 
 JobResult result(int index, JobOutcome outcome = JobOutcome::Succeeded) {
-    return JobResult{index, outcome, {}};
+    return JobResult{index, outcome, {}, {}};
 }
 
 qint64 secondsLeft(const TimeLeftEstimate& estimate, double now) {
