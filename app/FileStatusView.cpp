@@ -99,6 +99,12 @@ void FileStatusView::showRow(int index) {
                 QStringLiteral("\n%1: %2").arg(m_outputNames.at(job), m_statuses.at(job).brief());
         }
     }
+    // Each note names its output, so the row's tip needs no more to say whose it is.
+    for (const JobStatus& status : statuses) {
+        if (!status.lostNote.isEmpty()) {
+            tip += QLatin1Char('\n') + status.lostNote;
+        }
+    }
     item->setIcon(m_list->style()->standardIcon(iconOf(worst.state), nullptr, m_list));
     item->setToolTip(tip);
 }

@@ -24,8 +24,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStyle>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <algorithm>
 

@@ -46,7 +46,7 @@ JobStatus::State stateOf(JobOutcome outcome) {
 } // namespace
 
 JobStatus JobStatus::finished(const JobResult& result) {
-    return {stateOf(result.outcome), -1, result.reason};
+    return {stateOf(result.outcome), -1, result.reason, result.lostNote};
 }
 
 int JobStatus::severity(State state) {

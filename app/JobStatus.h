@@ -13,8 +13,9 @@ struct JobStatus {
     enum class State { Queued, Running, Done, DoneWithWarnings, Failed, Skipped, Stopped };
 
     State state = State::Queued;
-    int percent = -1; // while running: how far, or -1 when the input's length is unknown
-    QString reason;   // the runner's reason for a finished job, if it gave one
+    int percent = -1;   // while running: how far, or -1 when the input's length is unknown
+    QString reason;     // the runner's reason for a finished job, if it gave one
+    QString lostNote{}; // what the output cannot carry of its input, if anything
 
     static JobStatus finished(const JobResult& result);
 

@@ -95,7 +95,8 @@ void StatusPrinter::logText(const QString& text) {
     }
 }
 
-// "[2/6] done: /v/AVI_HQ/clip_hq.avi", with the reason after a colon where there is one.
+// "[2/6] done: /v/AVI_HQ/clip_hq.avi", with the reason after a colon where there is one and
+// what the output cannot carry in brackets.
 void StatusPrinter::jobFinished(const JobResult& result) {
     m_live.jobFinished(result);
     if (m_mode.quiet && result.outcome != JobOutcome::Failed) {
@@ -106,6 +107,10 @@ void StatusPrinter::jobFinished(const JobResult& result) {
                             m_jobs.at(result.index).output);
     if (!result.reason.isEmpty()) {
         line += QStringLiteral(": ") + result.reason;
+    }
+    // Not a failure: said beside the outcome, in the same line, so a job list's log keeps it.
+    if (!result.lostNote.isEmpty()) {
+        line += QStringLiteral(" (") + result.lostNote + QLatin1Char(')');
     }
     printLine(line);
     showStatus();

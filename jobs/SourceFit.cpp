@@ -154,11 +154,11 @@ JobKind keeperKind(JobKind kind) {
     return kind == JobKind::LQ ? JobKind::LQ : JobKind::HQ;
 }
 
-// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats that keep `property`.
-QString keepersOf(JobKind kind, Keeps property) {
+// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats for which `keepsIt` holds.
+template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt) {
     QStringList labels;
     for (const OutputFormat* format : outputFormatsOf(keeperKind(kind))) {
-        if (keeps(format->keeps, property)) {
+        if (keepsIt(*format)) {
             labels << format->label;
         }
     }
@@ -169,6 +169,11 @@ QString keepersOf(JobKind kind, Keeps property) {
     return (labels.isEmpty() ? last
                              : labels.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last) +
            (labels.isEmpty() ? QStringLiteral(" keeps it") : QStringLiteral(" keep it"));
+}
+
+QString keepersOf(JobKind kind, Keeps property) {
+    return keepersOf(
+        kind, [property](const OutputFormat& format) { return keeps(format.keeps, property); });
 }
 
 bool loses(const Job& job, Keeps property) {
@@ -232,7 +237,9 @@ QStringList lostAudio(const Job& job, const MediaInfo& input) {
                                    "mixed down to stereo; %3)")
                         .arg(audio.channels)
                         .arg(track + 1)
-                        .arg(keepersOf(job.kind, Keeps::AudioTracks));
+                        .arg(keepersOf(job.kind, [](const OutputFormat& format) {
+                            return format.audio != AudioCodec::Mp2;
+                        }));
         }
     }
     return lost;

@@ -35,22 +35,68 @@ QJsonObject firstStream(const QString& path, const QString& type) {
 }
 
 QString cacheKey(const ClipSpec& clipSpec) {
-    return QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
-        .arg(clipSpec.withAudio)
-        .arg(clipSpec.framesPerSecond)
-        .arg(clipSpec.seconds)
-        .arg(clipSpec.indexFirst)
-        .arg(clipSpec.width)
-        .arg(clipSpec.height)
-        .arg(clipSpec.pixelFormat, clipSpec.audioCodec,
-             clipSpec.exactRate + clipSpec.videoCodec + clipSpec.container +
-                 QString::number(clipSpec.audioTracks) + "r" + QString::number(clipSpec.rotation))
-        .replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString shape = QStringLiteral("b%1t%2i%3d%4c%5")
+                              .arg(clipSpec.bFrames)
+                              .arg(clipSpec.timecode)
+                              .arg(clipSpec.interlaced)
+                              .arg(clipSpec.droppedFrames)
+                              .arg(clipSpec.channelLayout)
+                              .replace(QLatin1Char(':'), QLatin1Char('.'));
+    return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
+                       .arg(clipSpec.withAudio)
+                       .arg(clipSpec.framesPerSecond)
+                       .arg(clipSpec.seconds)
+                       .arg(clipSpec.indexFirst)
+                       .arg(clipSpec.width)
+                       .arg(clipSpec.height)
+                       .arg(clipSpec.pixelFormat, clipSpec.audioCodec,
+                            clipSpec.exactRate + clipSpec.videoCodec + clipSpec.container +
+                                QString::number(clipSpec.audioTracks) + "r" +
+                                QString::number(clipSpec.rotation))
+                       .replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 QString rateOf(const ClipSpec& clipSpec) {
     return clipSpec.exactRate.isEmpty() ? QString::number(clipSpec.framesPerSecond)
                                         : clipSpec.exactRate;
+}
+
+QStringList videoFilters(const ClipSpec& clipSpec) {
+    QStringList filters;
+    if (clipSpec.droppedFrames) {
+        filters << QStringLiteral("select='not(eq(mod(n\\,7)\\,3))'");
+    }
+    if (clipSpec.interlaced) {
+        filters << QStringLiteral("setfield=tff");
+    }
+    return filters;
+}
+
+QStringList videoArguments(const ClipSpec& clipSpec) {
+    QStringList arguments = {"-c:v", clipSpec.videoCodec, "-pix_fmt", clipSpec.pixelFormat};
+    if (clipSpec.videoCodec.startsWith(QStringLiteral("libx26"))) {
+        arguments << "-preset"
+                  << "ultrafast";
+    }
+    if (const QStringList filters = videoFilters(clipSpec); !filters.isEmpty()) {
+        arguments << "-vf" << filters.join(QLatin1Char(','));
+    }
+    if (clipSpec.droppedFrames) {
+        // The remaining frames keep their times: the gaps stay in the file.
+        arguments << "-fps_mode"
+                  << "vfr";
+    }
+    if (clipSpec.bFrames > 0) {
+        arguments << "-bf" << QString::number(clipSpec.bFrames);
+    }
+    if (clipSpec.interlaced) {
+        arguments << "-flags"
+                  << "+ildct+ilme";
+    }
+    if (!clipSpec.timecode.isEmpty()) {
+        arguments << "-timecode" << clipSpec.timecode;
+    }
+    return arguments;
 }
 
 } // namespace
@@ -108,12 +154,15 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
                                  .arg(rateOf(clipSpec), duration)};
     const int tracks = clipSpec.withAudio ? clipSpec.audioTracks : 0;
     for (int track = 0; track < tracks; ++track) {
+        QString sine = QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
+                           .arg(440 * (track + 1))
+                           .arg(duration);
+        if (!clipSpec.channelLayout.isEmpty()) {
+            sine += QStringLiteral(",aformat=channel_layouts=") + clipSpec.channelLayout;
+        }
         arguments << "-f"
                   << "lavfi"
-                  << "-i"
-                  << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
-                         .arg(440 * (track + 1))
-                         .arg(duration);
+                  << "-i" << sine;
     }
     if (tracks > 1) {
         arguments << "-map"
@@ -125,9 +174,7 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
     if (tracks > 0) {
         arguments << "-c:a" << clipSpec.audioCodec;
     }
-    arguments << "-c:v" << clipSpec.videoCodec << "-preset"
-              << "ultrafast"
-              << "-pix_fmt" << clipSpec.pixelFormat;
+    arguments << videoArguments(clipSpec);
     if (clipSpec.videoCodec == QStringLiteral("libx265")) {
         arguments << "-x265-params"
                   << "log-level=error";

@@ -24,6 +24,11 @@ struct ClipSpec {
     int rotation = 0; // degrees, as a phone held upright records them
     // The rate as a fraction ("30000/1001"); empty: framesPerSecond.
     QString exactRate{};
+    int bFrames = 0;            // as cameras encode: frames stored out of their shown order
+    QString timecode{};         // a start timecode, "10:00:00:00" (a data track in MP4 and MOV)
+    bool interlaced = false;    // two fields per frame, top field first, as 1080i camcorders
+    bool droppedFrames = false; // one frame in seven missing, the rest at their times
+    QString channelLayout{};    // each track's layout ("5.1"); empty: mono
 };
 
 // Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says

@@ -1,0 +1,288 @@
+// Camera clips as they come (B-frames, dropped frames, timecode and a data track, two
+// microphones, interlaced AVCHD, MOV and MXF, 5.1 sound) through the real engine and the real
+// ffmpeg: the rate, frames, tracks, timecode and fields each output holds, and the note it gives
+// of what it cannot carry.
+#include "JobTable.h"
+#include "OutputFormat.h"
+#include "OutputKinds.h"
+#include "RunRecorder.h"
+#include "TestMedia.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+
+using namespace Reelprep;
+
+class CameraZooTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsWhatTheCameraRecorded_data();
+    void keepsWhatTheCameraRecorded();
+    void convertsColourFieldByField();
+};
+
+namespace {
+
+// What ffprobe finds in a file, in one comparable line: the video's rate, frames counted by
+// reading them, field order and timecode, then each audio track's channels.
+QString shapeOf(const QString& path) {
+    QByteArray output;
+    TestMedia::runProgram("ffprobe",
+                          {"-v", "error", "-count_frames", "-show_entries",
+                           "stream=codec_type,r_frame_rate,nb_read_frames,field_order,channels:"
+                           "stream_tags=timecode:format_tags=timecode",
+                           "-of", "json", path},
+                          &output);
+    const QJsonObject root = QJsonDocument::fromJson(output).object();
+    QString timecode =
+        root.value("format").toObject().value("tags").toObject().value("timecode").toString();
+    QString video;
+    QStringList audio;
+    for (const auto& value : root.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QJsonObject tags = stream.value("tags").toObject();
+        // Matroska writes its tags in capitals.
+        for (const QString& key : {QString("timecode"), QString("TIMECODE")}) {
+            if (timecode.isEmpty()) {
+                timecode = tags.value(key).toString();
+            }
+        }
+        const QString type = stream.value("codec_type").toString();
+        if (type == "video" && video.isEmpty()) {
+            video = QStringLiteral("%1 fps, %2 frames, %3")
+                        .arg(stream.value("r_frame_rate").toString(),
+                             stream.value("nb_read_frames").toString(),
+                             stream.value("field_order").toString("progressive"));
+        } else if (type == "audio") {
+            audio << QString::number(stream.value("channels").toInt());
+        }
+    }
+    return QStringLiteral("%1; timecode %2; audio %3")
+        .arg(video, timecode.isEmpty() ? "none" : timecode, audio.join('+'));
+}
+
+// The same shape, with frame counts within one of each other: whether a transcode ends on one
+// more frame where the sound runs a little longer is ffmpeg's own rounding.
+bool sameShape(const QString& actual, const QString& expected) {
+    static const QRegularExpression Frames(QStringLiteral(", (\\d+) frames,"));
+    const int actualFrames = Frames.match(actual).captured(1).toInt();
+    const int expectedFrames = Frames.match(expected).captured(1).toInt();
+    return QString(actual).replace(Frames, ", # frames,") ==
+               QString(expected).replace(Frames, ", # frames,") &&
+           std::abs(actualFrames - expectedFrames) <= 1;
+}
+
+TestMedia::ClipSpec camera(int seconds = 2) {
+    TestMedia::ClipSpec clip;
+    clip.framesPerSecond = 30;
+    clip.seconds = seconds;
+    clip.bFrames = 2;
+    return clip;
+}
+
+TestMedia::ClipSpec ntsc() {
+    TestMedia::ClipSpec clip = camera();
+    clip.exactRate = "30000/1001";
+    return clip;
+}
+
+// One frame in seven dropped from 3 s at 30 fps: 77 frames left over 3 s.
+TestMedia::ClipSpec dropping(const QString& container) {
+    TestMedia::ClipSpec clip = camera(3);
+    clip.droppedFrames = true;
+    clip.container = container;
+    return clip;
+}
+
+TestMedia::ClipSpec recorder() {
+    TestMedia::ClipSpec clip = camera();
+    clip.audioTracks = 2;
+    clip.timecode = "10:00:00:00";
+    return clip;
+}
+
+TestMedia::ClipSpec avchd() {
+    TestMedia::ClipSpec clip;
+    clip.container = "mts";
+    clip.interlaced = true;
+    clip.seconds = 2;
+    return clip;
+}
+
+TestMedia::ClipSpec mxf() {
+    TestMedia::ClipSpec clip;
+    clip.container = "mxf";
+    clip.videoCodec = "mpeg2video";
+    clip.audioCodec = "pcm_s16le";
+    clip.timecode = "01:00:00:00";
+    return clip;
+}
+
+TestMedia::ClipSpec surround() {
+    TestMedia::ClipSpec clip;
+    clip.channelLayout = "5.1";
+    return clip;
+}
+
+TestMedia::ClipSpec quicktime() {
+    TestMedia::ClipSpec clip = camera();
+    clip.container = "mov";
+    return clip;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestMedia::ClipSpec)
+
+void CameraZooTest::keepsWhatTheCameraRecorded_data() {
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("shape"); // shapeOf the output
+    QTest::addColumn<QString>("note");  // a part of the job's note; empty: no note
+
+    QTest::newRow("B-frames: the copy keeps 30 fps and its frames")
+        << camera() << "copy"
+        << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
+        << "";
+    QTest::newRow("B-frames at 29.97: the exact fraction")
+        << ntsc() << "copy"
+        << "30000/1001 fps, 60 frames, progressive; timecode none; audio 1"
+        << "";
+    QTest::newRow("dropped frames: the copy keeps ffmpeg's timing")
+        << dropping("mp4") << "copy"
+        << "30/1 fps, 77 frames, progressive; timecode none; audio 1"
+        << "variable frame rate (a copy keeps the camera's uneven timing; the HQ formats "
+           "write it at a constant 30 fps)";
+    QTest::newRow("dropped frames: FFV1 at a constant rate")
+        << dropping("mp4") << "ffv1"
+        << "30/1 fps, 90 frames, progressive; timecode none; audio 1"
+        << "";
+    QTest::newRow("dropped frames in Matroska: DNxHR at a constant rate")
+        << dropping("mkv") << "dnxhr"
+        << "30/1 fps, 90 frames, progressive; timecode none; audio 1"
+        << "";
+    QTest::newRow("timecode and two microphones: ProRes keeps both")
+        << recorder() << "prores"
+        << "30/1 fps, 60 frames, progressive; timecode 10:00:00:00; audio 1+1"
+        << "";
+    QTest::newRow("timecode: FFV1 keeps it")
+        << recorder() << "ffv1"
+        << "30/1 fps, 60 frames, progressive; timecode 10:00:00:00; audio 1+1"
+        << "";
+    QTest::newRow("timecode: HuffYUV says it does not")
+        << recorder() << "huffyuv"
+        << "30/1 fps, 60 frames, progressive; timecode none; audio 1+1"
+        << "timecode (10:00:00:00; DNxHR, ProRes or FFV1 keep it)";
+    QTest::newRow("timecode: the MPEG-1 proxy says it does not")
+        << recorder() << "mpeg1"
+        << "30/1 fps, 60 frames, progressive; timecode none; audio 1+1"
+        << "timecode (10:00:00:00; DNxHR LB or ProRes Proxy keep it)";
+    QTest::newRow("MXF timecode: DNxHR keeps it")
+        << mxf() << "dnxhr"
+        << "25/1 fps, 25 frames, progressive; timecode 01:00:00:00; audio 1"
+        << "";
+    QTest::newRow("interlaced AVCHD: the copy keeps its fields")
+        << avchd() << "copy"
+        << "25/1 fps, 50 frames, tt; timecode none; audio 1"
+        << "";
+    QTest::newRow("interlaced AVCHD: FFV1 records top field first")
+        << avchd() << "ffv1"
+        << "25/1 fps, 50 frames, tt; timecode none; audio 1"
+        << "";
+    QTest::newRow("interlaced AVCHD: ProRes codes the fields")
+        << avchd() << "prores"
+        << "25/1 fps, 50 frames, tt; timecode none; audio 1"
+        << "";
+    QTest::newRow("interlaced AVCHD: HuffYUV says it cannot mark them")
+        << avchd() << "huffyuv"
+        << "25/1 fps, 50 frames, progressive; timecode none; audio 1"
+        << "field order (top field first: the fields are kept but not marked as such; ProRes "
+           "or FFV1 keep it)";
+    QTest::newRow("interlaced AVCHD: the proxy is deinterlaced")
+        << avchd() << "dnxhr-lb"
+        << "25/1 fps, 50 frames, progressive; timecode none; audio 1"
+        << "";
+    QTest::newRow("5.1 sound: MP2 mixes it down")
+        << surround() << "mpeg1"
+        << "25/1 fps, 25 frames, progressive; timecode none; audio 2"
+        << "6 channels of audio track 1 (MP2 holds two, so they are mixed down to stereo; "
+           "DNxHR LB or ProRes Proxy keep it)";
+    QTest::newRow("5.1 sound: DNxHR keeps every channel")
+        << surround() << "dnxhr"
+        << "25/1 fps, 25 frames, progressive; timecode none; audio 6"
+        << "";
+    QTest::newRow("MOV from a stills camera")
+        << quicktime() << "copy"
+        << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
+        << "";
+}
+
+void CameraZooTest::keepsWhatTheCameraRecorded() {
+    QFETCH(TestMedia::ClipSpec, clip);
+    QFETCH(QString, id);
+    QFETCH(QString, note);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("clip." + clip.container);
+    QVERIFY(TestMedia::copyClip(input, clip));
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatHQ = options.formatLQ = id;
+    const QList<Job> jobs = CreateArgsList({input}, options);
+
+    const RunRecord record = runToEnd(jobs);
+
+    // A note is not a failure: the job is done.
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    QFETCH(QString, shape);
+    const QString written = shapeOf(jobs.first().output);
+    QVERIFY2(sameShape(written, shape), qPrintable(written));
+    const QString lostNote = record.results.first().lostNote;
+    QVERIFY2(note.isEmpty() ? lostNote.isEmpty() : lostNote.contains(note), qPrintable(lostNote));
+    QVERIFY(note.isEmpty() || record.log.contains(lostNote));
+}
+
+// Red top-field lines over blue bottom-field ones: converted to 4:2:2 as a whole frame, each
+// line's colour would be mixed with the other field's.
+void CameraZooTest::convertsColourFieldByField() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("fields.mts");
+    QCOMPARE(TestMedia::runProgram(
+                 "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                            "color=black:s=64x32:r=25:d=1,format=rgb24,"
+                            "geq=r='if(mod(Y\\,2)\\,0\\,255)':g='0':b='if(mod(Y\\,2)\\,255\\,0)',"
+                            "scale=interl=1,format=yuv420p,setfield=tff",
+                            "-c:v", "libx264", "-qp", "0", "-flags", "+ildct+ilme", "-y", input}),
+             0);
+    JobOptions options = onlyKind(JobKind::HQ);
+    options.formatHQ = "huffyuv";
+    const QList<Job> jobs = CreateArgsList({input}, options);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    QByteArray frame;
+    QCOMPARE(TestMedia::runProgram("ffmpeg",
+                                   {"-v", "error", "-i", jobs.first().output, "-frames:v", "1",
+                                    "-f", "rawvideo", "-pix_fmt", "yuv422p", "-"},
+                                   &frame),
+             0);
+    const int width = 64;
+    const int height = 32;
+    const int chromaWidth = width / 2;
+    QCOMPARE(frame.size(), width * height * 2);
+    const QByteArray v = frame.mid(width * height + chromaWidth * height);
+    // V is high for red, low for blue; a mixed line lies in between.
+    for (int row = 0; row < 4; ++row) {
+        const int value = quint8(v.at(row * chromaWidth + chromaWidth / 2));
+        QVERIFY2(row % 2 == 0 ? value > 230 : value < 120,
+                 qPrintable(QString("row %1: V %2").arg(row).arg(value)));
+    }
+}
+
+QTEST_GUILESS_MAIN(CameraZooTest)
+#include "CameraZooTest.moc"
