@@ -34,7 +34,8 @@ inline const QString Pcm24Option = QStringLiteral(" -acodec pcm_s24le");
 // setupError rather than thrown, so the other jobs still run and nothing is written outside the
 // input's folder. A job whose output an earlier job writes for a different input gets a
 // setupError naming both inputs (the same input listed twice is no conflict: its later jobs
-// find the output there and skip it).
+// find the output there and skip it); names are compared as the output's folder compares them,
+// ignoring letter case on FAT and exFAT (OutputClaims).
 // Under an output folder (JobOptions::outputDirectory) the outputs keep each input's path below
 // the folder it was added with (OutputPlacement), and the folders they need are made here.
 QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& options);

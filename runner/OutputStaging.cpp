@@ -107,13 +107,13 @@ void OutputStaging::discard() {
     m_lock.release();
 }
 
-QStringList OutputStaging::removeAbandoned(const QString& finalPath) {
+OutputStaging::Abandoned OutputStaging::removeAbandoned(const QString& finalPath) {
     const NameParts parts = nameParts(finalPath);
     const QFileInfo stem(parts.stem);
     const QRegularExpression ours(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(stem.fileName() + PartialMark) + QStringLiteral("(-[0-9]+)?") +
         QRegularExpression::escape(parts.extension)));
-    QStringList removed;
+    Abandoned found;
     const QDir folder(stem.path());
     const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialMark + u'*'},
                                                     QDir::Files | QDir::Hidden | QDir::System);
@@ -123,11 +123,13 @@ QStringList OutputStaging::removeAbandoned(const QString& finalPath) {
         }
         const QString path = folder.filePath(name);
         const LockedFile lock = LockedFile::lockExisting(path);
-        if (lock.state() == LockedFile::State::Locked && QFile::remove(path)) {
-            removed << path;
+        if (lock.state() == LockedFile::State::Unlockable) {
+            found.leftAlone << path;
+        } else if (lock.state() == LockedFile::State::Locked && QFile::remove(path)) {
+            found.removed << path;
         }
     }
-    return removed;
+    return found;
 }
 
 } // namespace Reelprep

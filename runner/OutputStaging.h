@@ -33,10 +33,18 @@ public:
     // Removes the temporary file, if reserve() created it and it is still there.
     void discard();
 
+    // The temporary files of one output that removeAbandoned() found.
+    struct Abandoned {
+        QStringList removed;
+        // On a file system where a lock cannot show whether a conversion still writes them
+        // (FUSE, 9p, some network mounts; see LockScope): left alone.
+        QStringList leftAlone;
+    };
+
     // Removes the temporary files of `finalPath` that no running conversion holds (on this
-    // host or, where locks reach it, any other), each while holding its lock; returns their
-    // paths. Files whose lock cannot be told (see LockScope) are left alone.
-    static QStringList removeAbandoned(const QString& finalPath);
+    // host or, where locks reach it, any other), each while holding its lock. Files whose lock
+    // cannot be told are left alone; files that a running conversion holds are not listed.
+    static Abandoned removeAbandoned(const QString& finalPath);
 
 private:
     QString replaceFinal();

@@ -152,10 +152,18 @@ void RunningJob::onPrepared(const JobChecks::Preparation& preparation) {
 }
 
 void RunningJob::startProcess() {
-    for (const QString& removed : OutputStaging::removeAbandoned(m_job.output)) {
+    const OutputStaging::Abandoned abandoned = OutputStaging::removeAbandoned(m_job.output);
+    for (const QString& removed : abandoned.removed) {
         log(m_jobLog.note(QStringLiteral("Note: removed \"%1\", left behind by a conversion "
                                          "that did not finish.")
                               .arg(removed)));
+    }
+    for (const QString& leftAlone : abandoned.leftAlone) {
+        log(m_jobLog.note(
+            QStringLiteral("Note: left \"%1\" alone: on this file system a lock cannot show "
+                           "whether another conversion still writes it; delete it by hand once "
+                           "no conversion is running.")
+                .arg(leftAlone)));
     }
     m_staging.emplace(m_job.output);
     if (const QString error = m_staging->reserve(); !error.isEmpty()) {

@@ -8,6 +8,7 @@ add_executable(engine_run ${CMAKE_CURRENT_LIST_DIR}/engine_run/main.cpp)
 target_link_libraries(engine_run PRIVATE reelprep_runner)
 
 add_library(reelprep_testsupport STATIC
+    ${test_support}/ExfatImage.h ${test_support}/ExfatImage.cpp
     ${test_support}/FakeFfmpegOnPath.h ${test_support}/FakeFfmpegOnPath.cpp
     ${test_support}/OutputKinds.h ${test_support}/OutputKinds.cpp
     ${test_support}/RunRecorder.h ${test_support}/RunRecorder.cpp
