@@ -5,6 +5,7 @@
 #include "JobTable.h"
 #include "OutputFormat.h"
 #include "OutputKinds.h"
+#include "ProbeHelper.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -25,6 +26,7 @@ private slots:
     void keepsWhatTheCameraRecorded_data();
     void keepsWhatTheCameraRecorded();
     void convertsColourFieldByField();
+    void keepsSoundInStepOverTenMinutes();
 };
 
 namespace {
@@ -76,6 +78,13 @@ bool sameShape(const QString& actual, const QString& expected) {
     return QString(actual).replace(Frames, ", # frames,") ==
                QString(expected).replace(Frames, ", # frames,") &&
            std::abs(actualFrames - expectedFrames) <= 1;
+}
+
+// As both front ends run: with the probe helper, which counts the frames of a Matroska file.
+RunRecord runAsFrontEndsDo(const QList<Job>& jobs) {
+    RunSettings settings;
+    settings.probeHelperProgram = ProbeHelper::locate();
+    return runToEnd(jobs, settings);
 }
 
 TestMedia::ClipSpec camera(int seconds = 2) {
@@ -234,7 +243,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded() {
     options.formatHQ = options.formatLQ = id;
     const QList<Job> jobs = CreateArgsList({input}, options);
 
-    const RunRecord record = runToEnd(jobs);
+    const RunRecord record = runAsFrontEndsDo(jobs);
 
     // A note is not a failure: the job is done.
     QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
@@ -262,7 +271,7 @@ void CameraZooTest::convertsColourFieldByField() {
     options.formatHQ = "huffyuv";
     const QList<Job> jobs = CreateArgsList({input}, options);
 
-    const RunRecord record = runToEnd(jobs);
+    const RunRecord record = runAsFrontEndsDo(jobs);
 
     QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
     QByteArray frame;
@@ -282,6 +291,56 @@ void CameraZooTest::convertsColourFieldByField() {
         QVERIFY2(row % 2 == 0 ? value > 230 : value < 120,
                  qPrintable(QString("row %1: V %2").arg(row).arg(value)));
     }
+}
+
+// Where each stream of a file ends, in seconds: its last packet's time plus its length.
+QList<double> streamEnds(const QString& path) {
+    QByteArray packets;
+    TestMedia::runProgram("ffprobe",
+                          {"-v", "error", "-show_entries",
+                           "packet=stream_index,pts_time,duration_time", "-of", "csv=p=0", path},
+                          &packets);
+    QList<double> ends;
+    for (const QByteArray& line : packets.split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() < 3) {
+            continue;
+        }
+        const int stream = fields.at(0).toInt();
+        ends.resize(std::max<qsizetype>(ends.size(), stream + 1));
+        ends[stream] = std::max(ends.at(stream), fields.at(1).toDouble() + fields.at(2).toDouble());
+    }
+    return ends;
+}
+
+// A phone that drops one frame in seven for ten minutes: at a constant rate, the frames fill the
+// gaps, and the picture ends with the sound.
+void CameraZooTest::keepsSoundInStepOverTenMinutes() {
+    TestMedia::ClipSpec clip;
+    clip.framesPerSecond = 30;
+    clip.seconds = 600;
+    clip.width = 160;
+    clip.height = 90;
+    clip.droppedFrames = true;
+    clip.container = "mkv";
+    QTemporaryDir folder;
+    const QString input = folder.filePath("long.mkv");
+    QVERIFY(TestMedia::makeClip(input, clip));
+    JobOptions options = onlyKind(JobKind::HQ);
+    options.formatHQ = "ffv1";
+    const QList<Job> jobs = CreateArgsList({input}, options);
+
+    const RunRecord record = runAsFrontEndsDo(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    const QString written = shapeOf(jobs.first().output);
+    QVERIFY2(sameShape(written, "30/1 fps, 18000 frames, progressive; timecode none; audio 1"),
+             qPrintable(written));
+    const QList<double> ends = streamEnds(jobs.first().output);
+    QCOMPARE(ends.size(), 2);
+    QVERIFY2(
+        std::abs(ends.at(0) - ends.at(1)) <= 1.0 / 30,
+        qPrintable(QString("video ends at %1 s, sound at %2 s").arg(ends.at(0)).arg(ends.at(1))));
 }
 
 QTEST_GUILESS_MAIN(CameraZooTest)
