@@ -28,6 +28,7 @@ private slots:
     void sameJobLineTwiceAtOnceGivesOneOutput();
     void jobListLeavesOutJobsThatCannotRun();
     void outputFolderLeavesTheCardAsItIs();
+    void jobLineTellsWhatTheOutputCannotCarry();
     void loadsNoGuiLibrary();
 };
 
@@ -459,6 +460,22 @@ void CliTest::outputFolderLeavesTheCardAsItIs() {
 }
 
 // A headless server has no display and often no X libraries at all.
+// Not a failure: the job is done, and its line says what the output leaves behind.
+void CliTest::jobLineTellsWhatTheOutputCannotCarry() {
+    QTemporaryDir folder;
+    TestMedia::ClipSpec recorder;
+    recorder.timecode = "10:00:00:00";
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4"), recorder));
+
+    const CliResult result = runCli({"--hq=huffyuv", folder.filePath("clip.mp4")});
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.startsWith("[1/1] done: " + folder.filePath("clip_hq.avi") +
+                                   " (Note: HuffYUV does not keep this clip's timecode "
+                                   "(10:00:00:00; DNxHR, ProRes or FFV1 keep it).)\n"),
+             qPrintable(result.err));
+}
+
 void CliTest::loadsNoGuiLibrary() {
     QByteArray libraries;
     QCOMPARE(TestMedia::runProgram("ldd", {Cli}, &libraries), 0);

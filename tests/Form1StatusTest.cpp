@@ -30,6 +30,7 @@ private slots:
     void barAndTitleFollowTheJobUnderWay();
     void barCountsEveryConversionAtOnce();
     void rowsShowHowEachFileFared();
+    void rowTellsWhatAnOutputCannotCarry();
     void statusFollowsTheRowNotThePath();
     void overwriteOptionDecidesForExistingOutput_data();
     void overwriteOptionDecidesForExistingOutput();
@@ -169,6 +170,21 @@ void Form1StatusTest::rowsShowHowEachFileFared() {
             QVERIFY2(icon(row) != icon(other), qPrintable(tip(row)));
         }
     }
+}
+
+// A phone clip held upright: its copy is done, and the row says it shows on its side.
+void Form1StatusTest::rowTellsWhatAnOutputCannotCarry() {
+    TestMedia::ClipSpec phone;
+    phone.rotation = 90;
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("phone.mp4"), phone));
+    m_ui->addFolder(m_ui->root.path());
+    click("select_all");
+
+    runToEndMessage();
+
+    QVERIFY2(tip(0).startsWith("Done\nNote: The AVI copy does not keep this clip's rotation (90 "
+                               "degrees, so editors show it on its side"),
+             qPrintable(tip(0)));
 }
 
 void Form1StatusTest::statusFollowsTheRowNotThePath() {
