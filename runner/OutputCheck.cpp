@@ -77,10 +77,10 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
     if (expected.audio && !output.hasAudio) {
         return QStringLiteral("it has no audio stream although the input has one");
     }
-    if (const QString problem = orientationProblem(output, expected); !problem.isEmpty()) {
+    if (QString problem = orientationProblem(output, expected); !problem.isEmpty()) {
         return problem;
     }
-    if (const QString problem = frameCountProblem(output, expected); !problem.isEmpty()) {
+    if (QString problem = frameCountProblem(output, expected); !problem.isEmpty()) {
         return problem;
     }
     if (input.durationSeconds > 0.0) {
