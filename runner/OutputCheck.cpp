@@ -80,9 +80,6 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
     if (QString problem = orientationProblem(output, expected); !problem.isEmpty()) {
         return problem;
     }
-    if (QString problem = frameCountProblem(output, expected); !problem.isEmpty()) {
-        return problem;
-    }
     if (input.durationSeconds > 0.0) {
         const double tolerance =
             std::max(MinimumToleranceSeconds, RelativeTolerance * input.durationSeconds);
@@ -91,7 +88,7 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
                 .arg(seconds(output.durationSeconds), seconds(input.durationSeconds));
         }
     }
-    return {};
+    return frameCountProblem(output, expected);
 }
 
 } // namespace Reelprep

@@ -34,13 +34,12 @@ namespace {
 // What ffprobe finds in a file, in one comparable line: the video's rate, frames counted by
 // reading them, field order and timecode, then each audio track's channels.
 QString shapeOf(const QString& path) {
+    const QString entries = "stream=codec_type,r_frame_rate,nb_read_frames,field_order,channels:"
+                            "stream_tags=timecode:format_tags=timecode";
     QByteArray output;
-    TestMedia::runProgram("ffprobe",
-                          {"-v", "error", "-count_frames", "-show_entries",
-                           "stream=codec_type,r_frame_rate,nb_read_frames,field_order,channels:"
-                           "stream_tags=timecode:format_tags=timecode",
-                           "-of", "json", path},
-                          &output);
+    TestMedia::runProgram(
+        "ffprobe", {"-v", "error", "-count_frames", "-show_entries", entries, "-of", "json", path},
+        &output);
     const QJsonObject root = QJsonDocument::fromJson(output).object();
     QString timecode =
         root.value("format").toObject().value("tags").toObject().value("timecode").toString();
@@ -260,12 +259,12 @@ void CameraZooTest::keepsWhatTheCameraRecorded() {
 void CameraZooTest::convertsColourFieldByField() {
     QTemporaryDir folder;
     const QString input = folder.filePath("fields.mts");
-    QCOMPARE(TestMedia::runProgram(
-                 "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
-                            "color=black:s=64x32:r=25:d=1,format=rgb24,"
+    const QString stripes = "color=black:s=64x32:r=25:d=1,format=rgb24,"
                             "geq=r='if(mod(Y\\,2)\\,0\\,255)':g='0':b='if(mod(Y\\,2)\\,255\\,0)',"
-                            "scale=interl=1,format=yuv420p,setfield=tff",
-                            "-c:v", "libx264", "-qp", "0", "-flags", "+ildct+ilme", "-y", input}),
+                            "scale=interl=1,format=yuv420p,setfield=tff";
+    QCOMPARE(TestMedia::runProgram("ffmpeg",
+                                   {"-v", "error", "-f", "lavfi", "-i", stripes, "-c:v", "libx264",
+                                    "-qp", "0", "-flags", "+ildct+ilme", "-y", input}),
              0);
     JobOptions options = onlyKind(JobKind::HQ);
     options.formatHQ = "huffyuv";

@@ -81,7 +81,7 @@ void ConcurrentRunTest::keepsEachLogBlockWholeAndInOrder() {
     const QStringList blocks = record.log.split(separator);
     QCOMPARE(blocks.size(), jobs.size() + 1);
     for (int i = 0; i < jobs.size(); ++i) {
-        QVERIFY2(blocks.at(i).startsWith("\nffmpeg " + jobs.at(i).argumentLine + "\n"),
+        QVERIFY2(blocks.at(i).startsWith("\nffmpeg " + shownCommand(jobs.at(i)) + "\n"),
                  qPrintable(blocks.at(i)));
         for (int other = 0; other < jobs.size(); ++other) {
             QCOMPARE(blocks.at(i).contains(partialName(jobs.at(other))), other == i);

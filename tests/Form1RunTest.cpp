@@ -115,7 +115,7 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg_data() {
 
     QTest::newRow("no recompression, with audio")
         << QStringList() << 0 << QString() << QStringList{"a.avi", "c.avi"}
-        << " -vcodec copy -acodec pcm_s16le \"ROOT/a.avi";
+        << " -vcodec copy -r 25 -acodec pcm_s16le \"ROOT/a.avi";
     QTest::newRow("all three kinds, FFVHuff in its folder, no audio")
         << QStringList{"check_gen_HQ", "check_gen_LQ", "check_no_audio", "check_adddir_hq"} << 1
         << QString() << QStringList{"AVI_HQ/a_hq.avi", "AVI_HQ/c_hq.avi", "a.avi",

@@ -119,7 +119,7 @@ void JobRunnerTest::logsEachJobAndCountsThem() {
     for (int i = 0; i < 3; ++i) {
         // Each block: the command, ffmpeg's own lines, and an empty line before the separator.
         QVERIFY(
-            blocks.at(i).startsWith("\nffmpeg " + jobs.at(i).argumentLine + "\nffmpeg version"));
+            blocks.at(i).startsWith("\nffmpeg " + shownCommand(jobs.at(i)) + "\nffmpeg version"));
         QVERIFY(blocks.at(i).endsWith("\n"));
         QVERIFY(blocks.at(i).count('\n') > 16);
     }

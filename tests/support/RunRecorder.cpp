@@ -46,3 +46,9 @@ RunRecord runToEnd(const QList<Reelprep::Job>& jobs, const Reelprep::RunSettings
     }
     return record;
 }
+
+QString shownCommand(const Reelprep::Job& job, int framesPerSecond) {
+    return QString(job.argumentLine)
+        .replace(QStringLiteral(" -vcodec copy "),
+                 QStringLiteral(" -vcodec copy -r %1 ").arg(framesPerSecond));
+}

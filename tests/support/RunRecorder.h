@@ -31,4 +31,8 @@ struct RunRecord {
     Reelprep::RunSummary summary;
     bool finished = false;
 };
+// The command the log shows for a job of a clip at `framesPerSecond` (the test clips' 25 by
+// default): a copy states the clip's rate, as the runner fits it once the clip is probed.
+QString shownCommand(const Reelprep::Job& job, int framesPerSecond = 25);
+
 RunRecord runToEnd(const QList<Reelprep::Job>& jobs, const Reelprep::RunSettings& settings = {});
