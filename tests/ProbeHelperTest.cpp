@@ -88,9 +88,17 @@ QString answered(const MediaProbe::Result& result) {
     return result.prober + (result.info.readable ? " readable" : " unreadable");
 }
 
-// Everything the checks read, as one comparable text.
+// Everything the checks and the job's fitting read, as one comparable text. Frames count only
+// where the container indexes them: elsewhere the helper reads them and ffprobe does not.
 QString described(const MediaInfo& info) {
-    return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes")
+    const QString picture = QStringLiteral("%1 %2 %3 pixel %4 turned %5 timecode %6 frames %7")
+                                .arg(info.videoCodec, info.pixelFormat, info.fieldOrder)
+                                .arg(info.pixelAspect)
+                                .arg(info.rotation)
+                                .arg(info.timecode)
+                                .arg(info.framesIndexed ? info.frameCount : -1);
+    return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes "
+                          "%11 tracks %12")
         .arg(info.readable)
         .arg(info.hasVideo)
         .arg(info.width)
@@ -100,10 +108,14 @@ QString described(const MediaInfo& info) {
         .arg(info.audioSampleRate)
         .arg(info.audioChannels)
         .arg(info.durationSeconds, 0, 'f', 3)
-        .arg(info.sizeBytes);
+        .arg(info.sizeBytes)
+        .arg(picture)
+        .arg(info.audioTracks.size());
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TestMedia::ClipSpec)
 
 void ProbeHelperTest::initTestCase() {
     QVERIFY2(!Helper.isEmpty(), "reelprep-probe is neither installed nor built");
@@ -111,30 +123,44 @@ void ProbeHelperTest::initTestCase() {
 
 void ProbeHelperTest::answersAsFfprobeDoes_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("withAudio");
-    QTest::addColumn<int>("framesPerSecond");
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
     QTest::addColumn<QByteArray>("bytes"); // written instead of a clip when not empty
 
-    QTest::newRow("clip with audio") << "clip.mp4" << true << 25 << QByteArray();
-    QTest::newRow("no audio, 30 fps") << "silent.mp4" << false << 30 << QByteArray();
+    const TestMedia::ClipSpec plain;
+    TestMedia::ClipSpec silent;
+    silent.withAudio = false;
+    silent.framesPerSecond = 30;
+    TestMedia::ClipSpec recorder;
+    recorder.audioTracks = 2;
+    recorder.timecode = "10:00:00:00";
+    recorder.rotation = 90;
+    TestMedia::ClipSpec avchd;
+    avchd.container = "mts";
+    avchd.interlaced = true;
+    TestMedia::ClipSpec mxf;
+    mxf.container = "mxf";
+    mxf.videoCodec = "mpeg2video";
+    mxf.audioCodec = "pcm_s16le";
+    mxf.timecode = "01:00:00:00";
+    QTest::newRow("clip with audio") << "clip.mp4" << plain << QByteArray();
+    QTest::newRow("no audio, 30 fps") << "silent.mp4" << silent << QByteArray();
+    QTest::newRow("two tracks, timecode, turned") << "phone.mp4" << recorder << QByteArray();
+    QTest::newRow("interlaced MPEG-TS") << "avchd.mts" << avchd << QByteArray();
+    QTest::newRow("MXF with a timecode") << "camera.mxf" << mxf << QByteArray();
     QTest::newRow("name with a colon, quotes and a newline")
-        << "a:b \"it's\"\nc.mp4" << true << 25 << QByteArray();
-    QTest::newRow("not media") << "notes.mp4" << true << 25 << QByteArray("just some text\n");
-    QTest::newRow("empty file") << "empty.mp4" << true << 25 << QByteArray("\0", 0);
+        << "a:b \"it's\"\nc.mp4" << plain << QByteArray();
+    QTest::newRow("not media") << "notes.mp4" << plain << QByteArray("just some text\n");
+    QTest::newRow("empty file") << "empty.mp4" << plain << QByteArray("\0", 0);
 }
 
 void ProbeHelperTest::answersAsFfprobeDoes() {
     QFETCH(QString, name);
-    QFETCH(bool, withAudio);
-    QFETCH(int, framesPerSecond);
+    QFETCH(TestMedia::ClipSpec, clip);
     QFETCH(QByteArray, bytes);
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
     if (bytes.isNull()) {
-        TestMedia::ClipSpec wanted;
-        wanted.withAudio = withAudio;
-        wanted.framesPerSecond = framesPerSecond;
-        QVERIFY(TestMedia::copyClip(path, wanted));
+        QVERIFY(TestMedia::copyClip(path, clip));
     } else {
         QVERIFY(TestMedia::writeFile(path, bytes));
     }
