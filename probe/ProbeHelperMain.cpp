@@ -106,9 +106,11 @@ struct ReadFrames {
     double seconds = 0.0;
 };
 
-// Reads the first minute of video packets only: enough to tell a variable rate, without reading
-// a long file to its end. Packets come in decoding order, so the reading goes a second past the
-// minute before the frames within it are all seen.
+// Reads the first minute of video packets only, and at most 256 MiB of them: enough to tell a
+// variable rate without reading a long file to its end, and a lossless output checked after its
+// conversion (FFV1 in Matroska writes hundreds of MB a minute) costs a fraction of a second.
+// Packets come in decoding order, so the reading goes a second past the minute before the
+// frames within it are all seen.
 ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
     for (unsigned int index = 0; index < context.nb_streams; ++index) {
         if (context.streams[index] != &video) {
@@ -117,28 +119,34 @@ ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
     }
     const int64_t window = av_rescale_q(60, AVRational{1, 1}, video.time_base);
     const int64_t reorderMargin = av_rescale_q(1, AVRational{1, 1}, video.time_base);
+    constexpr int64_t MaxBytes = int64_t(256) * 1024 * 1024;
+    int64_t bytes = 0;
+    bool stoppedEarly = false;
     std::vector<int64_t> starts;
     int64_t first = INT64_MAX;
     int64_t end = INT64_MIN;
     AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(&context, packet) >= 0) {
+    while (!stoppedEarly && av_read_frame(&context, packet) >= 0) {
         if (packet->stream_index == video.index && packet->pts != AV_NOPTS_VALUE) {
             starts.push_back(packet->pts);
             first = std::min(first, packet->pts);
             end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+            bytes += packet->size;
         }
         av_packet_unref(packet);
-        if (!starts.empty() && end - first >= window + reorderMargin) {
-            break;
-        }
+        stoppedEarly =
+            !starts.empty() && (end - first >= window + reorderMargin || bytes >= MaxBytes);
     }
     av_packet_free(&packet);
-    if (starts.empty()) {
+    // Read to the end, every frame is seen; stopped early, only those a second before the last
+    // one read are sure to be.
+    const int64_t span = stoppedEarly ? std::min(window, end - first - reorderMargin) : end - first;
+    if (starts.empty() || span <= 0) {
         return {};
     }
     const int64_t within = std::count_if(starts.begin(), starts.end(),
-                                         [&](int64_t start) { return start - first < window; });
-    return {within, double(std::min(window, end - first)) * av_q2d(video.time_base)};
+                                         [&](int64_t start) { return start - first < span; });
+    return {within, double(span) * av_q2d(video.time_base)};
 }
 
 std::string readFramesJson(const ReadFrames& frames) {
