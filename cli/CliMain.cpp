@@ -96,6 +96,7 @@ int CliMain(int& argc, char** argv) {
     switch (parsed.action) {
     case CommandLine::Action::ShowHelp:
     case CommandLine::Action::ShowVersion:
+    case CommandLine::Action::ListFormats:
         print(stdout, parsed.text.trimmed());
         return ExitSuccess;
     case CommandLine::Action::UsageError:

@@ -43,12 +43,18 @@ const OptionalValue& LQSubdir = OptionalValues[3];
 const QString NamedAsClip = QStringLiteral("clip");
 const QString NamedWithSuffix = QStringLiteral("lq");
 
+// The kind's format names, the default first.
+QStringList formatIds(JobKind kind) {
+    QStringList ids;
+    for (const OutputFormat* format : outputFormatsOf(kind)) {
+        ids << format->id;
+    }
+    return ids;
+}
+
 // "huffyuv, ffvhuff, dnxhr, prores or ffv1"
 QString formatNames(JobKind kind) {
-    QStringList names;
-    for (const OutputFormat* format : outputFormatsOf(kind)) {
-        names << format->id;
-    }
+    QStringList names = formatIds(kind);
     const QString last = names.takeLast();
     return names.isEmpty() ? last
                            : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
@@ -141,6 +147,11 @@ struct Options {
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
                            QStringLiteral("FILE")};
+    QCommandLineOption listFormats{QStringLiteral("list-formats"),
+                                   QStringLiteral("Print the names of the HQ or LQ formats, one "
+                                                  "per line, the default first (for scripts "
+                                                  "and shell completion)."),
+                                   QStringLiteral("hq|lq")};
 
     Options() {
         for (QCommandLineOption* hidden : {&hqFormat, &lqFormat, &hqSubdirName, &lqSubdirName}) {
@@ -230,6 +241,18 @@ CommandLine::Parsed usageError(const QString& reason) {
     return {CommandLine::Action::UsageError, {}, reason};
 }
 
+// "--list-formats hq": the HQ formats' names, one per line; "hq" or "lq" in either case.
+CommandLine::Parsed formatNamesOf(const QString& kind) {
+    for (const FormatOption* option : {&HQFormat, &LQFormat}) {
+        if (kind.compare(option->option.name, Qt::CaseInsensitive) == 0) {
+            return {CommandLine::Action::ListFormats,
+                    {},
+                    formatIds(option->kind).join(QLatin1Char('\n'))};
+        }
+    }
+    return usageError(QStringLiteral("--list-formats takes hq or lq, not \"%1\"").arg(kind));
+}
+
 CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     CliOptions options;
     JobOptions& jobs = options.jobOptions;
@@ -274,9 +297,10 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy, o.hq, o.hqFormat, o.lq, o.lqFormat, o.lqName, o.noAudio, o.hqSubdir,
-                       o.hqSubdirName, o.lqSubdir, o.lqSubdirName, o.outputDir, o.overwrite,
-                       o.recursive, o.listJobs, o.quiet, o.verbose, o.jobs, o.log});
+    parser.addOptions({o.copy,         o.hq,        o.hqFormat,  o.lq,           o.lqFormat,
+                       o.lqName,       o.noAudio,   o.hqSubdir,  o.hqSubdirName, o.lqSubdir,
+                       o.lqSubdirName, o.outputDir, o.overwrite, o.recursive,    o.listJobs,
+                       o.quiet,        o.verbose,   o.jobs,      o.log,          o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH..."));
@@ -292,6 +316,9 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                 {},
                 QCoreApplication::applicationName() + QLatin1Char(' ') +
                     QCoreApplication::applicationVersion()};
+    }
+    if (parser.isSet(o.listFormats)) {
+        return formatNamesOf(parser.value(o.listFormats));
     }
     for (const QString& unknown :
          {unknownFormat(parser, o.hqFormat, HQFormat), unknownFormat(parser, o.lqFormat, LQFormat),

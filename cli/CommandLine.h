@@ -13,12 +13,12 @@ namespace Reelprep {
 // live here only. Pure functions; no output of their own.
 class CommandLine {
 public:
-    enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+    enum class Action { Run, ShowHelp, ShowVersion, ListFormats, UsageError };
 
     struct Parsed {
         Action action = Action::UsageError;
         CliOptions options;
-        QString text; // the help or version text, or the usage error's one-line reason
+        QString text; // the help, version or format list text, or the usage error's reason
     };
 
     // `arguments` with the program name first, as QCoreApplication::arguments() gives them.

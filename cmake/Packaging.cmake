@@ -1,6 +1,7 @@
 # `cpack -G DEB` in the build directory makes a Debian package of every install() rule: the
-# programs, the desktop entry, the icon and the AppStream metainfo. The Qt libraries it needs
-# are found by dpkg-shlibdeps (package dpkg-dev); ffmpeg is run as a program, so it is named.
+# programs, the desktop entry, the icon, the AppStream metainfo, the manual pages and the bash
+# completion. The Qt libraries it needs are found by dpkg-shlibdeps (package dpkg-dev); ffmpeg
+# is run as a program, so it is named.
 set(CPACK_PACKAGE_NAME reelprep)
 set(CPACK_PACKAGE_VENDOR "Reelprep")
 set(CPACK_PACKAGE_CONTACT "Reelprep developers <reelprep@localhost>")

@@ -1,6 +1,7 @@
 // reelprep-cli end to end: the real executable, started as a user or a script would start it,
 // converting generated clips with the real ffmpeg; its exit status, what it says on standard
 // error, the job list it prints and what happens when those lines run, even twice at once.
+#include "OutputFormat.h"
 #include "TestMedia.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@ private slots:
     void outputFolderLeavesTheCardAsItIs();
     void jobLineTellsWhatTheOutputCannotCarry();
     void loadsNoGuiLibrary();
+    void listsFormatNamesDefaultFirst_data();
+    void listsFormatNamesDefaultFirst();
 };
 
 namespace {
@@ -217,6 +220,9 @@ void CliTest::exitStatus_data() {
     QTest::newRow("LQ sub-folder outside the folder")
         << QStringList{"--lq", "--lq-subdir=../up", "clip.mp4"} << true << 2
         << "reelprep-cli: The LQ sub-folder name" << QStringList{};
+    QTest::newRow("format names of no kind")
+        << QStringList{"--list-formats=proxy"} << true << 2
+        << "reelprep-cli: --list-formats takes hq or lq, not \"proxy\"" + usage << QStringList{};
     QTest::newRow("no ffmpeg") << QStringList{"clip.mp4"} << false << 1
                                << "Conversions could not run: ffmpeg could not be started"
                                << QStringList{};
@@ -490,6 +496,30 @@ void CliTest::loadsNoGuiLibrary() {
     const CliResult version = runCli({"--version"}, environment);
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QString("reelprep-cli 0.2\n"));
+}
+
+// What shell completion and scripts read: the names --hq= and --lq= take, the default first.
+void CliTest::listsFormatNamesDefaultFirst_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Reelprep::JobKind>("formatsOf");
+    QTest::newRow("hq") << "hq" << Reelprep::JobKind::HQ;
+    QTest::newRow("LQ, any letter case") << "LQ" << Reelprep::JobKind::LQ;
+}
+
+void CliTest::listsFormatNamesDefaultFirst() {
+    QFETCH(QString, kind);
+    QFETCH(Reelprep::JobKind, formatsOf);
+    QString names;
+    for (const Reelprep::OutputFormat* format : Reelprep::outputFormatsOf(formatsOf)) {
+        names += format->id + '\n';
+    }
+    QVERIFY(names.startsWith(Reelprep::defaultOutputFormat(formatsOf).id + '\n'));
+
+    const CliResult listed = runCli({"--list-formats", kind});
+
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, names);
+    QCOMPARE(listed.err, QString());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

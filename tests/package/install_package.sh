@@ -39,7 +39,9 @@ apt_get install --no-install-recommends "$package"
 for file in /usr/bin/reelprep /usr/libexec/reelprep/reelprep-probe \
     /usr/share/applications/reelprep.desktop \
     /usr/share/icons/hicolor/scalable/apps/reelprep.svg \
-    /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml; do
+    /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml \
+    /usr/share/man/man1/reelprep.1 /usr/share/man/man1/reelprep-cli.1 \
+    /usr/share/bash-completion/completions/reelprep-cli; do
     [ -f "$file" ] || { echo "not installed: $file"; exit 1; }
 done
 appstreamcli validate --no-net /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml
