@@ -6,6 +6,8 @@
 // format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,
 // height,r_frame_rate,avg_frame_rate,sample_rate,channels -of json`, or {"error":"..."} when the
 // file cannot be read. Ends at the end of its input. The runner kills it when an answer is late.
+#include "ProbeProtocol.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,31 +17,14 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// Only error texts and codec type names are written as strings; escaping quotes, backslashes
-// and control characters keeps the line one JSON value.
-std::string jsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
-}
+using Reelprep::errorAnswer;
+using Reelprep::jsonString;
 
 std::string rational(AVRational value) {
     return jsonString(std::to_string(value.num) + '/' + std::to_string(value.den));
@@ -103,11 +88,11 @@ std::string probe(const std::string& path) {
     // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
     if (const int error = avformat_open_input(&context, ("file:" + path).c_str(), nullptr, nullptr);
         error < 0) {
-        return "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
+        return errorAnswer(path, errorText(error));
     }
     std::string json;
     if (const int error = avformat_find_stream_info(context, nullptr); error < 0) {
-        json = "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
+        json = errorAnswer(path, errorText(error));
     } else {
         json = "{\"streams\":[";
         for (unsigned int index = 0; index < context->nb_streams; ++index) {
@@ -123,9 +108,6 @@ std::string probe(const std::string& path) {
 
 int main() {
     av_log_set_level(AV_LOG_QUIET);
-    std::string path;
-    while (std::getline(std::cin, path, '\0')) {
-        std::cout << probe(path) << '\n' << std::flush;
-    }
+    Reelprep::serveRequests(std::cin, std::cout, probe);
     return 0;
 }
