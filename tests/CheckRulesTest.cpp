@@ -91,6 +91,9 @@ void CheckRulesTest::picksMpeg1FrameRate_data() {
                                   << "";
     QTest::newRow("not a rate") << "N/A"
                                 << "";
+    // ffprobe's rationals are 32-bit; a larger part made the exact comparison overflow.
+    QTest::newRow("a part beyond ffmpeg's rationals") << "200/9223372036854775807"
+                                                      << "";
 }
 
 void CheckRulesTest::picksMpeg1FrameRate() {
