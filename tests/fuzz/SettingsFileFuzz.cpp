@@ -20,16 +20,17 @@ namespace {
 const std::array ControlTypes = {QMetaType::fromType<bool>(), QMetaType::fromType<int>(),
                                  QMetaType::fromType<QString>()};
 
-// QSettings keeps what it read of a file by name and reads it again only when the file's size
-// or time changed, which two inputs of one size within a millisecond would not do: each input
-// gets a file of its own.
+// QSettings keeps what it read of a file by name, and reads it again only when the file's size
+// or time changed, which two inputs of one size written within a millisecond would not show:
+// each input gets a file of its own. (Rewriting one file would also cost a disk flush each
+// time: ext4 flushes a file truncated and written again when it is closed.)
 QString freshFile(const QByteArray& contents) {
     static QTemporaryDir folder;
-    static int count = 0;
-    QString path = folder.filePath(QStringLiteral("reelprep-%1.conf").arg(++count));
+    static qint64 inputs = 0;
+    QString path = folder.filePath(QStringLiteral("reelprep-%1.conf").arg(++inputs));
     QFile file(path);
     fuzzCheck(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size(),
-              "the input written to a file");
+              "the input written to a settings file");
     return path;
 }
 
