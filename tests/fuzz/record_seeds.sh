@@ -35,16 +35,16 @@ record_run() {
     ffmpeg -y -i "$input" "$@" -truncate 0 "$output" 2>"$seed" </dev/null || true
 }
 lines=$corpus/FfmpegLinesFuzz errors=$corpus/FfmpegErrorsFuzz
-record_run "$lines/lq-mpeg1.txt" clip.mp4 out.mpg -vcodec mpeg1video -b:v 3000k -aspect 16:9 \
-    -s cif -acodec mp2 -ar 44100 -b:a 128k
+proxy=(-vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p -vf
+    "scale='2*trunc(iw*sar*min(1,960/max(iw*sar,ih))/2)':'2*trunc(ih*min(1,960/max(iw*sar,ih))/2)',setsar=1")
+record_run "$lines/lq-dnxhr-lb.txt" clip.mp4 out.mov "${proxy[@]}" -acodec pcm_s16le
 record_run "$lines/audio-only.txt" sound.m4a out.wav -acodec pcm_s16le
 record_run "$lines/two-tracks-ffv1.txt" two-tracks.mov out.mkv -map 0:v:0 -map 0:a:0 \
     -map 0:a:1 -vcodec ffv1 -level 3 -g 1 -slicecrc 1 -acodec pcm_s24le
 record_run "$errors/missing-input.txt" missing.mp4 out.avi -vcodec copy -acodec pcm_s16le
 record_run "$errors/not-a-video.txt" noise.mp4 out.avi -vcodec copy -acodec pcm_s16le
 record_run "$errors/disk-full.txt" clip.mp4 /dev/full -f avi -vcodec copy -acodec pcm_s16le
-record_run "$errors/damaged-card.txt" damaged.mts out.mpg -vcodec mpeg1video -b:v 3000k \
-    -aspect 16:9 -s cif -acodec mp2 -ar 44100 -b:a 128k
+record_run "$errors/damaged-card.txt" damaged.mts out.mov "${proxy[@]}" -acodec pcm_s16le
 
 # ffprobe with the options MediaProbe passes, and the probe helper on the same files.
 entries='format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,'
