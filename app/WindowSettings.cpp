@@ -1,5 +1,7 @@
 #include "WindowSettings.h"
 
+#include "SettingsValue.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -44,32 +46,6 @@ QVariant asPosition(const QWidget* control, const QVariant& stored) {
     }
     const int position = list->findData(stored);
     return position >= 0 ? QVariant(position) : stored;
-}
-
-// The stored value as the property's type, or nothing when it is not plainly of that type.
-// Text files hold every value as text, so "yes" must not become true nor "7x" become 7.
-std::optional<QVariant> strictlyConverted(const QVariant& stored, QMetaType type) {
-    if (stored.metaType() == type) {
-        return stored;
-    }
-    if (stored.metaType() != QMetaType::fromType<QString>()) {
-        return std::nullopt;
-    }
-    const QString text = stored.toString();
-    bool ok = false;
-    switch (type.id()) {
-    case QMetaType::Bool:
-        if (text == QStringLiteral("true") || text == QStringLiteral("false")) {
-            return QVariant(text == QStringLiteral("true"));
-        }
-        return std::nullopt;
-    case QMetaType::Int: {
-        const int number = text.toInt(&ok);
-        return ok ? std::optional<QVariant>(number) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
 }
 
 // A list takes only one of its items.

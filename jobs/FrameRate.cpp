@@ -22,12 +22,14 @@ double unevenness(double rate, double target) {
 
 } // namespace
 
+// Each part as an int, as ffmpeg's rationals hold them: so the exact comparison's products
+// always fit in 64 bits.
 FrameRate FrameRate::parse(QStringView text) {
     const qsizetype slash = text.indexOf(QLatin1Char('/'));
     bool numeratorOk = false;
     bool denominatorOk = slash < 0;
-    const qint64 numerator = text.left(slash < 0 ? text.size() : slash).toLongLong(&numeratorOk);
-    const qint64 denominator = slash < 0 ? 1 : text.mid(slash + 1).toLongLong(&denominatorOk);
+    const int numerator = text.left(slash < 0 ? text.size() : slash).toInt(&numeratorOk);
+    const int denominator = slash < 0 ? 1 : text.mid(slash + 1).toInt(&denominatorOk);
     if (!numeratorOk || !denominatorOk) {
         return {};
     }

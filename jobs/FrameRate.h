@@ -12,7 +12,8 @@ public:
     FrameRate(qint64 numerator, qint64 denominator)
         : m_numerator(numerator), m_denominator(denominator) {}
 
-    // "25/1", "30000/1001" or "25"; anything else, "0/0" included, gives an unknown rate.
+    // "25/1", "30000/1001" or "25"; anything else, "0/0" and parts beyond an int (which no
+    // ffmpeg rational holds) included, gives an unknown rate.
     static FrameRate parse(QStringView text);
 
     bool isKnown() const { return m_numerator > 0 && m_denominator > 0; }

@@ -79,7 +79,9 @@ FrameSize proxyFrameSize(int width, int height, int longSide) {
 }
 
 FrameSize displayedFrame(const MediaInfo& input) {
-    const int width = int(std::lround(input.width * input.pixelAspect));
+    // A probe's numbers are outside text: a width no camera writes stays within an int.
+    constexpr double Widest = 1 << 20;
+    const int width = int(std::lround(std::clamp(input.width * input.pixelAspect, 0.0, Widest)));
     return input.rotation % 180 != 0 ? FrameSize{input.height, width}
                                      : FrameSize{width, input.height};
 }

@@ -8,6 +8,8 @@
 // when the file cannot be read. Where the container has no frame count (Matroska), the video
 // packets of the first minute are read and counted: "nb_read_packets" and the seconds they span,
 // "read_span". Ends at the end of its input. The runner kills it when an answer is late.
+#include "ProbeProtocol.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,7 +20,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -26,24 +27,8 @@ extern "C" {
 
 namespace {
 
-// Only error texts and codec type names are written as strings; escaping quotes, backslashes
-// and control characters keeps the line one JSON value.
-std::string jsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
-}
+using Reelprep::errorAnswer;
+using Reelprep::jsonString;
 
 std::string rational(AVRational value) {
     return jsonString(std::to_string(value.num) + '/' + std::to_string(value.den));
@@ -241,11 +226,11 @@ std::string probe(const std::string& path) {
     // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
     if (const int error = avformat_open_input(&context, ("file:" + path).c_str(), nullptr, nullptr);
         error < 0) {
-        return "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
+        return errorAnswer(path, errorText(error));
     }
     std::string json;
     if (const int error = avformat_find_stream_info(context, nullptr); error < 0) {
-        json = "{\"error\":" + jsonString(path + ": " + errorText(error)) + '}';
+        json = errorAnswer(path, errorText(error));
     } else {
         json = '{' + streamsJson(*context) + ',' + formatJson(*context) + '}';
     }
@@ -257,9 +242,6 @@ std::string probe(const std::string& path) {
 
 int main() {
     av_log_set_level(AV_LOG_QUIET);
-    std::string path;
-    while (std::getline(std::cin, path, '\0')) {
-        std::cout << probe(path) << '\n' << std::flush;
-    }
+    Reelprep::serveRequests(std::cin, std::cout, probe);
     return 0;
 }

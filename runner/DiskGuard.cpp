@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace Reelprep {
 
@@ -17,6 +18,8 @@ constexpr int LQMuxKbps = 72;
 constexpr double PcmBytesPerSample = 2.0;
 constexpr double MarginFactor = 1.1;
 constexpr qint64 MarginBytes = 64LL * 1024 * 1024;
+// 2^63 bytes: no size reaches it, and every double below it fits a qint64.
+constexpr double LargestBytes = 9223372036854775808.0;
 
 bool keepsAudio(const Job& job, const MediaInfo& input) {
     return input.hasAudio && job.keepsAudio;
@@ -47,6 +50,12 @@ double perPixelBytes(const OutputFormat& format, const Job& job, const MediaInfo
            pcmBytes(job, input);
 }
 
+// A size no file could have (or none at all, from an infinite length) means the probe's
+// length or frame is wrong, not that the output is that large: it is no estimate.
+qint64 asEstimate(double bytes) {
+    return bytes >= 0.0 && bytes < LargestBytes ? qint64(bytes) : 0;
+}
+
 } // namespace
 
 qint64 estimateOutputBytes(const Job& job, const MediaInfo& input) {
@@ -56,16 +65,18 @@ qint64 estimateOutputBytes(const Job& job, const MediaInfo& input) {
     // A job with no format picked writes the container of its kind's first format.
     const OutputFormat& format = job.format ? *job.format : defaultOutputFormat(job.kind);
     if (format.videoKbps > 0) {
-        return qint64(fixedRateBytes(format, input));
+        return asEstimate(fixedRateBytes(format, input));
     }
     if (format.bytesPerPixel > 0.0) {
-        return qint64(perPixelBytes(format, job, input));
+        return asEstimate(perPixelBytes(format, job, input));
     }
-    return input.sizeBytes > 0 ? qint64(double(input.sizeBytes) + pcmBytes(job, input)) : 0;
+    return input.sizeBytes > 0 ? asEstimate(double(input.sizeBytes) + pcmBytes(job, input)) : 0;
 }
 
+// At most the largest size, which no file system has free.
 qint64 requiredBytes(qint64 estimate) {
-    return qint64(double(estimate) * MarginFactor) + MarginBytes;
+    const double required = double(estimate) * MarginFactor + double(MarginBytes);
+    return required < LargestBytes ? qint64(required) : std::numeric_limits<qint64>::max();
 }
 
 QString diskSpaceProblem(qint64 required, qint64 freeBytes) {

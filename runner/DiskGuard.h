@@ -11,13 +11,15 @@ namespace Reelprep {
 // the job kind, and compares it, with room to spare, to the free space where the output goes.
 // Pure functions but fileSystemFreeBytes.
 
-// Rough size of the job's output in bytes; 0 when the input says too little to tell. From the
+// Rough size of the job's output in bytes; 0 when the input says too little to tell, or what
+// it says gives a size no file could have (a damaged header's length). From the
 // job's format (OutputFormat): a stream copy, the input's size plus the PCM audio; a format
 // with bytes per pixel, that many for each pixel and frame it writes plus the PCM audio; the
 // fixed-rate MPEG-1 proxy, its video and MP2 bit rates plus the program stream's overhead.
 qint64 estimateOutputBytes(const Job& job, const MediaInfo& input);
 
-// The estimate plus 10 % and 64 MiB, so the file system never runs quite full.
+// The estimate plus 10 % and 64 MiB, so the file system never runs quite full; at most the
+// largest qint64.
 qint64 requiredBytes(qint64 estimate);
 
 // "not enough disk space: needs about 780 MB, 512 MB free", or empty when the output fits, the

@@ -32,12 +32,15 @@ FrameRate videoFrameRate(const QJsonObject& stream) {
     return real.isKnown() && real.value() <= Absurd ? real : average;
 }
 
-// "64:45"; "0:1" or nothing means square pixels.
+// "64:45"; "0:1", nothing or a shape no camera records (beyond 1:10 or 10:1) means square
+// pixels.
 double pixelAspect(const QJsonObject& stream) {
+    constexpr double Widest = 10.0;
     const QStringList parts = stream.value(u"sample_aspect_ratio").toString().split(u':');
     const double width = parts.value(0).toDouble();
     const double height = parts.value(1).toDouble();
-    return width > 0.0 && height > 0.0 ? width / height : 1.0;
+    const double aspect = width > 0.0 && height > 0.0 ? width / height : 1.0;
+    return aspect >= 1.0 / Widest && aspect <= Widest ? aspect : 1.0;
 }
 
 QString timecodeOf(const QJsonObject& tagged) {

@@ -9,6 +9,7 @@
 #include "SourceFit.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace Reelprep;
 
@@ -92,6 +93,9 @@ void CheckRulesTest::picksMpeg1FrameRate_data() {
                                   << "";
     QTest::newRow("not a rate") << "N/A"
                                 << "";
+    // ffprobe's rationals are 32-bit; a larger part made the exact comparison overflow.
+    QTest::newRow("a part beyond ffmpeg's rationals") << "200/9223372036854775807"
+                                                      << "";
 }
 
 void CheckRulesTest::picksMpeg1FrameRate() {
@@ -233,6 +237,12 @@ void CheckRulesTest::estimatesOutputSize_data() {
         << jobOf(JobKind::HQ) << camera(1920, 1080, pal, 0.0) << 0LL << 0LL;
     QTest::newRow("HQ with frame rate unknown")
         << jobOf(JobKind::HQ) << camera(1920, 1080, {}, 20.0) << 0LL << 0LL;
+    // A damaged header's length gives sizes beyond any qint64: no estimate rather than garbage.
+    QTest::newRow("HQ of a length no clip has")
+        << jobOf(JobKind::HQ) << camera(1920, 1080, pal, 1e13) << 0LL << 0LL;
+    QTest::newRow("LQ of an endless length")
+        << jobOf(JobKind::LQ) << camera(1920, 1080, pal, std::numeric_limits<double>::infinity())
+        << 0LL << 0LL;
 }
 
 void CheckRulesTest::estimatesOutputSize() {
@@ -260,6 +270,9 @@ void CheckRulesTest::refusesOnlyWhenSpaceIsShort_data() {
     QTest::newRow("nothing free") << 1 * MB << 0LL
                                   << "not enough disk space: needs about 68 MB, 0 bytes free";
     QTest::newRow("free space unknown") << 650 * MB << -1LL << "";
+    QTest::newRow("the margin on the largest estimate")
+        << 9'000'000'000'000 * MB << 1'500 * MB
+        << "not enough disk space: needs about 9223372 TB, 1.5 GB free";
 }
 
 void CheckRulesTest::refusesOnlyWhenSpaceIsShort() {
