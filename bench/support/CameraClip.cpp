@@ -15,14 +15,14 @@ bool runToEnd(const QString& program, const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
-bool make(const QString& path) {
+bool make(const QString& path, const Shape& shape) {
     const QString video = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                              .arg(Width)
-                              .arg(Height)
+                              .arg(shape.width)
+                              .arg(shape.height)
                               .arg(FramesPerSecond)
-                              .arg(Seconds);
+                              .arg(shape.seconds);
     const QString audio =
-        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(Seconds);
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(shape.seconds);
     return runToEnd(QStringLiteral("ffmpeg"),
                     {"-v",   "error",   "-f",      "lavfi",    "-i",       video,
                      "-f",   "lavfi",   "-i",      audio,      "-ac",      "2",

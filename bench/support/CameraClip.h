@@ -12,9 +12,15 @@ inline constexpr int Height = 1080;
 inline constexpr int FramesPerSecond = 25;
 inline constexpr int Seconds = 10;
 
-// Width x Height, FramesPerSecond, Seconds of H.264 (testsrc2) with stereo AAC, written to
-// `path`.
-bool make(const QString& path);
+// A clip's frame size and length; by default the benchmarks' 1080p 10 s clip.
+struct Shape {
+    int width = Width;
+    int height = Height;
+    int seconds = Seconds;
+};
+
+// `shape` of H.264 (testsrc2) at FramesPerSecond with stereo AAC, written to `path`.
+bool make(const QString& path, const Shape& shape = {});
 
 // Runs a program to its end with no input and no standard output; false when it could not start
 // or did not exit with 0.

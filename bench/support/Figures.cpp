@@ -61,8 +61,8 @@ QTextStream& out() {
     return stream;
 }
 
-int runCount(int argc, char* argv[], int fallback) {
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 0;
+int runCount(int argc, char* argv[], int fallback, int position) {
+    const int count = argc > position ? QString::fromLocal8Bit(argv[position]).toInt() : 0;
     return count > 0 ? count : fallback;
 }
 

@@ -24,7 +24,8 @@ bool reportAtLeast(const QString& name, double value, double goal, const QString
 // Standard output for a benchmark's own lines, with three decimals; flush with Qt::endl.
 QTextStream& out();
 
-// The number of runs the first command-line argument asks for, or `fallback`.
-int runCount(int argc, char* argv[], int fallback);
+// The count the command-line argument at `position` asks for (the first by default: the
+// number of runs), or `fallback`.
+int runCount(int argc, char* argv[], int fallback, int position = 1);
 
 } // namespace Figures
