@@ -34,12 +34,4 @@ bool MediaInfo::variableRate() const {
     return std::abs(counted - frameRate.value()) > Tolerance * frameRate.value();
 }
 
-double MediaInfo::displayAspect() const {
-    if (width <= 0 || height <= 0) {
-        return 0.0;
-    }
-    const double shape = width * pixelAspect / height;
-    return rotation % 180 != 0 ? 1.0 / shape : shape;
-}
-
 } // namespace Reelprep

@@ -53,8 +53,6 @@ struct MediaInfo {
     // Frames counted over their seconds differ from the stated rate by more than 0.5 %: frames
     // were dropped or the camera varied its rate (phones, screen recorders).
     bool variableRate() const;
-    // The picture's shape as shown, upright: displayed width over height; 0 when unknown.
-    double displayAspect() const;
 };
 
 } // namespace Reelprep

@@ -38,8 +38,9 @@ QString squareCifScale(const MediaInfo& input) {
 
 // A shape the probe did not tell is taken for 16:9, as camera clips mostly are.
 bool cifWide(const OutputFormat& format, const MediaInfo& input) {
-    const double aspect = input.displayAspect();
-    return format.frameShape == FrameShape::Cif && (aspect <= 0.0 || nearWide(aspect));
+    const FrameSize shown = displayedFrame(input);
+    return format.frameShape == FrameShape::Cif &&
+           (shown.width <= 0 || shown.height <= 0 || nearWide(double(shown.width) / shown.height));
 }
 
 // Proxies weave the fields into whole frames before scaling, which would otherwise blend them
@@ -70,8 +71,8 @@ QString fieldOption(const OutputFormat& format, const MediaInfo& input) {
 
 } // namespace
 
-FrameSize proxyFrameSize(int width, int height, int longSide) {
-    const double scale = std::min(1.0, double(longSide) / std::max({width, height, 1}));
+FrameSize proxyFrameSize(int width, int height) {
+    const double scale = std::min(1.0, double(ProxyLongSide) / std::max({width, height, 1}));
     const auto even = [scale](int side) {
         return 2 * int(side * scale / 2.0);
     };

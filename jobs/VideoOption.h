@@ -7,13 +7,13 @@
 
 namespace Reelprep {
 
-// The frame a proxy of a width x height picture gets: at most `longSide` on the long side,
+// The frame a proxy of a width x height picture gets: at most ProxyLongSide on the long side,
 // never larger than the picture, even sizes; the same scaling as the proxy formats' filter.
 struct FrameSize {
     int width = 0;
     int height = 0;
 };
-FrameSize proxyFrameSize(int width, int height, int longSide = ProxyLongSide);
+FrameSize proxyFrameSize(int width, int height);
 
 // The picture as shown: pixels made square, turned upright; 0x0 when the probe did not tell.
 FrameSize displayedFrame(const MediaInfo& input);
