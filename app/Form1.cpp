@@ -104,6 +104,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_proxy_name, QStringLiteral("subFolders/lqNamedAsClip"));
     m_settings.remember(textBox_output_dir, QStringLiteral("outputs/folder"));
     m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
+    m_settings.remember(check_decode_once, QStringLiteral("run/decodeOnce"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.restore(this);
 }
@@ -291,6 +292,7 @@ void Form1::button_run_Click() {
     RunSettings settings;
     settings.headerLineCount = RunSettings::headerLinesFor(check_no_audio->isChecked());
     settings.overwriteExisting = check_overwrite->isChecked();
+    settings.decodeOnce = check_decode_once->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
     settings.probeHelperProgram = ProbeHelper::locate();
     const CheckedJobs checked = jobsOfCheckedRows();

@@ -159,6 +159,12 @@ void Form1Controls::createOptionsPage(const DesignScale& scale) {
                         QStringLiteral("Create sub-directory for HQ files"), tabPage3);
     HQ_sub_dir =
         make<QLineEdit>(scale, "HQ_sub_dir", {8, 32, 200, 20}, QStringLiteral("AVI_HQ/"), tabPage3);
+    // The one free row of a full page, between the two sub-folder pairs.
+    check_decode_once = make<QCheckBox>(scale, "check_decode_once", {8, 52, 200, 20},
+                                        QStringLiteral("Decode once"), tabPage3);
+    check_decode_once->setToolTip(
+        QStringLiteral("A file with several outputs is read once, by one ffmpeg that writes "
+                       "them all: much less work for the HQ and LQ versions of one clip."));
     check_adddir_lq =
         make<QCheckBox>(scale, "check_adddir_lq", {8, 72, 192, 24},
                         QStringLiteral("Create sub-directory for LQ files"), tabPage3);
@@ -218,18 +224,18 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     stackFrontToBack(
         {panel_codec_LQ, combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
     stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, m_conversionsAtOnce,
-                      m_conversionsLabel, check_overwrite, check_proxy_name, LQ_sub_dir, HQ_sub_dir,
-                      check_adddir_lq, check_adddir_hq});
+                      m_conversionsLabel, check_overwrite, check_proxy_name, LQ_sub_dir,
+                      check_adddir_lq, check_decode_once, HQ_sub_dir, check_adddir_hq});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,          tabControl1,        check_gen_copy,     check_gen_HQ,
-        check_gen_LQ,        check_no_audio,     check_uncomp_audio, check_mp3_audio,
-        combo_codec_LQ,      combo_codec_HQ,     check_adddir_hq,    check_adddir_lq,
-        HQ_sub_dir,          LQ_sub_dir,         check_proxy_name,   check_overwrite,
-        m_conversionsAtOnce, textBox_output_dir, button_output_dir,  textBox_mp4_dir,
-        button_browse,       check_subfolders,   select_all,         button_run,
-        button_clear,        errorTextBox};
+        MP4ListBox,        tabControl1,         check_gen_copy,     check_gen_HQ,
+        check_gen_LQ,      check_no_audio,      check_uncomp_audio, check_mp3_audio,
+        combo_codec_LQ,    combo_codec_HQ,      check_adddir_hq,    check_adddir_lq,
+        HQ_sub_dir,        LQ_sub_dir,          check_proxy_name,   check_overwrite,
+        check_decode_once, m_conversionsAtOnce, textBox_output_dir, button_output_dir,
+        textBox_mp4_dir,   button_browse,       check_subfolders,   select_all,
+        button_run,        button_clear,        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

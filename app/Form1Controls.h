@@ -70,6 +70,7 @@ struct Form1Controls {
     QLineEdit* LQ_sub_dir = nullptr;
     QCheckBox* check_proxy_name = nullptr;
     QCheckBox* check_overwrite = nullptr;
+    QCheckBox* check_decode_once = nullptr;
     QLabel* m_conversionsLabel = nullptr;
     QSpinBox* m_conversionsAtOnce = nullptr;
     QLabel* label_output_dir = nullptr;

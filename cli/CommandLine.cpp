@@ -130,6 +130,10 @@ struct Options {
     QCommandLineOption overwrite{QStringLiteral("overwrite"),
                                  QStringLiteral("Replace existing outputs once the new file is "
                                                 "complete and checked.")};
+    QCommandLineOption decodeOnce{QStringLiteral("decode-once"),
+                                  QStringLiteral("One ffmpeg per file reads it once and writes "
+                                                 "all its outputs (plain, HQ, LQ), instead of "
+                                                 "one ffmpeg per output.")};
     QCommandLineOption recursive{{QStringLiteral("r"), QStringLiteral("recursive")},
                                  QStringLiteral("Folders below too (not hidden ones, AVI_HQ/ or "
                                                 "MPG_LQ/).")};
@@ -278,6 +282,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     // The run's settings are made here and nowhere else.
     options.runSettings.headerLineCount = RunSettings::headerLinesFor(jobs.noAudio);
     options.runSettings.overwriteExisting = parser.isSet(o.overwrite);
+    options.runSettings.decodeOnce = parser.isSet(o.decodeOnce);
     options.runSettings.probeHelperProgram = ProbeHelper::locate();
 
     options.paths = parser.positionalArguments();
@@ -299,8 +304,9 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({o.copy,         o.hq,        o.hqFormat,  o.lq,           o.lqFormat,
                        o.lqName,       o.noAudio,   o.hqSubdir,  o.hqSubdirName, o.lqSubdir,
-                       o.lqSubdirName, o.outputDir, o.overwrite, o.recursive,    o.listJobs,
-                       o.quiet,        o.verbose,   o.jobs,      o.log,          o.listFormats});
+                       o.lqSubdirName, o.outputDir, o.overwrite, o.decodeOnce,   o.recursive,
+                       o.listJobs,     o.quiet,     o.verbose,   o.jobs,         o.log,
+                       o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH..."));
@@ -378,6 +384,19 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
     if (options.runSettings.overwriteExisting) {
         result << written(o.overwrite);
     }
+    return result;
+}
+
+QStringList CommandLine::fileJobsOptions(const QList<Job>& fileJobs, const CliOptions& options) {
+    QStringList result;
+    for (const Job& job : fileJobs) {
+        for (const QString& option : singleJobOptions(job, options)) {
+            if (!result.contains(option)) {
+                result << option;
+            }
+        }
+    }
+    result << written(Options().decodeOnce);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "Job.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ public:
     // The options (before "--" and the input) that build `job` alone from its input, with the
     // run settings of `options`.
     static QStringList singleJobOptions(const Job& job, const CliOptions& options);
+    // The options that build all of one file's jobs from it and run them decoding it once.
+    static QStringList fileJobsOptions(const QList<Job>& fileJobs, const CliOptions& options);
 };
 
 } // namespace Reelprep

@@ -1,6 +1,7 @@
 #include "JobListWriter.h"
 
 #include "CommandLine.h"
+#include "JobTable.h"
 
 namespace Reelprep {
 
@@ -19,11 +20,18 @@ QString singleQuoted(const QString& text) {
 QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
                                  const CliOptions& options) {
     QStringList result;
-    for (const Job& job : jobs) {
-        const QStringList words = QStringList{shellWord(program)} +
-                                  CommandLine::singleJobOptions(job, options) +
-                                  QStringList{QStringLiteral("--"), shellWord(job.input)};
+    for (qsizetype first = 0; first < jobs.size();) {
+        // With decode once, one line runs all of a file's jobs.
+        const qsizetype count =
+            options.runSettings.decodeOnce ? sameInputJobs(jobs, first) : qsizetype(1);
+        const QList<Job> lined = jobs.mid(first, count);
+        const QStringList words =
+            QStringList{shellWord(program)} +
+            (count > 1 ? CommandLine::fileJobsOptions(lined, options)
+                       : CommandLine::singleJobOptions(lined.first(), options)) +
+            QStringList{QStringLiteral("--"), shellWord(lined.first().input)};
         result << words.join(QLatin1Char(' '));
+        first += count;
     }
     return result;
 }

@@ -9,9 +9,10 @@
 
 namespace Reelprep {
 
-// The job list of --list-jobs: one sh command line per job, each running that job alone
-// through reelprep-cli with all its checks, so any line may run on any host that sees the same
-// paths, in any order, even twice at once. Pure functions.
+// The job list of --list-jobs: one sh command line per job (with --decode-once, per file),
+// each running that job (or that file's jobs) alone through reelprep-cli with all its checks, so
+// any line may run on any host that sees the same paths, in any order, even twice at once. Pure
+// functions.
 class JobListWriter {
 public:
     // `program`: reelprep-cli's absolute path, as each line starts it.

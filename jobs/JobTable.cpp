@@ -207,6 +207,15 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     return jobs;
 }
 
+qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
+    qsizetype end = first + 1;
+    while (end < jobs.size() && jobs.at(end).input == jobs.at(first).input &&
+           jobs.at(end).inputIndex == jobs.at(first).inputIndex) {
+        ++end;
+    }
+    return end - first;
+}
+
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
     Job changed = makeJob(job.kind, job.input, videoOption, audioOption, job.output);
     changed.format = job.format;

@@ -42,6 +42,10 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
 // Each path as a file added on its own.
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
+// How many jobs from `first` on are of the same input entry as jobs[first]: CreateArgsList puts
+// one file's jobs next to each other, so that decoding it once can write all their outputs.
+qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first);
+
 // The job with other option texts, in both the line and the vector. For the runner, which
 // fits a job to its probed input (SourceFit).
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption);

@@ -29,8 +29,13 @@ QString probeHelperFor(const RunSettings& settings) {
     return settings.ffprobeProgram.isEmpty() ? QString() : settings.probeHelperProgram;
 }
 
-OutputExpectations expectationsOf(const Job& job, const MediaInfo& input) {
+OutputExpectations expectationsOf(const Job& job, const MediaInfo& input,
+                                  bool wholeFramesRequired) {
     OutputExpectations expected;
+    const double indexedSeconds = input.framesIndexed ? input.frameSeconds : 0.0;
+    // A copy's frames are its input's; they are counted only where a whole file must be shown.
+    expected.wholeFramesRequired = wholeFramesRequired;
+    expected.videoSeconds = wholeFramesRequired ? indexedSeconds : 0.0;
     expected.audio = input.hasAudio && job.keepsAudio;
     expected.audioTracks = audioTracksKept(job, input);
     if (job.format == nullptr) {
@@ -42,7 +47,7 @@ OutputExpectations expectationsOf(const Job& job, const MediaInfo& input) {
         expected.upright = true;
         expected.shownWidth = shown.width;
         expected.shownHeight = shown.height;
-        expected.videoSeconds = input.framesIndexed ? input.frameSeconds : 0.0;
+        expected.videoSeconds = indexedSeconds;
     }
     return expected;
 }
@@ -65,13 +70,14 @@ void JobChecks::probeAhead(const QString& input) {
     probeInput(input, [](const Probed&) {});
 }
 
-void JobChecks::verify(const Job& job, const QString& writtenPath,
+void JobChecks::verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
                        std::function<void(const Verdict&)> done) {
-    probe(m_outputProbe, writtenPath, [this, job, done = std::move(done)](const Probed& output) {
-        Verdict judged = verdict(job, output);
-        judged.notes = helperGivenUpNote();
-        done(judged);
-    });
+    probe(m_outputProbe, writtenPath,
+          [this, job, wholeFramesRequired, done = std::move(done)](const Probed& output) {
+              Verdict judged = verdict(job, output, wholeFramesRequired);
+              judged.notes = helperGivenUpNote();
+              done(judged);
+          });
 }
 
 void JobChecks::cancelInputChecks() {
@@ -109,12 +115,15 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) 
     return preparation;
 }
 
-JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output) {
+JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output,
+                                      bool wholeFramesRequired) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.value(job.input);
-        return {
-            outputProblem(*output.info, output.prober, input, expectationsOf(job, input)), {}, {}};
+        return {outputProblem(*output.info, output.prober, input,
+                              expectationsOf(job, input, wholeFramesRequired)),
+                {},
+                {}};
     }
     case MediaProbe::Status::TimedOut:
         return {{},

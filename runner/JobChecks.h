@@ -40,7 +40,9 @@ public:
         QStringList notes; // lines for the log
     };
     // `writtenPath` is where ffmpeg wrote the job's output (the temporary name).
-    void verify(const Job& job, const QString& writtenPath,
+    // `wholeFramesRequired`: the file must also count as many frames as the input (see
+    // OutputExpectations), for an output of an ffmpeg that did not finish well.
+    void verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
                 std::function<void(const Verdict&)> done);
 
     // A prepared job holds the disk space its output needs (its estimate) until release(), so
@@ -71,7 +73,7 @@ private:
     bool firstToFindProbeMissing(const Probed& probed);
     QStringList helperGivenUpNote();
     Preparation prepared(const Job& job, const Probed& input);
-    Verdict verdict(const Job& job, const Probed& output);
+    Verdict verdict(const Job& job, const Probed& output, bool wholeFramesRequired);
     QString diskSpaceRefusal(const Job& job, const MediaInfo& input);
     qint64 heldBytes(const QString& folder) const;
 

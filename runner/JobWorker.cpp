@@ -1,6 +1,8 @@
 #include "JobWorker.h"
 
+#include "JobTable.h"
 #include "RunningJob.h"
+#include "SharedDecode.h"
 
 #include <QDir>
 #include <algorithm>
@@ -31,6 +33,10 @@ void JobWorker::stop() {
     }
     m_stopRequested = true;
     m_checks->cancelInputChecks();
+    // First, so that no shared ffmpeg starts for jobs that are stopped one by one below.
+    for (SharedDecode* shared : m_sharedDecodes) {
+        shared->stop();
+    }
     // A job may settle, and leave m_active, within its stop().
     const std::map<int, RunningJob*> active = m_active;
     for (const auto& [index, job] : active) {
@@ -44,6 +50,9 @@ void JobWorker::abort() {
         return;
     }
     m_stopRequested = true;
+    for (SharedDecode* shared : QList<SharedDecode*>(m_sharedDecodes)) {
+        shared->abort();
+    }
     const std::map<int, RunningJob*> active = m_active;
     for (const auto& [index, job] : active) {
         job->abort();
@@ -62,7 +71,9 @@ void JobWorker::startJobs() {
     }
     m_takingUp = true;
     while (canTakeUpNext()) {
-        takeUp(m_next++);
+        const int first = m_next;
+        m_next += takenUpTogether(first);
+        takeUp(first, m_next - first);
     }
     m_takingUp = false;
     if (m_active.empty() &&
@@ -72,14 +83,25 @@ void JobWorker::startJobs() {
 }
 
 bool JobWorker::canTakeUpNext() const {
-    return m_running && !m_stopRequested && m_summary.fatalError.isEmpty() &&
-           m_next < m_jobs.size() && slotsInUse() < std::max(1, m_settings.conversionsAtOnce) &&
-           !outputBusy(m_jobs.at(m_next));
+    if (!m_running || m_stopRequested || !m_summary.fatalError.isEmpty() ||
+        m_next >= m_jobs.size() || slotsInUse() >= std::max(1, m_settings.conversionsAtOnce)) {
+        return false;
+    }
+    const auto together = m_jobs.mid(m_next, takenUpTogether(m_next));
+    return std::none_of(together.begin(), together.end(),
+                        [this](const Job& job) { return outputBusy(job); });
 }
 
 int JobWorker::slotsInUse() const {
     return int(std::count_if(m_active.begin(), m_active.end(),
-                             [](const auto& entry) { return entry.second->holdsSlot(); }));
+                             [](const auto& entry) { return entry.second->holdsSlot(); }) +
+               std::count_if(m_sharedDecodes.begin(), m_sharedDecodes.end(),
+                             [](const SharedDecode* shared) { return shared->holdsSlot(); }));
+}
+
+// With decode once, a file's jobs (adjacent in the table) are taken up together.
+int JobWorker::takenUpTogether(int first) const {
+    return m_settings.decodeOnce ? int(sameInputJobs(m_jobs, first)) : 1;
 }
 
 // Two jobs never write one file: the same input listed twice gives two jobs with one output,
@@ -91,8 +113,40 @@ bool JobWorker::outputBusy(const Job& job) const {
     });
 }
 
-void JobWorker::takeUp(int index) {
-    emit jobStarted(index);
+void JobWorker::takeUp(int first, int count) {
+    QList<RunningJob*> jobs;
+    QList<RunningJob*> converting;
+    for (int index = first; index < first + count; ++index) {
+        emit jobStarted(index);
+        jobs << createJob(index);
+        if (RunningJob::needsInput(m_jobs.at(index), m_settings)) {
+            converting << jobs.last();
+        }
+    }
+    if (converting.size() >= 2) {
+        shareDecoding(converting);
+    }
+    for (RunningJob* job : jobs) {
+        job->start();
+    }
+}
+
+void JobWorker::shareDecoding(const QList<RunningJob*>& jobs) {
+    auto* shared = new SharedDecode(jobs, m_settings, this);
+    m_sharedDecodes << shared;
+    connect(shared, &SharedDecode::ffmpegStarted, this, &JobWorker::probeAhead);
+    connect(shared, &SharedDecode::slotFreed, this, &JobWorker::startJobs);
+    connect(shared, &SharedDecode::ffmpegMissing, this,
+            [this](const QString& reason) { m_summary.fatalError = reason; });
+    connect(shared, &SharedDecode::finished, this, [this, shared] {
+        m_sharedDecodes.removeOne(shared);
+        // It is still inside its own signal.
+        shared->deleteLater();
+        startJobs();
+    });
+}
+
+RunningJob* JobWorker::createJob(int index) {
     auto* job = new RunningJob(index, m_jobs.at(index), m_settings, *m_checks, this);
     m_active.emplace(index, job);
     connect(job, &RunningJob::logText, this, [this](int jobIndex, const QString& text) {
@@ -104,7 +158,7 @@ void JobWorker::takeUp(int index) {
     connect(job, &RunningJob::ffmpegMissing, this,
             [this](const QString& reason) { m_summary.fatalError = reason; });
     connect(job, &RunningJob::settled, this, &JobWorker::onJobSettled);
-    job->start();
+    return job;
 }
 
 // While ffmpeg converts, the next input that will be needed is probed, so its job can start

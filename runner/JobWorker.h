@@ -16,6 +16,7 @@
 namespace Reelprep {
 
 class RunningJob;
+class SharedDecode;
 
 // The runner's thread side: takes the jobs up in table order, up to the settings' conversions
 // at once, and reports what they do through signals, each job's log block whole and in table
@@ -48,8 +49,11 @@ private:
     void startJobs();
     bool canTakeUpNext() const;
     int slotsInUse() const;
+    int takenUpTogether(int first) const;
     bool outputBusy(const Job& job) const;
-    void takeUp(int index);
+    void takeUp(int first, int count);
+    RunningJob* createJob(int index);
+    void shareDecoding(const QList<RunningJob*>& jobs);
     void probeAhead();
     void onJobSettled(const JobResult& result);
     void finishRun();
@@ -65,7 +69,8 @@ private:
     bool m_takingUp = false; // startJobs() is on the stack
 
     std::optional<JobChecks> m_checks;
-    std::map<int, RunningJob*> m_active; // children, taken up and not yet settled
+    std::map<int, RunningJob*> m_active;  // children, taken up and not yet settled
+    QList<SharedDecode*> m_sharedDecodes; // children, until their jobs are all settled
     LogSequencer m_sequencer;
     QString m_pendingLog;
     QTimer m_flushTimer{this}; // parented so it moves to the runner thread with the worker

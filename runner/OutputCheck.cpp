@@ -43,7 +43,9 @@ QString orientationProblem(const MediaInfo& output, const OutputExpectations& ex
 // from the start of a file says nothing of its end.
 QString frameCountProblem(const MediaInfo& output, const OutputExpectations& expected) {
     if (expected.videoSeconds <= 0.0 || !output.framesIndexed || !output.frameRate.isKnown()) {
-        return {};
+        return expected.wholeFramesRequired
+                   ? QStringLiteral("its frames cannot be counted against the input's")
+                   : QString();
     }
     const double frames = expected.videoSeconds * output.frameRate.value();
     if (std::abs(double(output.frameCount) - frames) <= 1.0) {

@@ -18,6 +18,9 @@ struct OutputExpectations {
     // The seconds of video the input's index counts: the output holds as many frames at its
     // rate, within one; 0: not looked at.
     double videoSeconds = 0.0;
+    // The frames must be counted over the whole stream of both files and agree, or the file
+    // does not pass: for an output of an ffmpeg that exited with an error.
+    bool wholeFramesRequired = false;
 };
 
 // Decides whether a file that ffmpeg wrote, exit code 0 or not, is a whole conversion of its

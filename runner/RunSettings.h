@@ -36,6 +36,9 @@ struct RunSettings {
     // How many ffmpeg run at once; values below 1 count as 1. Output checks come on top: a
     // job's output is checked while the next conversion already runs.
     int conversionsAtOnce = 1;
+    // True: a file's jobs that need converting share one ffmpeg, which reads the file once and
+    // writes all their outputs (SharedDecode); it takes one of the conversions at once.
+    bool decodeOnce = false;
     // Bytes free on the file system holding the given folder; negative when unknown. Called on
     // the runner's thread before each job that looks at its input.
     std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;

@@ -1,54 +1,26 @@
 #include "RunningJob.h"
 
-#include "ChildProcessTie.h"
-
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 
 namespace Reelprep {
 
 namespace {
 
-const QString InstallHint = QStringLiteral(
-    "Install ffmpeg (on Debian or Ubuntu: sudo apt-get install ffmpeg) and make sure it is on "
-    "the PATH, then run again.");
-
 QString notStarted(const QString& reason) {
     return reason + QStringLiteral("; ffmpeg was not started");
 }
 
-// ffmpeg's own last word, when it had one, is what tells the user what went wrong.
-QString failureReason(int exitCode, QProcess::ExitStatus exitStatus, const QString& lastError) {
-    const QString how = exitStatus == QProcess::CrashExit
-                            ? QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode)
-                            : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
-    return lastError.isEmpty() ? how : how + QStringLiteral(": ") + lastError;
-}
-
-bool programFound(const QString& program) {
-    return program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
-                                              : !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-// The job's arguments, with ffmpeg writing into the reserved temporary file instead of the
+// The job's options, with ffmpeg writing into the reserved temporary file instead of the
 // output: the final name is never ffmpeg's to write. The file exists and is empty: -y lets
 // ffmpeg open it instead of refusing, and -truncate 0 keeps it from truncating it, because ext4
 // writes a file truncated to empty out in full as it is closed (its guard against lost
-// rewrites), which made each HQ job about 5 % slower.
+// rewrites), which costs HQ jobs time (bench/README.md).
 QStringList writingInto(QStringList arguments, const QString& temporaryPath) {
     arguments.last() = temporaryPath;
     arguments.insert(arguments.size() - 1, QStringLiteral("-truncate"));
     arguments.insert(arguments.size() - 1, QStringLiteral("0"));
-    arguments.prepend(QStringLiteral("-y"));
     return arguments;
-}
-
-QString startFailure(const QString& program, const QString& why) {
-    if (!programFound(program)) {
-        return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
-    }
-    return QStringLiteral("ffmpeg could not be started: %1").arg(why);
 }
 
 // Another run of the same job (another window, another host of a job list) may put its output
@@ -79,14 +51,7 @@ QString outcomeNote(JobOutcome outcome, const QString& reason) {
 RunningJob::RunningJob(int index, Job job, const RunSettings& settings, JobChecks& checks,
                        QObject* parent)
     : QObject(parent), m_index(index), m_job(std::move(job)), m_settings(settings),
-      m_checks(checks), m_jobLog(settings.headerLineCount), m_decoder(QStringDecoder::Utf8) {
-    m_killTimer.setSingleShot(true);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] {
-        if (m_process) {
-            m_process->kill();
-        }
-    });
-}
+      m_checks(checks), m_jobLog(settings.headerLineCount) {}
 
 bool RunningJob::needsInput(const Job& job, const RunSettings& settings) {
     return job.setupError.isEmpty() &&
@@ -148,10 +113,10 @@ void RunningJob::onPrepared(const JobChecks::Preparation& preparation) {
                            "complete and checked.")
                 .arg(m_job.output)));
     }
-    startProcess();
+    stageOutput();
 }
 
-void RunningJob::startProcess() {
+void RunningJob::stageOutput() {
     const OutputStaging::Abandoned abandoned = OutputStaging::removeAbandoned(m_job.output);
     for (const QString& removed : abandoned.removed) {
         log(m_jobLog.note(QStringLiteral("Note: removed \"%1\", left behind by a conversion "
@@ -170,22 +135,101 @@ void RunningJob::startProcess() {
         settle(JobOutcome::Failed, notStarted(error));
         return;
     }
+    if (m_sharesDecoding) {
+        m_phase = Phase::Staged;
+        m_checks.writesTo(m_job, m_staging->temporaryPath());
+        emit staged(m_index);
+        return;
+    }
+    startProcess();
+}
+
+QStringList RunningJob::outputArguments() const {
+    // Past "-i INPUT": the options and the output are the job's own.
+    return writingInto(m_job.arguments, m_staging->temporaryPath()).mid(2);
+}
+
+void RunningJob::startProcess() {
     m_phase = Phase::Converting;
-    const QStringList arguments = writingInto(m_job.arguments, m_staging->temporaryPath());
-    m_process = std::make_unique<QProcess>();
-    endWithThisProcess(*m_process);
-    // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    connect(m_process.get(), &QProcess::readyReadStandardError, this,
-            &RunningJob::onReadyReadStandardError);
-    connect(m_process.get(), &QProcess::finished, this, &RunningJob::onProcessFinished);
-    connect(m_process.get(), &QProcess::errorOccurred, this, &RunningJob::onProcessErrorOccurred);
+    if (m_ffmpeg) {
+        // A conversion of its own after a shared one; this may run inside the old one's signal.
+        m_ffmpeg.release()->deleteLater();
+    }
+    m_ffmpeg = std::make_unique<FfmpegProcess>(m_settings);
+    connect(m_ffmpeg.get(), &FfmpegProcess::lines, this, &RunningJob::logLines);
+    connect(m_ffmpeg.get(), &FfmpegProcess::progress, this,
+            [this](double fraction) { emit progress(m_index, fraction); });
+    connect(m_ffmpeg.get(), &FfmpegProcess::finished, this, &RunningJob::onProcessFinished);
+    connect(m_ffmpeg.get(), &FfmpegProcess::failedToStart, this,
+            &RunningJob::onProcessFailedToStart);
     m_checks.writesTo(m_job, m_staging->temporaryPath());
-    m_process->start(m_settings.ffmpegProgram, arguments);
+    m_ffmpeg->start(QStringList{QStringLiteral("-y")} +
+                    writingInto(m_job.arguments, m_staging->temporaryPath()));
     if (m_phase == Phase::Converting) {
         emit ffmpegStarted(m_index);
     }
+}
+
+void RunningJob::onSharedStarted(const QString& commandNote, bool showsLines) {
+    if (m_phase != Phase::Staged) {
+        return;
+    }
+    m_phase = Phase::Converting;
+    m_showsSharedLines = showsLines;
+    log(m_jobLog.note(commandNote));
+}
+
+void RunningJob::onSharedLines(const QStringList& lines) {
+    if (m_showsSharedLines && m_phase == Phase::Converting) {
+        logLines(lines);
+    }
+}
+
+void RunningJob::onSharedProgress(double fraction) {
+    if (m_phase == Phase::Converting) {
+        emit progress(m_index, fraction);
+    }
+}
+
+void RunningJob::onSharedFinished(const SharedEnd& end) {
+    if (m_phase != Phase::Converting && m_phase != Phase::Staged) {
+        return;
+    }
+    m_showsSharedLines = false;
+    m_checks.release(m_job);
+    if (!end.startFailure.isEmpty()) {
+        m_staging->discard();
+        settle(JobOutcome::Failed, end.startFailure);
+        return;
+    }
+    m_damage = end.damage;
+    if (end.exitStatus == QProcess::NormalExit && end.exitCode == 0) {
+        verify(false);
+    } else if (end.stopped || m_stopRequested) {
+        m_staging->discard();
+        settle(JobOutcome::Stopped,
+               QStringLiteral("the conversion was stopped; its partial output was removed"));
+    } else {
+        // ffmpeg stops every output when one fails: the others may yet be whole.
+        m_sharedFailure = end.failure;
+        verify(true);
+    }
+}
+
+void RunningJob::runApart() {
+    if (m_phase != Phase::Staged) {
+        return;
+    }
+    if (!m_staging) {
+        // Its output of the shared run was removed: a fresh partial file, the command shown anew.
+        log(m_jobLog.begin(m_job));
+        m_staging.emplace(m_job.output);
+        if (const QString error = m_staging->reserve(); !error.isEmpty()) {
+            settle(JobOutcome::Failed, notStarted(error));
+            return;
+        }
+    }
+    startProcess();
 }
 
 void RunningJob::stop() {
@@ -194,6 +238,10 @@ void RunningJob::stop() {
     case Phase::Settled:
         return;
     case Phase::Preparing:
+    case Phase::Staged:
+        if (m_staging) {
+            m_staging->discard();
+        }
         settle(JobOutcome::Stopped, QStringLiteral("stopped before ffmpeg was started"));
         return;
     case Phase::Checking:
@@ -201,9 +249,8 @@ void RunningJob::stop() {
         return;
     case Phase::Converting:
         m_stopRequested = true;
-        if (m_process) {
-            m_process->terminate();
-            m_killTimer.start(m_settings.stopGracePeriod);
+        if (m_ffmpeg) {
+            m_ffmpeg->terminate();
         }
         return;
     }
@@ -212,10 +259,9 @@ void RunningJob::stop() {
 // The runner is going away: nothing is left to finish later, not even a check.
 void RunningJob::abort() {
     m_stopRequested = true;
-    if (m_process) {
-        m_process->kill();
+    if (m_ffmpeg) {
         // Reports finished() from within: the partial file goes as after a stop.
-        m_process->waitForFinished(-1);
+        m_ffmpeg->killAndWait();
     }
     if (m_phase == Phase::Checking) {
         m_staging->discard();
@@ -225,53 +271,46 @@ void RunningJob::abort() {
     stop();
 }
 
-void RunningJob::onReadyReadStandardError() {
-    if (m_process) {
-        const QString text = m_decoder.decode(m_process->readAllStandardError());
-        readLines(m_splitter.feed(text));
-    }
-}
-
-void RunningJob::readLines(const QStringList& lines) {
+void RunningJob::logLines(const QStringList& lines) {
     for (const QString& line : lines) {
         log(m_jobLog.line(line));
-        m_warnings.feed(line);
-        m_lastError.feed(line);
-        if (m_progress.feed(line)) {
-            emit progress(m_index, m_progress.fraction().value_or(0.0));
-        }
     }
 }
 
 void RunningJob::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
-    m_killTimer.stop();
-    // The last lines usually say why a conversion failed: read them all before judging.
-    onReadyReadStandardError();
-    readLines(m_splitter.finish());
-    releaseProcess();
     // What it wrote now takes the disk space it held.
     m_checks.release(m_job);
-
+    m_damage = m_ffmpeg->damageSummary();
     // A stop that came after ffmpeg had already finished changes nothing about its file.
     if (exitStatus == QProcess::NormalExit && exitCode == 0) {
-        // The file counts only once it is checked and under its final name; meanwhile the
-        // next conversion may start.
-        m_phase = Phase::Checking;
-        emit converted(m_index);
-        m_checks.verify(m_job, m_staging->temporaryPath(),
-                        [job = QPointer(this)](const JobChecks::Verdict& verdict) {
-                            if (job) {
-                                job->onVerified(verdict);
-                            }
-                        });
+        verify(false);
     } else if (m_stopRequested) {
         m_staging->discard();
         settle(JobOutcome::Stopped,
                QStringLiteral("the conversion was stopped; its partial output was removed"));
     } else {
         m_staging->discard();
-        settle(JobOutcome::Failed, failureReason(exitCode, exitStatus, m_lastError.text()));
+        settle(JobOutcome::Failed, m_ffmpeg->failureReason(exitCode, exitStatus));
     }
+}
+
+void RunningJob::onProcessFailedToStart(const QString& reason) {
+    m_staging->discard();
+    emit ffmpegMissing(reason);
+    settle(JobOutcome::Failed, reason);
+}
+
+// The file counts only once it is checked and under its final name; meanwhile the next
+// conversion may start.
+void RunningJob::verify(bool wholeFramesRequired) {
+    m_phase = Phase::Checking;
+    emit converted(m_index);
+    m_checks.verify(m_job, m_staging->temporaryPath(), wholeFramesRequired,
+                    [job = QPointer(this)](const JobChecks::Verdict& verdict) {
+                        if (job) {
+                            job->onVerified(verdict);
+                        }
+                    });
 }
 
 void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
@@ -281,6 +320,18 @@ void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
     for (const QString& note : verdict.notes) {
         log(m_jobLog.note(note));
     }
+    const QString sharedFailure = std::exchange(m_sharedFailure, {});
+    if (!verdict.problem.isEmpty() && !sharedFailure.isEmpty()) {
+        m_staging->discard();
+        m_staging.reset();
+        log(m_jobLog.note(QStringLiteral("Note: the shared ffmpeg failed (%1), and this output "
+                                         "cannot be shown whole (%2); it is converted again on "
+                                         "its own.")
+                              .arg(sharedFailure, verdict.problem)));
+        m_phase = Phase::Staged;
+        emit wantsRunApart(m_index);
+        return;
+    }
     if (!verdict.problem.isEmpty()) {
         m_staging->discard();
         settle(
@@ -288,8 +339,13 @@ void RunningJob::onVerified(const JobChecks::Verdict& verdict) {
             QStringLiteral("output check failed: %1; the output was removed").arg(verdict.problem));
         return;
     }
+    if (!sharedFailure.isEmpty()) {
+        log(m_jobLog.note(QStringLiteral("Note: the shared ffmpeg failed (%1), but this output "
+                                         "was written whole and is kept.")
+                              .arg(sharedFailure)));
+    }
     QStringList warnings;
-    for (const QString& warning : {m_warnings.summary(), verdict.warning}) {
+    for (const QString& warning : {m_damage, verdict.warning}) {
         if (!warning.isEmpty()) {
             warnings << warning;
         }
@@ -312,19 +368,6 @@ void RunningJob::commitOutput(const QStringList& warnings) {
            warnings.join(QStringLiteral("; ")));
 }
 
-// Only a failed start comes without finished(); every other error is followed by it.
-void RunningJob::onProcessErrorOccurred(QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) {
-        return;
-    }
-    const QString reason =
-        startFailure(m_settings.ffmpegProgram, m_process ? m_process->errorString() : QString());
-    releaseProcess();
-    m_staging->discard();
-    emit ffmpegMissing(reason);
-    settle(JobOutcome::Failed, reason);
-}
-
 void RunningJob::settle(JobOutcome outcome, const QString& reason) {
     m_phase = Phase::Settled;
     m_checks.release(m_job);
@@ -334,14 +377,6 @@ void RunningJob::settle(JobOutcome outcome, const QString& reason) {
 
 void RunningJob::log(const QString& text) {
     emit logText(m_index, text);
-}
-
-// Called from the process's own signals: delete it once control is back in the event loop.
-void RunningJob::releaseProcess() {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process.release()->deleteLater();
-    }
 }
 
 } // namespace Reelprep

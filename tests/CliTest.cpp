@@ -25,6 +25,7 @@ private slots:
     void exitStatus();
     void signalStopsRunAndExits130_data();
     void signalStopsRunAndExits130();
+    void jobListLinesRunEachJobAlone_data();
     void jobListLinesRunEachJobAlone();
     void sameJobLineTwiceAtOnceGivesOneOutput();
     void jobListLeavesOutJobsThatCannotRun();
@@ -327,14 +328,24 @@ QProcess* startLine(const QString& line, QObject* parent) {
 
 } // namespace
 
+void CliTest::jobListLinesRunEachJobAlone_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("jobsPerLine");
+    const QStringList options = {"--hq", "--lq", "--hq-subdir", "--no-audio"};
+    QTest::newRow("one line per job") << options << 1;
+    // One ffmpeg per line writes both of its file's outputs.
+    QTest::newRow("decode once: one line per file") << options + QStringList{"--decode-once"} << 2;
+}
+
 void CliTest::jobListLinesRunEachJobAlone() {
+    QFETCH(QStringList, options);
+    QFETCH(int, jobsPerLine);
     QTemporaryDir folder;
     for (const QString& name : HostileNames) {
         QVERIFY(TestMedia::copyClip(folder.filePath(name)));
     }
-    const QStringList lines =
-        listJobs(folder.path(), {"--hq", "--lq", "--hq-subdir", "--no-audio"});
-    QCOMPARE(lines.size(), 6);
+    const QStringList lines = listJobs(folder.path(), options);
+    QCOMPARE(lines.size(), 6 / jobsPerLine);
     QCOMPARE(outputs(folder.path()), QStringList{}); // listed, not run; AVI_HQ/ is made
     QVERIFY(QFileInfo(folder.filePath("AVI_HQ")).isDir());
 
@@ -346,7 +357,9 @@ void CliTest::jobListLinesRunEachJobAlone() {
         process.start("sh", {"-c", lines.at(i)});
         const CliResult result = finish(process);
         QVERIFY2(result.exitCode == 0, qPrintable(lines.at(i) + "\n" + result.err));
-        QVERIFY2(result.err.startsWith("[1/1] done: "), qPrintable(result.err));
+        QVERIFY2(result.err.startsWith(QStringLiteral("[1/%1] done: ").arg(jobsPerLine)),
+                 qPrintable(result.err));
+        QCOMPARE(result.err.count("] done: "), jobsPerLine);
     }
 
     const QStringList expected = {

@@ -185,6 +185,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("LQ_sub_dir", "MPG_LQ/");
     row("check_proxy_name", "Name LQ files as their clips", Unchecked);
     row("check_overwrite", "Overwrite existing files", Unchecked);
+    row("check_decode_once", "Decode once", Unchecked);
     row("label_conversions", "Conversions at once");
     row("spin_conversions", "1");
     row("label_output_dir", "Output folder");
@@ -249,6 +250,7 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("label_codec_LQ", 8, 4, 184, 58);
     row("check_proxy_name", 8, 116, 200, 20);
     row("check_overwrite", 8, 138, 200, 22);
+    row("check_decode_once", 8, 52, 200, 20);
     row("label_conversions", 8, 164, 136, 20);
     row("spin_conversions", 152, 162, 56, 22);
     row("label_output_dir", 8, 188, 112, 16);
@@ -284,6 +286,18 @@ void Form1LayoutTest::fitsEveryTextUnclipped() {
         QVERIFY2(label->heightForWidth(label->width()) <= label->height() || !label->wordWrap(),
                  qPrintable(label->objectName()));
     }
+    // Nor may a control stand past the bottom of its tab page, as laid out when shown.
+    auto* tabs = control<QTabWidget>("tabControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        const QWidget* shown = tabs->currentWidget();
+        for (const QWidget* child : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(child->geometry().bottom() < shown->height(),
+                     qPrintable(child->objectName() + QStringLiteral(" ends at %1 of %2")
+                                                          .arg(child->geometry().bottom())
+                                                          .arg(shown->height())));
+        }
+    }
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack_data() {
@@ -308,8 +322,8 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                               << QStringList{
                                      "button_output_dir", "textBox_output_dir", "label_output_dir",
                                      "spin_conversions",  "label_conversions",  "check_overwrite",
-                                     "check_proxy_name",  "LQ_sub_dir",         "HQ_sub_dir",
-                                     "check_adddir_lq",   "check_adddir_hq"};
+                                     "check_proxy_name",  "LQ_sub_dir",         "check_adddir_lq",
+                                     "check_decode_once", "HQ_sub_dir",         "check_adddir_hq"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -344,11 +358,11 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
     QTest::newRow("Advanced") << 1
                               << before + QStringList{"combo_codec_LQ", "combo_codec_HQ"} + after;
     QTest::newRow("Options") << 2
-                             << before + QStringList{"check_adddir_hq",  "check_adddir_lq",
-                                                     "HQ_sub_dir",       "LQ_sub_dir",
-                                                     "check_proxy_name", "check_overwrite",
-                                                     "spin_conversions", "textBox_output_dir",
-                                                     "button_output_dir"} +
+                             << before + QStringList{"check_adddir_hq",    "check_adddir_lq",
+                                                     "HQ_sub_dir",         "LQ_sub_dir",
+                                                     "check_proxy_name",   "check_overwrite",
+                                                     "check_decode_once",  "spin_conversions",
+                                                     "textBox_output_dir", "button_output_dir"} +
                                     after;
 }
 

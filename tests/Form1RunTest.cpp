@@ -121,6 +121,11 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg_data() {
         << QString() << QStringList{"AVI_HQ/a_hq.avi", "AVI_HQ/c_hq.avi", "a.avi",
                                     "a_lq.mpg",        "c.avi",           "c_lq.mpg"}
         << " -strict -2 -vcodec ffvhuff -pred 2 -an \"ROOT/AVI_HQ/c_hq.avi";
+    QTest::newRow("all three kinds decoded once")
+        << QStringList{"check_gen_HQ", "check_gen_LQ", "check_decode_once"} << 0 << QString()
+        << QStringList{"a.avi", "a_hq.avi", "a_lq.mpg", "c.avi", "c_hq.avi", "c_lq.mpg"}
+        << "Note: one ffmpeg reads \"ROOT/c.mp4\" once for its 3 outputs:\nffmpeg -i "
+           "\"ROOT/c.mp4\" -vcodec copy -r 25 -acodec pcm_s16le \"ROOT/c.avi\" -vcodec huffyuv";
     QTest::newRow("HQ with a codec name typed in: no video option")
         << QStringList{"check_gen_copy", "check_gen_HQ"} << 1 << "x264"
         << QStringList{"a_hq.avi", "c_hq.avi"} << "/a.mp4\" -acodec pcm_s16le \"ROOT/a_hq.avi";
