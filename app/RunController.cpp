@@ -26,7 +26,7 @@ void RunController::start(const QList<Job>& jobs, const QList<QPersistentModelIn
     NbJobs = int(jobs.size());
     DoneJobs = 0;
     showDoneJobs();
-    m_progress.start(jobs, settings.conversionsAtOnce);
+    m_progress.start(jobs, settings);
     showLauncherProgress();
     m_fileStatuses.start(jobs, jobRows);
     m_runner.ExecuteJobsList(jobs, settings);

@@ -20,11 +20,11 @@ RunProgress::RunProgress(QWidget* window, QProgressBar* bar)
 }
 
 // A run without jobs still gets one job's range, since an empty range would show a busy bar.
-void RunProgress::start(const QList<Job>& jobs, int conversionsAtOnce) {
+void RunProgress::start(const QList<Job>& jobs, const RunSettings& settings) {
     const int maximum = std::max(int(jobs.size()), 1) * StepsPerJob;
     m_startPosition = jobs.isEmpty() ? 0 : std::min(m_bar->value(), maximum);
     m_doneJobs = 0;
-    m_live.start(jobs, conversionsAtOnce);
+    m_live.start(jobs, settings);
     m_bar->setRange(0, maximum);
     m_bar->setValue(m_startPosition);
     m_bar->show();

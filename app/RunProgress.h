@@ -25,7 +25,7 @@ public:
 
     RunProgress(QWidget* window, QProgressBar* bar);
 
-    void start(const QList<Job>& jobs, int conversionsAtOnce);
+    void start(const QList<Job>& jobs, const RunSettings& settings);
     void jobStarted(int index);
     void jobProgress(int index, double fraction);
     // `doneJobs`: the run's jobs done so far; a stopped one is not done.

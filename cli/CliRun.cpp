@@ -24,7 +24,7 @@ CliRun::CliRun(StatusPrinter& printer, QFile& log) : m_printer(printer), m_log(l
 }
 
 ExitStatus CliRun::exec(const QList<Job>& jobs, const RunSettings& settings) {
-    m_printer.start(jobs, settings.conversionsAtOnce);
+    m_printer.start(jobs, settings);
     m_runner.ExecuteJobsList(jobs, settings);
     return ExitStatus(m_loop.exec());
 }

@@ -68,9 +68,9 @@ void StatusPrinter::note(const QString& text) {
     }
 }
 
-void StatusPrinter::start(const QList<Job>& jobs, int conversionsAtOnce) {
+void StatusPrinter::start(const QList<Job>& jobs, const RunSettings& settings) {
     m_jobs = jobs;
-    m_live.start(jobs, conversionsAtOnce);
+    m_live.start(jobs, settings);
     if (m_mode.terminal && !m_mode.quiet) {
         m_clockTick.start(ClockTick);
     }

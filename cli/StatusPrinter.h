@@ -33,7 +33,7 @@ public:
     // A line of its own that quiet leaves out.
     void note(const QString& text);
 
-    void start(const QList<Job>& jobs, int conversionsAtOnce);
+    void start(const QList<Job>& jobs, const RunSettings& settings);
     void jobStarted(int index);
     void jobProgress(int index, double fraction);
     void logText(const QString& text);

@@ -4,8 +4,8 @@
 
 namespace Reelprep {
 
-void LiveProgress::start(const QList<Job>& jobs, int conversionsAtOnce) {
-    m_estimate = TimeLeftEstimate(jobs, conversionsAtOnce);
+void LiveProgress::start(const QList<Job>& jobs, const RunSettings& settings) {
+    m_estimate = TimeLeftEstimate(jobs, settings.conversionsAtOnce, settings.decodeOnce);
     m_percents.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Job.h"
 #include "JobResult.h"
+#include "RunSettings.h"
 #include "TimeLeftEstimate.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ public:
     // -1 while a running job's length is unknown.
     static constexpr int UnknownPercent = -1;
 
-    void start(const QList<Job>& jobs, int conversionsAtOnce);
+    void start(const QList<Job>& jobs, const RunSettings& settings);
     void jobStarted(int index);
     // False for a job that is not running (nothing changed).
     bool jobProgress(int index, double fraction);

@@ -1,5 +1,7 @@
 #include "TimeLeftEstimate.h"
 
+#include "JobTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,10 +28,15 @@ bool converted(JobOutcome outcome) {
 
 } // namespace
 
-TimeLeftEstimate::TimeLeftEstimate(const QList<Job>& jobs, int conversionsAtOnce)
+TimeLeftEstimate::TimeLeftEstimate(const QList<Job>& jobs, int conversionsAtOnce, bool decodeOnce)
     : m_conversionsAtOnce(std::max(1, conversionsAtOnce)) {
-    for (const Job& job : jobs) {
-        m_kinds << job.kind;
+    for (qsizetype first = 0; first < jobs.size();) {
+        const qsizetype count = decodeOnce ? sameInputJobs(jobs, first) : 1;
+        for (qsizetype index = first; index < first + count; ++index) {
+            m_kinds << jobs.at(index).kind;
+            m_firstOfFile << int(first);
+        }
+        first += count;
     }
 }
 
@@ -67,15 +74,20 @@ std::optional<std::chrono::seconds> TimeLeftEstimate::timeLeft(Clock::time_point
     if (!m_started) {
         return std::nullopt;
     }
-    double longest = 0.0;
-    double work = 0.0;
+    QMap<int, double> fileLeft; // by first job of the file
     for (auto job = m_running.cbegin(); job != m_running.cend(); ++job) {
         const std::optional<double> left = runningJobLeft(job.key(), job.value(), now);
         if (!left) {
             return std::nullopt;
         }
-        longest = std::max(longest, *left);
-        work += *left;
+        double& shared = fileLeft[m_firstOfFile.at(job.key())];
+        shared = std::max(shared, *left);
+    }
+    double longest = 0.0;
+    double work = 0.0;
+    for (const double left : fileLeft) {
+        longest = std::max(longest, left);
+        work += left;
     }
     const std::optional<double> later = laterJobsTime(now);
     if (!later) {
@@ -132,7 +144,7 @@ std::optional<double> TimeLeftEstimate::projectedSeconds(JobKind kind,
 // A kind with no finished conversion yet borrows the projected length of a running job of
 // that kind; otherwise there is nothing to go on.
 std::optional<double> TimeLeftEstimate::laterJobsTime(Clock::time_point now) const {
-    double total = 0.0;
+    QMap<int, double> fileTime; // by first job of the file
     for (qsizetype index = m_nextToStart; index < m_kinds.size(); ++index) {
         const JobKind kind = m_kinds.at(index);
         std::optional<double> expected = averageSeconds(kind);
@@ -142,7 +154,12 @@ std::optional<double> TimeLeftEstimate::laterJobsTime(Clock::time_point now) con
         if (!expected) {
             return std::nullopt;
         }
-        total += *expected;
+        double& shared = fileTime[m_firstOfFile.at(index)];
+        shared = std::max(shared, *expected);
+    }
+    double total = 0.0;
+    for (const double time : fileTime) {
+        total += time;
     }
     return total;
 }

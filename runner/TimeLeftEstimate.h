@@ -21,14 +21,16 @@ namespace Reelprep {
 // expected to take as long as the finished conversions of its kind took on average (HQ jobs
 // are far slower than plain copies). With several conversions at once, the work left is shared
 // among them, but the run lasts at least as long as its longest running job. The answer is
-// never negative and follows the clock while jobs move; it is empty, rather than a guess, while
-// a job still to come is of a kind never seen converting, or while a running job reports no
-// progress (its length is unknown) for longer than a short start-up grace.
+// never negative and follows the clock while jobs move; with decode once, the jobs of one file
+// are written by one ffmpeg, so they count as one: the longest of them; it is empty, rather than a
+// guess, while a job still to come is of a kind never seen converting, or while a running job
+// reports no progress (its length is unknown) for longer than a short start-up grace.
 class TimeLeftEstimate {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TimeLeftEstimate(const QList<Job>& jobs = {}, int conversionsAtOnce = 1);
+    explicit TimeLeftEstimate(const QList<Job>& jobs = {}, int conversionsAtOnce = 1,
+                              bool decodeOnce = false);
 
     void jobStarted(int index, Clock::time_point now);
     void jobProgress(int index, double fraction);
@@ -56,6 +58,7 @@ private:
     std::optional<double> laterJobsTime(Clock::time_point now) const;
 
     QList<JobKind> m_kinds;
+    QList<int> m_firstOfFile; // each job's first job of its file, or itself without decode once
     int m_conversionsAtOnce;
     std::array<KindTimes, 3> m_finished{};
     QMap<int, Running> m_running;

@@ -15,6 +15,7 @@ private slots:
     void saysNothingWithoutEvidence();
     void learnsOnlyFromConversions();
     void sharesWorkAmongConversionsAtOnce();
+    void countsAFilesSharedFfmpegOnce();
     void formatsTimes_data();
     void formatsTimes();
 };
@@ -126,6 +127,27 @@ void TimeLeftEstimateTest::sharesWorkAmongConversionsAtOnce() {
     estimate.jobProgress(3, 0.5);
     // Job 2 needs 20 s more, job 3 10 s: the longer one decides, not their mean.
     QCOMPARE(secondsLeft(estimate, 30), 20);
+}
+
+// Decode once: a file's three jobs move together in one ffmpeg and count once, now and later.
+void TimeLeftEstimateTest::countsAFilesSharedFfmpegOnce() {
+    QList<Job> jobs;
+    for (const QString& input : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}) {
+        for (const JobKind kind : {JobKind::Plain, JobKind::HQ, JobKind::LQ}) {
+            Job job;
+            job.kind = kind;
+            job.input = input;
+            job.inputIndex = int(input.startsWith('b'));
+            jobs << job;
+        }
+    }
+    TimeLeftEstimate estimate(jobs, 1, true);
+    for (int index = 0; index < 3; ++index) {
+        estimate.jobStarted(index, at(0));
+        estimate.jobProgress(index, 0.5);
+    }
+    // 10 s more for the running file, 20 s for the next: not three times each.
+    QCOMPARE(secondsLeft(estimate, 10), 30);
 }
 
 void TimeLeftEstimateTest::formatsTimes_data() {
