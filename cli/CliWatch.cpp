@@ -72,8 +72,7 @@ ExitStatus CliWatch::exec() {
 }
 
 void CliWatch::onFileWritten(const QString& path) {
-    if (FolderListing::isListedFileName(QFileInfo(path).fileName()) &&
-        !m_outputs.contains(path)) {
+    if (FolderListing::isListedFileName(QFileInfo(path).fileName()) && !m_outputs.contains(path)) {
         m_settled.touch(path);
     }
 }

@@ -341,10 +341,10 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy,         o.hq,        o.hqFormat,  o.lq,           o.lqFormat,
-                       o.lqName,       o.noAudio,   o.hqSubdir,  o.hqSubdirName, o.lqSubdir,
-                       o.lqSubdirName, o.outputDir, o.overwrite, o.recursive,    o.listJobs,
-                       o.quiet,        o.verbose,   o.jobs,      o.log,          o.watch,
+    parser.addOptions({o.copy,         o.hq,          o.hqFormat,   o.lq,           o.lqFormat,
+                       o.lqName,       o.noAudio,     o.hqSubdir,   o.hqSubdirName, o.lqSubdir,
+                       o.lqSubdirName, o.outputDir,   o.overwrite,  o.recursive,    o.listJobs,
+                       o.quiet,        o.verbose,     o.jobs,       o.log,          o.watch,
                        o.newOnly,      o.quietPeriod, o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),

@@ -51,8 +51,8 @@ bool FolderWatch::start(const QString& folder, const Options& options) {
 }
 
 bool FolderWatch::addTree(const QString& folder) {
-    const int watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                          WatchedEvents);
+    const int watch =
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), WatchedEvents);
     if (watch < 0) {
         m_error = QStringLiteral("\"%1\" cannot be watched: %2").arg(folder, errnoText());
         return false;
@@ -96,8 +96,7 @@ void FolderWatch::onReadable() {
         }
         for (ssize_t offset = 0; offset < length && !m_ended;) {
             const auto* event = reinterpret_cast<const struct inotify_event*>(&buffer[offset]);
-            const QString name =
-                event->len > 0 ? QFile::decodeName(event->name) : QString();
+            const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
             handleEvent(event->wd, event->mask, name);
             offset += ssize_t(sizeof(struct inotify_event) + event->len);
         }

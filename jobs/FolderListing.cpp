@@ -37,7 +37,8 @@ QString withoutExtension(const QString& fileName) {
 bool FolderListing::isListedFileName(const QString& fileName) {
     const QString extension = QFileInfo(fileName).suffix();
     return !isHiddenFileName(fileName) && !isPartialFileName(fileName) &&
-           fileName.contains(QLatin1Char('.')) && InputExtensions.contains(extension, Qt::CaseInsensitive);
+           fileName.contains(QLatin1Char('.')) &&
+           InputExtensions.contains(extension, Qt::CaseInsensitive);
 }
 
 bool FolderListing::entersSubFolder(const QString& folder, const Options& options) {

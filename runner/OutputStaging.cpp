@@ -111,8 +111,8 @@ OutputStaging::Abandoned OutputStaging::removeAbandoned(const QString& finalPath
     const NameParts parts = nameParts(finalPath);
     const QFileInfo stem(parts.stem);
     const QRegularExpression ours(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(stem.fileName() + PartialFileMark) + QStringLiteral("(-[0-9]+)?") +
-        QRegularExpression::escape(parts.extension)));
+        QRegularExpression::escape(stem.fileName() + PartialFileMark) +
+        QStringLiteral("(-[0-9]+)?") + QRegularExpression::escape(parts.extension)));
     Abandoned found;
     const QDir folder(stem.path());
     const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialFileMark + u'*'},

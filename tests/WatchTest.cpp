@@ -117,9 +117,9 @@ public:
           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         m_process.setProcessEnvironment(environment);
         m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.start(Cli, QStringList{"--watch", folder, "--quiet-period",
-                                         QString::number(QuietMs)} +
-                                 options);
+        m_process.start(Cli,
+                        QStringList{"--watch", folder, "--quiet-period", QString::number(QuietMs)} +
+                            options);
         QVERIFY(m_process.waitForStarted());
         // Until it says so, the watch may not be in place yet.
         QTRY_VERIFY_WITH_TIMEOUT((m_err += m_process.readAllStandardError()).contains("Watching"),
@@ -179,10 +179,9 @@ QByteArray clipBytes() {
 bool writeSlowly(const QString& path, const QByteArray& bytes, Writer writer) {
     constexpr int Pieces = 4;
     constexpr int PauseMs = QuietMs / 3;
-    const QString written =
-        writer == Writer::RenamedIn
-            ? QFileInfo(path).path() + "/." + QFileInfo(path).fileName() + ".part"
-            : path;
+    const QString written = writer == Writer::RenamedIn ? QFileInfo(path).path() + "/." +
+                                                              QFileInfo(path).fileName() + ".part"
+                                                        : path;
     QFile file(written);
     const qsizetype piece = bytes.size() / Pieces + 1;
     for (int index = 0; index < Pieces; ++index) {
@@ -265,8 +264,8 @@ void WatchTest::burstRunsNoMoreThanJobsAtOnce() {
         QVERIFY(TestMedia::writeFile(staging.filePath(name), clipBytes()));
         QVERIFY(QFile::rename(staging.filePath(name), watched.filePath(name)));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(
-        QDir(watched.path()).entryList({"*.AVI"}, QDir::Files).size(), Files, 60 * Seconds);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(watched.path()).entryList({"*.AVI"}, QDir::Files).size(), Files,
+                              60 * Seconds);
     QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.starts().size(), Files, 5 * Seconds);
     QTest::qWait(QuietMs);
     QCOMPARE(ffmpeg.starts().size(), Files);
@@ -301,8 +300,7 @@ void WatchTest::existingFilesUnlessNewOnly_data() {
     QTest::addColumn<QStringList>("converted");
     QTest::newRow("existing ones too")
         << QStringList{"--recursive"} << QStringList{"new.avi", "old.avi", "sub/deep.avi"};
-    QTest::newRow("new only") << QStringList{"--recursive", "--new-only"}
-                              << QStringList{"new.avi"};
+    QTest::newRow("new only") << QStringList{"--recursive", "--new-only"} << QStringList{"new.avi"};
 }
 
 void WatchTest::existingFilesUnlessNewOnly() {
@@ -349,8 +347,7 @@ void WatchTest::signalExits130WithoutPartial() {
         longer.withAudio = false;
         longer.seconds = 20;
         QVERIFY(TestMedia::copyClip(watched.filePath("long.mp4"), longer));
-        QTRY_VERIFY_WITH_TIMEOUT(!TestMedia::partialFiles(watched.path()).isEmpty(),
-                                 30 * Seconds);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestMedia::partialFiles(watched.path()).isEmpty(), 30 * Seconds);
     }
 
     ::kill(pid_t(watch.pid()), SIGTERM);
