@@ -19,6 +19,9 @@ constexpr unsigned WatchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM 
                                    IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                                    IN_EXCL_UNLINK;
 
+// Room for many events per read.
+constexpr std::size_t BufferBytes = std::size_t{64} * 1024;
+
 QString errnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -87,8 +90,7 @@ void FolderWatch::removeTree(const QString& folder) {
 }
 
 void FolderWatch::onReadable() {
-    // Aligned as struct inotify_event; holds many events at once.
-    alignas(struct inotify_event) std::array<char, 64 * 1024> buffer{};
+    alignas(struct inotify_event) std::array<char, BufferBytes> buffer{};
     while (!m_ended) {
         const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
         if (length <= 0) {

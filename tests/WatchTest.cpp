@@ -41,7 +41,7 @@ private slots:
 namespace {
 
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
-constexpr int QuietMs = 700;
+constexpr int QuietMs = 500;
 constexpr int Seconds = 1000;
 
 qint64 now() {
@@ -256,7 +256,7 @@ void WatchTest::burstRunsNoMoreThanJobsAtOnce() {
     const QTemporaryDir staging; // written whole first, then renamed in quickly, as a card
                                  // import's last step
     const RecordingFfmpeg ffmpeg;
-    Watch watch(watched.path(), {"--jobs", "2", "--quiet"}, ffmpeg.environment());
+    Watch watch(watched.path(), {"--jobs", "2"}, ffmpeg.environment());
     QVERIFY(watch.started());
 
     for (int index = 0; index < Files; ++index) {
@@ -342,11 +342,15 @@ void WatchTest::signalExits130WithoutPartial() {
     Watch watch(watched.path(), {"--hq=ffv1"});
     QVERIFY(watch.started());
     if (converting) {
-        // Long enough that the signal finds ffmpeg writing.
+        // Long enough that the signal finds ffmpeg writing. Written as a camera writes it:
+        // QFile::copy links in an unnamed temporary file, which no close or move reports.
         TestMedia::ClipSpec longer;
         longer.withAudio = false;
         longer.seconds = 20;
-        QVERIFY(TestMedia::copyClip(watched.filePath("long.mp4"), longer));
+        const QTemporaryDir made;
+        QVERIFY(TestMedia::copyClip(made.filePath("long.mp4"), longer));
+        QVERIFY(TestMedia::writeFile(watched.filePath("long.mp4"),
+                                     TestMedia::contents(made.filePath("long.mp4"))));
         QTRY_VERIFY_WITH_TIMEOUT(!TestMedia::partialFiles(watched.path()).isEmpty(), 30 * Seconds);
     }
 
