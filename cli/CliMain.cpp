@@ -1,6 +1,7 @@
 #include "CliMain.h"
 
 #include "CliRun.h"
+#include "CliWatch.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "InputSelection.h"
@@ -41,15 +42,32 @@ ExitStatus listJobs(const QList<Job>& jobs, const CliOptions& options, StatusPri
     return runnable.size() == jobs.size() ? ExitSuccess : ExitFailure;
 }
 
-ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer) {
-    QFile log(options.logFile);
+// The log named on the command line, open for appending; false (said) when it cannot be.
+bool openLog(QFile& log, const CliOptions& options, StatusPrinter& printer) {
     if (!options.logFile.isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Append)) {
         printer.problem(QStringLiteral("reelprep-cli: cannot open the log \"%1\": %2")
                             .arg(options.logFile, log.errorString()));
+        return false;
+    }
+    return true;
+}
+
+ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer) {
+    QFile log(options.logFile);
+    if (!openLog(log, options, printer)) {
         return ExitFailure;
     }
     CliRun run(printer, log);
     return run.exec(jobs, options.runSettings);
+}
+
+ExitStatus watch(const CliOptions& options, StatusPrinter& printer) {
+    QFile log(options.logFile);
+    if (!openLog(log, options, printer)) {
+        return ExitFailure;
+    }
+    CliWatch watching(options, printer, log);
+    return watching.exec();
 }
 
 ExitStatus convert(const CliOptions& options) {
@@ -62,6 +80,9 @@ ExitStatus convert(const CliOptions& options) {
             printer.problem(QStringLiteral("reelprep-cli: ") + problem);
             return ExitFailure;
         }
+    }
+    if (!options.watchFolder.isEmpty()) {
+        return watch(options, printer);
     }
     FolderListing::Options listing;
     listing.recursive = options.recursive;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace Reelprep {
 
@@ -19,6 +20,11 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     QString logFile; // empty: ffmpeg's messages are dropped (or shown with verbose)
+    // --watch: the folder watched for new files instead of PATHs run once; empty otherwise.
+    QString watchFolder;
+    bool newOnly = false; // leave the files already in the watched folder alone
+    // How long a new file must be left alone before it is taken.
+    std::chrono::milliseconds quietPeriod{3000};
 };
 
 } // namespace Reelprep

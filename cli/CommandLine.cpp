@@ -83,7 +83,8 @@ QString description() {
                           "Exit status:\n"
                           "  0    every job done or skipped, or nothing to do\n"
                           "  1    a job failed, a PATH could not be used, or the run could not "
-                          "start\n"
+                          "start;\n"
+                          "       with --watch: DIR could not be watched or went away\n"
                           "  2    usage error; nothing was done\n"
                           "  130  interrupted (SIGINT, SIGTERM or SIGHUP): every running ffmpeg "
                           "was ended and its\n"
@@ -151,6 +152,21 @@ struct Options {
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
                            QStringLiteral("FILE")};
+    QCommandLineOption watch{QStringLiteral("watch"),
+                             QStringLiteral("Keep running and convert each video file that "
+                                            "appears in DIR (and below, with --recursive) once "
+                                            "it is complete, and those already there; no PATH "
+                                            "with it. Ends on SIGINT or SIGTERM (130), or with 1 "
+                                            "when DIR goes away."),
+                             QStringLiteral("DIR")};
+    QCommandLineOption newOnly{QStringLiteral("new-only"),
+                               QStringLiteral("With --watch: leave the files already in DIR "
+                                              "alone.")};
+    QCommandLineOption quietPeriod{QStringLiteral("quiet-period"),
+                                   QStringLiteral("With --watch: how long a new file must be "
+                                                  "left alone before it is taken, in "
+                                                  "milliseconds (default: 3000)."),
+                                   QStringLiteral("MS")};
     QCommandLineOption listFormats{QStringLiteral("list-formats"),
                                    QStringLiteral("Print the names of the HQ or LQ formats, one "
                                                   "per line, the default first (for scripts "
@@ -257,6 +273,33 @@ CommandLine::Parsed formatNamesOf(const QString& kind) {
     return usageError(QStringLiteral("--list-formats takes hq or lq, not \"%1\"").arg(kind));
 }
 
+// Why the PATHs, --watch and the options that go with it do not fit together, or empty.
+QString watchProblem(const QCommandLineParser& parser, const Options& o) {
+    const bool watching = parser.isSet(o.watch);
+    const bool hasPaths = !parser.positionalArguments().isEmpty();
+    if (!watching) {
+        for (const QCommandLineOption* option : {&o.newOnly, &o.quietPeriod}) {
+            if (parser.isSet(*option)) {
+                return QStringLiteral("%1 goes with --watch").arg(written(*option));
+            }
+        }
+        return hasPaths ? QString() : QStringLiteral("no PATH given");
+    }
+    if (hasPaths) {
+        return QStringLiteral("--watch takes its folder alone, without PATHs");
+    }
+    if (parser.isSet(o.listJobs)) {
+        return QStringLiteral("--list-jobs and --watch do not go together");
+    }
+    bool isNumber = false;
+    if (parser.isSet(o.quietPeriod) &&
+        (parser.value(o.quietPeriod).toInt(&isNumber) < 0 || !isNumber)) {
+        return QStringLiteral("--quiet-period takes milliseconds from 0 up, not \"%1\"")
+            .arg(parser.value(o.quietPeriod));
+    }
+    return {};
+}
+
 CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     CliOptions options;
     JobOptions& jobs = options.jobOptions;
@@ -291,6 +334,8 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     options.quiet = parser.isSet(o.quiet);
     options.verbose = parser.isSet(o.verbose);
     options.logFile = parser.value(o.log);
+    options.watchFolder = parser.value(o.watch);
+    options.newOnly = parser.isSet(o.newOnly);
     return options;
 }
 
@@ -302,14 +347,14 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy,         o.hq,        o.hqFormat,  o.lq,           o.lqFormat,
-                       o.lqName,       o.noAudio,   o.hqSubdir,  o.hqSubdirName, o.lqSubdir,
-                       o.lqSubdirName, o.outputDir, o.overwrite, o.decodeOnce,   o.recursive,
-                       o.listJobs,     o.quiet,     o.verbose,   o.jobs,         o.log,
-                       o.listFormats});
+    parser.addOptions({o.copy,         o.hq,        o.hqFormat,    o.lq,           o.lqFormat,
+                       o.lqName,       o.noAudio,   o.hqSubdir,    o.hqSubdirName, o.lqSubdir,
+                       o.lqSubdirName, o.outputDir, o.overwrite,   o.decodeOnce,   o.recursive,
+                       o.listJobs,     o.quiet,     o.verbose,     o.jobs,         o.log,
+                       o.watch,        o.newOnly,   o.quietPeriod, o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
-                                 QStringLiteral("PATH..."));
+                                 QStringLiteral("PATH... | --watch DIR"));
 
     if (!parser.parse(withOptionalValuesSplit(arguments))) {
         return usageError(parser.errorText());
@@ -335,10 +380,13 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
             return usageError(unknown);
         }
     }
-    if (parser.positionalArguments().isEmpty()) {
-        return usageError(QStringLiteral("no PATH given"));
+    if (const QString problem = watchProblem(parser, o); !problem.isEmpty()) {
+        return usageError(problem);
     }
     CliOptions options = readOptions(parser, o);
+    if (parser.isSet(o.quietPeriod)) {
+        options.quietPeriod = std::chrono::milliseconds(parser.value(o.quietPeriod).toInt());
+    }
     if (parser.isSet(o.jobs)) {
         const std::optional<int> conversions = conversionsAtOnce(parser.value(o.jobs));
         if (!conversions) {

@@ -34,7 +34,7 @@ _reelprep_cli() {
                 return
             fi
             ;;
-        --output-dir)
+        --output-dir | --watch)
             _filedir -d
             return
             ;;

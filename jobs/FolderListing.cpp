@@ -1,5 +1,7 @@
 #include "FolderListing.h"
 
+#include "OutputNames.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -34,8 +36,17 @@ QString withoutExtension(const QString& fileName) {
 
 bool FolderListing::isListedFileName(const QString& fileName) {
     const QString extension = QFileInfo(fileName).suffix();
-    return !isHiddenFileName(fileName) && fileName.contains(QLatin1Char('.')) &&
+    return !isHiddenFileName(fileName) && !isPartialFileName(fileName) &&
+           fileName.contains(QLatin1Char('.')) &&
            InputExtensions.contains(extension, Qt::CaseInsensitive);
+}
+
+bool FolderListing::entersSubFolder(const QString& folder, const Options& options) {
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString name = QFileInfo(path).fileName();
+    return !isHiddenFileName(name) && !options.skippedFolderNames.contains(name) &&
+           (options.skippedFolder.isEmpty() ||
+            path != QDir::cleanPath(QDir(options.skippedFolder).absolutePath()));
 }
 
 QString FolderListing::listedExtensions() {
@@ -108,8 +119,7 @@ void FolderListing::walk(const QString& folder, const Options& options) {
         const QFileInfo entry = entries.fileInfo();
         const QString name = entry.fileName();
         if (entry.isDir()) {
-            if (!options.skippedFolderNames.contains(name) &&
-                entry.absoluteFilePath() != options.skippedFolder) {
+            if (entersSubFolder(entry.absoluteFilePath(), options)) {
                 subFolders << entry.absoluteFilePath();
             }
         } else if (isListedFileName(name)) {

@@ -10,7 +10,8 @@ namespace Reelprep {
 // The camera files of a folder, as Add, drops and the command line take them: names ending in
 // .mp4, .mov, .m4v, .mts, .m2ts, .mxf or .mkv in any letter case, hidden files and folders left
 // out (the "._" files other systems leave on camera cards are not videos), and so are
-// Reelprep's own outputs: "clip_hq.mov" beside "clip.mp4" is left out with a note. Blocking
+// Reelprep's own outputs: "clip_hq.mov" beside "clip.mp4" is left out with a note, and so is
+// a conversion's temporary file ("clip_hq.reelprep-partial.mov"), always. Blocking
 // file-system work: call it off the window's thread for folders that may be large or slow.
 class FolderListing {
 public:
@@ -31,11 +32,14 @@ public:
     static FolderListing list(const QString& folder, const Options& options);
     static FolderListing list(const QString& folder) { return list(folder, Options{}); }
 
-    // True for a file name that Add would list ("clip.MP4", "00001.MTS"; not "._clip.mp4" nor
-    // "clip.avi").
+    // True for a file name that Add would list ("clip.MP4", "00001.MTS"; not "._clip.mp4",
+    // "clip.avi" nor "clip_hq.reelprep-partial.mov").
     static bool isListedFileName(const QString& fileName);
     // "(.mp4, .mov, .m4v, .mts, .m2ts, .mxf or .mkv)", for messages.
     static QString listedExtensions();
+    // True for a sub-folder a recursive listing enters: not hidden, not one of the skipped
+    // names, not the skipped folder. Pure: looks at the path only.
+    static bool entersSubFolder(const QString& folder, const Options& options);
     // True for "._clip.mp4" and the like: the litter other systems leave on camera cards.
     static bool isHiddenFileName(const QString& fileName);
 

@@ -12,6 +12,13 @@ namespace Reelprep {
 inline const QString HQSubDirectory = QStringLiteral("AVI_HQ/");
 inline const QString LQSubDirectory = QStringLiteral("MPG_LQ/");
 
+// What marks the temporary file an output is written to before it takes its name
+// ("clip_hq.reelprep-partial.mov", OutputStaging): such a file is never an input.
+inline const QString PartialFileMark = QStringLiteral(".reelprep-partial");
+inline bool isPartialFileName(const QString& fileName) {
+    return fileName.contains(PartialFileMark);
+}
+
 // "/v/A.MP4" -> "/v/A.AVI", "/v/a.mp4" -> "/v/a.avi".
 QString BuildOutfileName(const QString& infile);
 // "/v/A.MP4" -> "/v/A_HQ.AVI" or, with the sub-directory, "/v/AVI_HQ/A_HQ.AVI".

@@ -1,5 +1,7 @@
 #include "OutputStaging.h"
 
+#include "OutputNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,6 @@
 namespace Reelprep {
 
 namespace {
-
-const QString PartialMark = QStringLiteral(".reelprep-partial");
 
 // "dir/clip.avi" -> "dir/clip" and ".avi".
 struct NameParts {
@@ -28,7 +28,7 @@ NameParts nameParts(const QString& finalPath) {
 // "dir/clip.reelprep-partial.avi", then "dir/clip.reelprep-partial-2.avi" and so on.
 QString temporaryName(const NameParts& parts, int number) {
     const QString numbered = number < 2 ? QString() : QStringLiteral("-%1").arg(number);
-    return parts.stem + PartialMark + numbered + parts.extension;
+    return parts.stem + PartialFileMark + numbered + parts.extension;
 }
 
 // Another run may take a freshly created name for a stale one and remove it before it is
@@ -111,11 +111,11 @@ OutputStaging::Abandoned OutputStaging::removeAbandoned(const QString& finalPath
     const NameParts parts = nameParts(finalPath);
     const QFileInfo stem(parts.stem);
     const QRegularExpression ours(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(stem.fileName() + PartialMark) + QStringLiteral("(-[0-9]+)?") +
-        QRegularExpression::escape(parts.extension)));
+        QRegularExpression::escape(stem.fileName() + PartialFileMark) +
+        QStringLiteral("(-[0-9]+)?") + QRegularExpression::escape(parts.extension)));
     Abandoned found;
     const QDir folder(stem.path());
-    const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialMark + u'*'},
+    const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialFileMark + u'*'},
                                                     QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : candidates) {
         if (!ours.match(name).hasMatch()) {

@@ -65,7 +65,13 @@ void FolderListingTest::listsVideoFiles_data() {
         << false << ""
         << QStringList{"00001.MTS", "a.mov", "B.M4V", "c.m2ts", "C0001.MXF", "d.MKV"};
     QTest::newRow("Reelprep's own outputs")
-        << QStringList{"clip.mp4", "clip_hq.mov", "CLIP_HQ.MKV", "clip_lq.mov", "talk_hq.mov"}
+        << QStringList{"clip.mp4",
+                       "clip_hq.mov",
+                       "CLIP_HQ.MKV",
+                       "clip_lq.mov",
+                       "talk_hq.mov",
+                       "clip_hq.reelprep-partial.mov",
+                       "x.reelprep-partial-2.mkv"}
         << false << "" << QStringList{"clip.mp4", "talk_hq.mov"};
     QTest::newRow("nothing to list") << QStringList{"a.txt", "sub/"} << true << "" << QStringList{};
 }

@@ -31,6 +31,8 @@ check "clip" reelprep-cli --lq-name = c
 check "auto" reelprep-cli -j ""
 check "hq lq" reelprep-cli --list-formats ""
 check "card" reelprep-cli --output-dir ""
+check "card" reelprep-cli --watch ""
+check "card" reelprep-cli --watch=""
 check "card clip.mp4" reelprep-cli --copy c
 check "notes.txt" reelprep-cli --log n
 echo "reelprep-cli completes options, format names, values, files and folders"

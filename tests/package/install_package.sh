@@ -41,9 +41,13 @@ for file in /usr/bin/reelprep /usr/libexec/reelprep/reelprep-probe \
     /usr/share/icons/hicolor/scalable/apps/reelprep.svg \
     /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml \
     /usr/share/man/man1/reelprep.1 /usr/share/man/man1/reelprep-cli.1 \
-    /usr/share/bash-completion/completions/reelprep-cli; do
+    /usr/share/bash-completion/completions/reelprep-cli \
+    /usr/lib/systemd/user/reelprep-watch@.service; do
     [ -f "$file" ] || { echo "not installed: $file"; exit 1; }
 done
+grep -qx 'ExecStart=/usr/bin/reelprep-cli --watch=%f $REELPREP_WATCH_OPTIONS' \
+    /usr/lib/systemd/user/reelprep-watch@.service ||
+    { echo "the user unit does not start /usr/bin/reelprep-cli"; exit 1; }
 appstreamcli validate --no-net /usr/share/metainfo/org.reelprep.Reelprep.metainfo.xml
 # Every program the package holds finds its libraries.
 for program in $(dpkg -L reelprep | grep -E '^/usr/(bin|libexec/reelprep)/.'); do

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "ExitStatus.h"
+#include "FolderListing.h"
+#include "FolderWatch.h"
+#include "InputFile.h"
+#include "JobRunner.h"
+#include "RunSummary.h"
+#include "SettledFiles.h"
+#include "StatusPrinter.h"
+#include "TerminationSignals.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QList>
+#include <QSet>
+#include <optional>
+
+namespace Reelprep {
+
+// reelprep-cli --watch: converts each video file that appears in the watched folder (and below,
+// when recursive) once it is complete, and, unless new-only, those already there. Files are
+// taken as a normal run takes a folder's (FolderListing), their jobs built by CreateArgsList
+// and run by the engine's JobRunner, one table at a time, so no more conversions run at once
+// than the settings allow; files that settle meanwhile wait for the next table. The run's own
+// outputs never become inputs. Ends on SIGINT, SIGTERM or SIGHUP as CliRun does (exit 130), or
+// when the watched folder goes away (exit 1). Main thread only; exec() blocks in an event loop
+// of its own.
+class CliWatch {
+public:
+    CliWatch(const CliOptions& options, StatusPrinter& printer, QFile& log);
+
+    ExitStatus exec();
+
+private:
+    void onFileWritten(const QString& path);
+    void onFolderAdded(const QString& folder);
+    void onOverflowed();
+    void onFolderGone(const QString& folder);
+    void onSettled(const QStringList& paths);
+    void onTerminationSignal();
+    void onRunFinished(const RunSummary& summary);
+    // Every file a listing of `folder` takes, to wait out its quiet period.
+    void takeListed(const QString& folder, const FolderListing::Options& listing);
+    void startNextRun();
+    // Ends the watch with `status`, once a run under way has stopped.
+    void end(ExitStatus status);
+
+    const CliOptions& m_options;
+    StatusPrinter& m_printer;
+    QFile& m_log;
+    QString m_folder; // absolute
+    FolderListing::Options m_listing;
+    QEventLoop m_loop;
+    FolderWatch m_watch;
+    SettledFiles m_settled;
+    JobRunner m_runner;
+    TerminationSignals m_signals;
+    QList<InputFile> m_waiting;
+    QSet<QString> m_outputs; // every output this watch's jobs write
+    std::optional<ExitStatus> m_ending;
+};
+
+} // namespace Reelprep
