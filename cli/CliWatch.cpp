@@ -133,7 +133,7 @@ void CliWatch::startNextRun() {
     for (const Job& job : jobs) {
         m_outputs.insert(job.output);
     }
-    m_printer.start(jobs, m_options.runSettings.conversionsAtOnce);
+    m_printer.start(jobs, m_options.runSettings);
     m_runner.ExecuteJobsList(jobs, m_options.runSettings);
 }
 
