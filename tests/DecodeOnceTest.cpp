@@ -83,7 +83,7 @@ void DecodeOnceTest::writesWhatSeparateRunsWrite() {
     QCOMPARE(shared.log.count("Note: written by the one ffmpeg"), 2);
     // Every row moves with the one ffmpeg.
     for (int index = 0; index < 3; ++index) {
-        QVERIFY2(shared.events.filter(QStringLiteral("progress %1 ").arg(index)).size() > 0,
+        QVERIFY2(!shared.events.filter(QStringLiteral("progress %1 ").arg(index)).isEmpty(),
                  qPrintable(shared.events.join('\n')));
     }
     QCOMPARE(TestMedia::contents(once.filePath("clip.avi")),
