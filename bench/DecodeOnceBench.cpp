@@ -3,13 +3,11 @@
 // --decode-once against the same outputs run apart, and against a shell script of one
 // hand-written ffmpeg line per file writing its three outputs. Each side is a whole process timed
 // from outside, all sides in every round, in a turning order.
-#include "CameraClip.h"
 #include "Figures.h"
 #include "JobTable.h"
+#include "TimedRun.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -23,65 +21,23 @@ constexpr double GoalOverheadRatio = 1.02;
 constexpr double GoalCoresRatio = 1.08;
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 
-QStringList makeInputs(const QTemporaryDir& folder) {
-    QStringList inputs;
-    for (int clip = 1; clip <= ClipCount; ++clip) {
-        inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
-        const bool made = clip == 1 ? CameraClip::make(inputs.last())
-                                    : QFile::copy(inputs.first(), inputs.last());
-        if (!made) {
-            qFatal("could not make the input clips with ffmpeg");
-        }
-    }
-    return inputs;
-}
-
-QString shellQuoted(const QString& word) {
-    QString escaped = word;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
 // One ffmpeg line per file, as a user would write it: the input once, then each job's own
 // options and output.
 QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
     QString script = QStringLiteral("set -e\n");
     for (qsizetype first = 0; first < jobs.size();) {
         const qsizetype count = Reelprep::sameInputJobs(jobs, first);
-        script += QStringLiteral("ffmpeg -i ") + shellQuoted(jobs.at(first).input);
+        script += QStringLiteral("ffmpeg -i ") + TimedRun::shellQuoted(jobs.at(first).input);
         for (qsizetype index = first; index < first + count; ++index) {
             for (const QString& argument : jobs.at(index).arguments.mid(2)) {
-                script += QLatin1Char(' ') + shellQuoted(argument);
+                script += QLatin1Char(' ') + TimedRun::shellQuoted(argument);
             }
         }
-        script += QStringLiteral(" </dev/null 2>>") + shellQuoted(logPath) + QLatin1Char('\n');
+        script +=
+            QStringLiteral(" </dev/null 2>>") + TimedRun::shellQuoted(logPath) + QLatin1Char('\n');
         first += count;
     }
     return script;
-}
-
-bool writeFile(const QString& path, const QString& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
-struct Cost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
-             const QStringList& arguments) {
-    for (const Reelprep::Job& job : jobs) {
-        QFile::remove(job.output);
-    }
-    const double cpuBefore = CameraClip::childrenCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    if (!CameraClip::runToEnd(program, arguments)) {
-        qFatal("%s did not convert every job", qPrintable(program));
-    }
-    return {double(clock.nsecsElapsed()) / 1e9, CameraClip::childrenCpuSeconds() - cpuBefore};
 }
 
 } // namespace
@@ -90,14 +46,13 @@ int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     const int runs = Figures::runCount(argc, argv, 3);
     const QTemporaryDir folder;
-    const QStringList inputs = makeInputs(folder);
+    const QStringList inputs = TimedRun::makeInputs(folder, ClipCount);
     const Reelprep::JobOptions options{
         .generateCopy = true, .generateHQ = true, .generateLQ = true};
     const QList<Reelprep::Job> jobs = Reelprep::CreateArgsList(inputs, options);
     const QString scriptPath = folder.filePath(QStringLiteral("once.sh"));
-    if (!writeFile(scriptPath, scriptFor(jobs, folder.filePath(QStringLiteral("script.log"))))) {
-        qFatal("could not write the script");
-    }
+    TimedRun::writeScript(scriptPath,
+                          scriptFor(jobs, folder.filePath(QStringLiteral("script.log"))));
     const int cores = QThread::idealThreadCount();
     QTextStream& out = Figures::out();
     out << "decode once: " << ClipCount
@@ -107,16 +62,16 @@ int main(int argc, char* argv[]) {
 
     const QStringList cliOptions = {"--quiet", "--copy", "--hq", "--lq"};
     const auto cli = [&](const QStringList& more) {
-        return measure(jobs, Cli, cliOptions + more + inputs);
+        return TimedRun::measure(jobs, Cli, cliOptions + more + inputs);
     };
-    const QList<std::function<Cost()>> sides = {
+    const QList<std::function<TimedRun::Cost()>> sides = {
         [&] {
             return cli({"--jobs", "1"});
         },
         [&] {
             return cli({"--jobs", "1", "--decode-once"});
         },
-        [&] { return measure(jobs, QStringLiteral("sh"), {scriptPath}); },
+        [&] { return TimedRun::measure(jobs, QStringLiteral("sh"), {scriptPath}); },
         [&] {
             return cli({"--jobs", "auto", "--decode-once"});
         },
@@ -129,15 +84,15 @@ int main(int argc, char* argv[]) {
     QList<double> coresRatios;
     for (int run = 0; run < runs; ++run) {
         // Each side leads in turn, so that a drift of the machine's speed falls on all of them.
-        QList<Cost> costs(sides.size());
+        QList<TimedRun::Cost> costs(sides.size());
         for (qsizetype step = 0; step < sides.size(); ++step) {
             const qsizetype side = (step + run) % sides.size();
             costs[side] = sides.at(side)();
         }
-        const Cost& apart = costs.at(0);
-        const Cost& once = costs.at(1);
-        const Cost& script = costs.at(2);
-        const Cost& onceAuto = costs.at(3);
+        const TimedRun::Cost& apart = costs.at(0);
+        const TimedRun::Cost& once = costs.at(1);
+        const TimedRun::Cost& script = costs.at(2);
+        const TimedRun::Cost& onceAuto = costs.at(3);
         cpuRatios << once.cpuSeconds / apart.cpuSeconds;
         wallRatios << once.wallSeconds / apart.wallSeconds;
         overheadRatios << once.wallSeconds / script.wallSeconds;

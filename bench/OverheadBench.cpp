@@ -3,14 +3,11 @@
 // and --jobs auto) against a shell script that runs the same argument vectors one after another.
 // Each side is a whole process timed from outside. The first ratio shows what the engine adds;
 // the second how close concurrent conversions come to the bound the cores set.
-#include "CameraClip.h"
 #include "Figures.h"
 #include "JobTable.h"
+#include "TimedRun.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -21,27 +18,6 @@ constexpr double GoalOverheadRatio = 1.02;
 constexpr double GoalCoresRatio = 1.08;
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 
-// One clip made, the others copies of it under their own names.
-QStringList makeInputs(const QTemporaryDir& folder) {
-    QStringList inputs;
-    for (int clip = 1; clip <= ClipCount; ++clip) {
-        inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
-        const bool made = clip == 1 ? CameraClip::make(inputs.last())
-                                    : QFile::copy(inputs.first(), inputs.last());
-        if (!made) {
-            qFatal("could not make the input clips with ffmpeg");
-        }
-    }
-    return inputs;
-}
-
-// One word for sh: single quotes, each embedded quote closed, escaped and reopened.
-QString shellQuoted(const QString& word) {
-    QString escaped = word;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
 // The same ffmpeg runs as the engine's, one after another; ffmpeg's messages go to a log file
 // (as a script user would keep them) and it gets no input, as under the engine.
 QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
@@ -49,41 +25,12 @@ QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
     for (const Reelprep::Job& job : jobs) {
         script += QStringLiteral("ffmpeg");
         for (const QString& argument : job.arguments) {
-            script += QLatin1Char(' ') + shellQuoted(argument);
+            script += QLatin1Char(' ') + TimedRun::shellQuoted(argument);
         }
-        script += QStringLiteral(" </dev/null 2>>") + shellQuoted(logPath) + QLatin1Char('\n');
+        script +=
+            QStringLiteral(" </dev/null 2>>") + TimedRun::shellQuoted(logPath) + QLatin1Char('\n');
     }
     return script;
-}
-
-bool writeFile(const QString& path, const QString& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
-void removeOutputs(const QList<Reelprep::Job>& jobs) {
-    for (const Reelprep::Job& job : jobs) {
-        QFile::remove(job.output);
-    }
-}
-
-// Wall time of one side, and the CPU time of its process with every descendant it waited for
-// (sh with its ffmpegs; reelprep-cli with its ffmpegs and ffprobes).
-struct Cost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
-             const QStringList& arguments) {
-    removeOutputs(jobs);
-    const double cpuBefore = CameraClip::childrenCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    if (!CameraClip::runToEnd(program, arguments)) {
-        qFatal("%s did not convert every job", qPrintable(program));
-    }
-    return {double(clock.nsecsElapsed()) / 1e9, CameraClip::childrenCpuSeconds() - cpuBefore};
 }
 
 } // namespace
@@ -92,14 +39,13 @@ int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     const int runs = Figures::runCount(argc, argv, 15);
     const QTemporaryDir folder;
-    const QStringList inputs = makeInputs(folder);
+    const QStringList inputs = TimedRun::makeInputs(folder, ClipCount);
     const Reelprep::JobOptions options{
         .generateCopy = true, .generateHQ = true, .generateLQ = true};
     const QList<Reelprep::Job> jobs = Reelprep::CreateArgsList(inputs, options);
     const QString scriptPath = folder.filePath(QStringLiteral("jobs.sh"));
-    if (!writeFile(scriptPath, scriptFor(jobs, folder.filePath(QStringLiteral("script.log"))))) {
-        qFatal("could not write the script");
-    }
+    TimedRun::writeScript(scriptPath,
+                          scriptFor(jobs, folder.filePath(QStringLiteral("script.log"))));
     const int cores = QThread::idealThreadCount();
 
     QTextStream& out = Figures::out();
@@ -109,13 +55,13 @@ int main(int argc, char* argv[]) {
         << Qt::endl;
     const QStringList cliOptions = {"--quiet", "--copy", "--hq", "--lq"};
     const auto script = [&] {
-        return measure(jobs, QStringLiteral("sh"), {scriptPath});
+        return TimedRun::measure(jobs, QStringLiteral("sh"), {scriptPath});
     };
     const auto serial = [&] {
-        return measure(jobs, Cli, cliOptions + QStringList{"--jobs", "1"} + inputs);
+        return TimedRun::measure(jobs, Cli, cliOptions + QStringList{"--jobs", "1"} + inputs);
     };
     const auto concurrent = [&] {
-        return measure(jobs, Cli, cliOptions + QStringList{"--jobs", "auto"} + inputs);
+        return TimedRun::measure(jobs, Cli, cliOptions + QStringList{"--jobs", "auto"} + inputs);
     };
     script(); // warms the page cache and ffmpeg's libraries
 
@@ -133,14 +79,14 @@ int main(int argc, char* argv[]) {
         // the other half.
         const bool pairFirst = run % 4 < 2;
         const bool scriptFirst = run % 2 == 0;
-        Cost concurrentCost;
+        TimedRun::Cost concurrentCost;
         if (!pairFirst) {
             concurrentCost = concurrent();
         }
-        const Cost firstOfPair = scriptFirst ? script() : serial();
-        const Cost secondOfPair = scriptFirst ? serial() : script();
-        const Cost& scriptCost = scriptFirst ? firstOfPair : secondOfPair;
-        const Cost& serialCost = scriptFirst ? secondOfPair : firstOfPair;
+        const TimedRun::Cost firstOfPair = scriptFirst ? script() : serial();
+        const TimedRun::Cost secondOfPair = scriptFirst ? serial() : script();
+        const TimedRun::Cost& scriptCost = scriptFirst ? firstOfPair : secondOfPair;
+        const TimedRun::Cost& serialCost = scriptFirst ? secondOfPair : firstOfPair;
         if (pairFirst) {
             concurrentCost = concurrent();
         }
@@ -163,7 +109,6 @@ int main(int argc, char* argv[]) {
             << concurrentCost.wallSeconds << " s (CPU " << concurrentCost.cpuSeconds
             << " s); bound " << bound << " s" << Qt::endl;
     }
-    removeOutputs(jobs);
     Figures::report(QStringLiteral("shell script"), Figures::median(scriptSeconds), "s");
     Figures::report(QStringLiteral("reelprep-cli --jobs 1"), Figures::median(serialSeconds), "s");
     Figures::report(QStringLiteral("reelprep-cli --jobs auto"), Figures::median(concurrentSeconds),

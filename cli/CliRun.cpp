@@ -2,21 +2,8 @@
 
 namespace Reelprep {
 
-CliRun::CliRun(StatusPrinter& printer, QFile& log) : m_printer(printer), m_log(log) {
-    QObject::connect(&m_runner, &JobRunner::jobStarted, &m_loop,
-                     [this](int index) { m_printer.jobStarted(index); });
-    QObject::connect(
-        &m_runner, &JobRunner::jobProgress, &m_loop,
-        [this](int index, double fraction) { m_printer.jobProgress(index, fraction); });
-    QObject::connect(&m_runner, &JobRunner::logText, &m_loop, [this](const QString& text) {
-        if (m_log.isOpen()) {
-            m_log.write(text.toUtf8());
-            m_log.flush();
-        }
-        m_printer.logText(text);
-    });
-    QObject::connect(&m_runner, &JobRunner::jobFinished, &m_loop,
-                     [this](const JobResult& result) { m_printer.jobFinished(result); });
+CliRun::CliRun(StatusPrinter& printer, QFile& log) : m_printer(printer) {
+    m_printer.follow(m_runner, log, &m_loop);
     QObject::connect(&m_runner, &JobRunner::runFinished, &m_loop,
                      [this](const RunSummary& summary) { onRunFinished(summary); });
     QObject::connect(&m_signals, &TerminationSignals::received, &m_loop,

@@ -29,7 +29,6 @@ private:
     void onRunFinished(const RunSummary& summary);
 
     StatusPrinter& m_printer;
-    QFile& m_log;
     QEventLoop m_loop;
     JobRunner m_runner;
     TerminationSignals m_signals;

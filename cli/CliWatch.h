@@ -49,7 +49,6 @@ private:
 
     const CliOptions& m_options;
     StatusPrinter& m_printer;
-    QFile& m_log;
     QString m_folder; // absolute
     FolderListing::Options m_listing;
     QEventLoop m_loop;

@@ -68,6 +68,22 @@ void StatusPrinter::note(const QString& text) {
     }
 }
 
+void StatusPrinter::follow(const JobRunner& runner, QFile& log, const QObject* context) {
+    QObject::connect(&runner, &JobRunner::jobStarted, context,
+                     [this](int index) { jobStarted(index); });
+    QObject::connect(&runner, &JobRunner::jobProgress, context,
+                     [this](int index, double fraction) { jobProgress(index, fraction); });
+    QObject::connect(&runner, &JobRunner::logText, context, [this, &log](const QString& text) {
+        if (log.isOpen()) {
+            log.write(text.toUtf8());
+            log.flush();
+        }
+        logText(text);
+    });
+    QObject::connect(&runner, &JobRunner::jobFinished, context,
+                     [this](const JobResult& result) { jobFinished(result); });
+}
+
 void StatusPrinter::start(const QList<Job>& jobs, const RunSettings& settings) {
     m_jobs = jobs;
     m_live.start(jobs, settings);

@@ -2,9 +2,11 @@
 
 #include "Job.h"
 #include "JobResult.h"
+#include "JobRunner.h"
 #include "LiveProgress.h"
 #include "RunSummary.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -33,6 +35,9 @@ public:
     // A line of its own that quiet leaves out.
     void note(const QString& text);
 
+    // Shows what `runner` reports of its jobs as it comes, and appends its log text to `log`
+    // when that is open; the connections last as long as `context`.
+    void follow(const JobRunner& runner, QFile& log, const QObject* context);
     void start(const QList<Job>& jobs, const RunSettings& settings);
     void jobStarted(int index);
     void jobProgress(int index, double fraction);

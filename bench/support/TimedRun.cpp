@@ -1,0 +1,51 @@
+#include "TimedRun.h"
+
+#include "CameraClip.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace TimedRun {
+
+QStringList makeInputs(const QTemporaryDir& folder, int count) {
+    QStringList inputs;
+    for (int clip = 1; clip <= count; ++clip) {
+        inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
+        const bool made = clip == 1 ? CameraClip::make(inputs.last())
+                                    : QFile::copy(inputs.first(), inputs.last());
+        if (!made) {
+            qFatal("could not make the input clips with ffmpeg");
+        }
+    }
+    return inputs;
+}
+
+QString shellQuoted(const QString& word) {
+    QString escaped = word;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+void writeScript(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+        qFatal("could not write the script");
+    }
+}
+
+Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
+             const QStringList& arguments) {
+    for (const Reelprep::Job& job : jobs) {
+        QFile::remove(job.output);
+    }
+    const double cpuBefore = CameraClip::childrenCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    if (!CameraClip::runToEnd(program, arguments)) {
+        qFatal("%s did not convert every job", qPrintable(program));
+    }
+    return {double(clock.nsecsElapsed()) / 1e9, CameraClip::childrenCpuSeconds() - cpuBefore};
+}
+
+} // namespace TimedRun

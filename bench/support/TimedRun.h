@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Job.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QTemporaryDir;
+
+// How the benchmarks that time whole programs from outside (reelprep-cli against a shell script
+// of ffmpeg lines) make their inputs and time a side. Blocking; for benchmarks only.
+namespace TimedRun {
+
+// `count` copies of the benchmarks' 1080p clip in `folder` ("clip1.mp4", ...): one made with
+// ffmpeg, the others copied from it. Ends the program when ffmpeg cannot make it.
+QStringList makeInputs(const QTemporaryDir& folder, int count);
+
+// One word for sh: single quotes, each embedded quote closed, escaped and reopened.
+QString shellQuoted(const QString& word);
+// Writes a script; ends the program when it cannot.
+void writeScript(const QString& path, const QString& text);
+
+// Wall time of one side, and the CPU time of its process with every descendant it waited for.
+struct Cost {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+// Removes the jobs' outputs, then runs `program` to its end; ends the program when it fails.
+Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
+             const QStringList& arguments);
+
+} // namespace TimedRun
