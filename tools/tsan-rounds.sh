@@ -16,7 +16,7 @@ build_reelprep >/dev/null
 REPORTS=$BUILD_DIR/tsan
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
-cd "$BUILD_DIR/tests"
+cd "$BUILD_DIR/tests" || exit 1
 status=0
 for round in $(seq "$ROUNDS"); do
     for program in "${PROGRAMS[@]}"; do
