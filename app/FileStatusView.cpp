@@ -11,7 +11,7 @@ namespace Reelprep {
 namespace {
 
 // Standard icons, so that nothing needs shipping and they match the desktop's theme.
-QStyle::StandardPixmap iconOf(JobStatus::State state) {
+QStyle::StandardPixmap standardPixmapOf(JobStatus::State state) {
     switch (state) {
     case JobStatus::State::Queued:
         return QStyle::SP_ArrowRight;
@@ -34,6 +34,7 @@ QStyle::StandardPixmap iconOf(JobStatus::State state) {
 } // namespace
 
 void FileStatusView::start(const QList<Job>& jobs, const QList<QPersistentModelIndex>& jobRows) {
+    m_icons.clear(); // a run takes the style's icons as they are now
     m_rows = jobRows;
     m_outputNames.clear();
     for (const Job& job : jobs) {
@@ -105,8 +106,16 @@ void FileStatusView::showRow(int index) {
             tip += QLatin1Char('\n') + status.lostNote;
         }
     }
-    item->setIcon(m_list->style()->standardIcon(iconOf(worst.state), nullptr, m_list));
+    item->setIcon(iconOf(worst.state));
     item->setToolTip(tip);
+}
+
+QIcon FileStatusView::iconOf(JobStatus::State state) {
+    auto [entry, added] = m_icons.try_emplace(state);
+    if (added) {
+        entry->second = m_list->style()->standardIcon(standardPixmapOf(state), nullptr, m_list);
+    }
+    return entry->second;
 }
 
 } // namespace Reelprep

@@ -4,9 +4,11 @@
 #include "JobResult.h"
 #include "JobStatus.h"
 
+#include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <map>
 
 class QListWidget;
 
@@ -32,11 +34,15 @@ public:
 private:
     void set(int index, const JobStatus& status);
     void showRow(int index);
+    QIcon iconOf(JobStatus::State state);
 
     QListWidget* m_list;
     QList<QPersistentModelIndex> m_rows;
     QList<QString> m_outputNames;
     QList<JobStatus> m_statuses;
+    // One icon per state, shared by every row in it: the style makes a new icon with pixmaps of
+    // its own on each call, about 70 KB a row (bench/README.md, the soak).
+    std::map<JobStatus::State, QIcon> m_icons;
 };
 
 } // namespace Reelprep

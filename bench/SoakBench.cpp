@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <csignal>
+#include <malloc.h>
 
 namespace {
 
@@ -31,10 +34,27 @@ const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 // Small enough that a copy costs little more than starting ffmpeg: what is soaked is the engine.
 const CameraClip::Shape SmallClip{.width = 160, .height = 90, .seconds = 1};
 
+// What the window's own process holds beyond its resident size: glibc's heap, split into the
+// bytes handed out (live data) and the freed bytes it keeps for later, and the log pane's text.
+// Tells growing data from a heap that only keeps what it once needed.
+struct WindowHolds {
+    double heapInUseMB = 0;
+    double heapFreeHeldMB = 0;
+    int logLines = 0;
+    int logCharacters = 0;
+};
+
 struct Soak {
     ProcessVitals::Sample early; // after job EarlyJob
     ProcessVitals::Sample last;  // after the last job
     bool allDone = false;        // no job failed or was skipped, or the soak means little
+    // The window's side only.
+    WindowHolds earlyHolds;
+    WindowHolds lastHolds;
+    QList<std::pair<int, WindowHolds>> everyHundred; // at the start, after job 100, 200, ...
+    QList<qint64> everyHundredResidentKiB;
+    WindowHolds logEmptied;        // after the run, once the log pane is emptied
+    qint64 trimmedResidentKiB = 0; // then once the heap gave back what it could (malloc_trim)
 };
 
 // `count` copies of one small clip in a new folder `folder`.
@@ -99,6 +119,18 @@ Soak soakCli(const QString& folder, int jobs) {
     return soak;
 }
 
+WindowHolds windowHolds(const QPlainTextEdit& log) {
+    const struct mallinfo2 heap = ::mallinfo2();
+    return {.heapInUseMB = double(heap.uordblks + heap.hblkhd) / 1e6,
+            .heapFreeHeldMB = double(heap.fordblks) / 1e6,
+            .logLines = log.blockCount(),
+            .logCharacters = log.document()->characterCount()};
+}
+
+qint64 residentKiBOfThisProcess() {
+    return ProcessVitals::of(QCoreApplication::applicationPid()).residentKiB;
+}
+
 // The window runs the engine in this process. It shows "Done Jobs i of N" before it marks the
 // finished job's row in the file list, so at each change of a row the label holds the count
 // that row's job made; each sample is taken there, inside the window's handling of that job.
@@ -111,17 +143,25 @@ Soak soakWindow(const QString& folder, int jobs) {
     window.findChild<QSpinBox*>(QStringLiteral("spin_conversions"))->setValue(ConversionsAtOnce);
     const auto* doneJobs = window.findChild<QLabel*>(QStringLiteral("label_done_jobs"));
     const auto* files = window.findChild<QListWidget*>(QStringLiteral("MP4ListBox"));
+    auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("errorTextBox"));
     Soak soak;
     bool earlyTaken = false;
     bool lastTaken = false;
     QObject::connect(files->model(), &QAbstractItemModel::dataChanged, &window, [&] {
         const int done = doneJobs->text().section(QLatin1Char(' '), 2, 2).toInt();
+        if (done % EarlyJob == 0 &&
+            (soak.everyHundred.isEmpty() || soak.everyHundred.last().first != done)) {
+            soak.everyHundred.append({done, windowHolds(*log)});
+            soak.everyHundredResidentKiB.append(residentKiBOfThisProcess());
+        }
         if (done == EarlyJob && !earlyTaken) {
             soak.early = ProcessVitals::of(QCoreApplication::applicationPid());
+            soak.earlyHolds = windowHolds(*log);
             earlyTaken = true;
         }
         if (done == jobs && !lastTaken) {
             soak.last = ProcessVitals::of(QCoreApplication::applicationPid());
+            soak.lastHolds = windowHolds(*log);
             lastTaken = true;
         }
     });
@@ -132,12 +172,41 @@ Soak soakWindow(const QString& folder, int jobs) {
     const QString endMessage = session.dialogs().messages.value(0).text;
     Figures::out() << "window's end message: \"" << endMessage << '"' << Qt::endl;
     soak.allDone = endMessage == QStringLiteral("Conversions are done!");
+    // What the log pane held, and what of the resident memory was the heap's spare room.
+    log->clear();
+    soak.logEmptied = windowHolds(*log);
+    ::malloc_trim(0);
+    soak.trimmedResidentKiB = residentKiBOfThisProcess();
     return soak;
 }
 
 void printSample(const QString& when, const ProcessVitals::Sample& sample) {
     Figures::out() << "  " << when << ": " << sample.descriptors << " descriptors, "
                    << sample.threads << " threads, " << double(sample.residentKiB) / 1024
+                   << " MiB resident" << Qt::endl;
+}
+
+void printHolds(const QString& when, const WindowHolds& holds) {
+    Figures::out() << "  " << when << ": heap " << holds.heapInUseMB << " MB in use, "
+                   << holds.heapFreeHeldMB << " MB freed and kept; log pane " << holds.logLines
+                   << " lines, " << holds.logCharacters << " characters" << Qt::endl;
+}
+
+// The window's process: where its memory went between the samples.
+void reportWindowHolds(int jobs, const Soak& soak) {
+    printHolds(QStringLiteral("after job %1").arg(EarlyJob), soak.earlyHolds);
+    printHolds(QStringLiteral("after job %1").arg(jobs), soak.lastHolds);
+    printHolds(QStringLiteral("after the run, log emptied"), soak.logEmptied);
+    Figures::out() << "  every " << EarlyJob
+                   << " jobs (job: MiB resident, MB heap in use, log lines):";
+    for (qsizetype i = 0; i < soak.everyHundred.size(); ++i) {
+        Figures::out() << ' ' << soak.everyHundred.at(i).first << ": "
+                       << double(soak.everyHundredResidentKiB.at(i)) / 1024 << ", "
+                       << soak.everyHundred.at(i).second.heapInUseMB << ", "
+                       << soak.everyHundred.at(i).second.logLines << ';';
+    }
+    Figures::out() << Qt::endl;
+    Figures::out() << "  then after malloc_trim: " << double(soak.trimmedResidentKiB) / 1024
                    << " MiB resident" << Qt::endl;
 }
 
@@ -182,7 +251,8 @@ int main(int argc, char* argv[]) {
                    << Qt::endl;
     const bool cliMet =
         reportSoak(QStringLiteral("reelprep-cli"), cliJobs, soakCli(cliFolder, cliJobs));
-    const bool windowMet =
-        reportSoak(QStringLiteral("window"), windowJobs, soakWindow(windowFolder, windowJobs));
+    const Soak window = soakWindow(windowFolder, windowJobs);
+    const bool windowMet = reportSoak(QStringLiteral("window"), windowJobs, window);
+    reportWindowHolds(windowJobs, window);
     return cliMet && windowMet ? 0 : 1;
 }

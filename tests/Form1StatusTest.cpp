@@ -101,6 +101,9 @@ void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
     QVERIFY2(tip(0).startsWith("Stopped: the conversion was stopped"), qPrintable(tip(0)));
     QCOMPARE(tip(1), QStringLiteral("Stopped: the run ended before this job was done"));
     QCOMPARE(icon(0), icon(1));
+    // One icon, shared, rather than a copy of its pixmaps per row (about 70 KB each, across a
+    // list of thousands of files).
+    QCOMPARE(list()->item(1)->icon().cacheKey(), list()->item(0)->icon().cacheKey());
 }
 
 void Form1StatusTest::barCountsEveryConversionAtOnce() {
