@@ -216,6 +216,15 @@ qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
     return end - first;
 }
 
+QString sharedArgumentLine(const QList<Job>& jobs) {
+    const QString inputPart = QStringLiteral("-i ") + quoted(jobs.first().input);
+    QString line = inputPart;
+    for (const Job& job : jobs) {
+        line += job.argumentLine.mid(inputPart.size());
+    }
+    return line;
+}
+
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
     Job changed = makeJob(job.kind, job.input, videoOption, audioOption, job.output);
     changed.format = job.format;

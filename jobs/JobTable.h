@@ -46,6 +46,11 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
 // one file's jobs next to each other, so that decoding it once can write all their outputs.
 qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first);
 
+// The command, as the user reads it, of one ffmpeg that reads the input of `jobs` (one file's,
+// at least one) once and writes all their outputs: "-i "INPUT"", then each job's options and
+// output as its own argumentLine has them.
+QString sharedArgumentLine(const QList<Job>& jobs);
+
 // The job with other option texts, in both the line and the vector. For the runner, which
 // fits a job to its probed input (SourceFit).
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption);

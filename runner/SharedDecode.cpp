@@ -1,5 +1,7 @@
 #include "SharedDecode.h"
 
+#include "JobTable.h"
+
 namespace Reelprep {
 
 SharedDecode::SharedDecode(const QList<RunningJob*>& jobs, const RunSettings& settings,
@@ -69,7 +71,11 @@ void SharedDecode::onStagedOrSettled() {
 }
 
 void SharedDecode::startShared() {
-    const QString command = commandLine();
+    QList<Job> jobs;
+    for (const QPointer<RunningJob>& job : m_sharing) {
+        jobs << job->job();
+    }
+    const QString command = sharedArgumentLine(jobs);
     const QString lead = m_sharing.first()->job().output;
     for (const QPointer<RunningJob>& job : m_sharing) {
         const bool leads = job == m_sharing.first();
@@ -108,17 +114,6 @@ void SharedDecode::startShared() {
     if (m_ffmpeg) {
         emit ffmpegStarted();
     }
-}
-
-// As the user reads it: the input once, then each job's own options and output.
-QString SharedDecode::commandLine() const {
-    const Job& first = m_sharing.first()->job();
-    const QString inputPart = QStringLiteral("-i \"%1\"").arg(first.input);
-    QString line = inputPart;
-    for (const QPointer<RunningJob>& job : m_sharing) {
-        line += job->job().argumentLine.mid(inputPart.size());
-    }
-    return line;
 }
 
 void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {

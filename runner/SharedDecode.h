@@ -46,7 +46,6 @@ signals:
 private:
     void onStagedOrSettled();
     void startShared();
-    QString commandLine() const;
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onFailedToStart(const QString& reason);
     void endShared(const RunningJob::SharedEnd& end);

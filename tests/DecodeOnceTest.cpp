@@ -1,6 +1,7 @@
 // Decode once through the real engine and the real ffmpeg: one ffmpeg writes all of a file's
 // outputs, each output as it would be written apart, and each job still settles on its own.
 #include "JobTable.h"
+#include "OutputKinds.h"
 #include "ProbeHelper.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
@@ -27,9 +28,7 @@ private slots:
 namespace {
 
 JobOptions allThree() {
-    JobOptions options;
-    options.generateHQ = true;
-    options.generateLQ = true;
+    JobOptions options = outputKinds(true, true, true);
     options.subDirectoryHQ = true;
     return options;
 }
