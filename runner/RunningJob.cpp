@@ -130,18 +130,27 @@ void RunningJob::stageOutput() {
                            "no conversion is running.")
                 .arg(leftAlone)));
     }
-    m_staging.emplace(m_job.output);
-    if (const QString error = m_staging->reserve(); !error.isEmpty()) {
-        settle(JobOutcome::Failed, notStarted(error));
+    if (!reserveOutput()) {
         return;
     }
     if (m_sharesDecoding) {
         m_phase = Phase::Staged;
-        m_checks.writesTo(m_job, m_staging->temporaryPath());
         emit staged(m_index);
         return;
     }
     startProcess();
+}
+
+// A fresh partial file for ffmpeg to write, named to the checks; false when the job has
+// settled because it cannot be made.
+bool RunningJob::reserveOutput() {
+    m_staging.emplace(m_job.output);
+    if (const QString error = m_staging->reserve(); !error.isEmpty()) {
+        settle(JobOutcome::Failed, notStarted(error));
+        return false;
+    }
+    m_checks.writesTo(m_job, m_staging->temporaryPath());
+    return true;
 }
 
 QStringList RunningJob::outputArguments() const {
@@ -162,7 +171,6 @@ void RunningJob::startProcess() {
     connect(m_ffmpeg.get(), &FfmpegProcess::finished, this, &RunningJob::onProcessFinished);
     connect(m_ffmpeg.get(), &FfmpegProcess::failedToStart, this,
             &RunningJob::onProcessFailedToStart);
-    m_checks.writesTo(m_job, m_staging->temporaryPath());
     m_ffmpeg->start(QStringList{QStringLiteral("-y")} +
                     writingInto(m_job.arguments, m_staging->temporaryPath()));
     if (m_phase == Phase::Converting) {
@@ -223,9 +231,7 @@ void RunningJob::runApart() {
     if (!m_staging) {
         // Its output of the shared run was removed: a fresh partial file, the command shown anew.
         log(m_jobLog.begin(m_job));
-        m_staging.emplace(m_job.output);
-        if (const QString error = m_staging->reserve(); !error.isEmpty()) {
-            settle(JobOutcome::Failed, notStarted(error));
+        if (!reserveOutput()) {
             return;
         }
     }

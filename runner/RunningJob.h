@@ -92,6 +92,7 @@ private:
     bool settlesWithoutProbing();
     void onPrepared(const JobChecks::Preparation& preparation);
     void stageOutput();
+    bool reserveOutput();
     void startProcess();
     void logLines(const QStringList& lines);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
