@@ -1,10 +1,10 @@
 #include "DBusDesktopNotices.h"
 
+#include "engine/JobRunner.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariantMap>
-#include <algorithm>
-#include <cmath>
 
 namespace Reelprep {
 
@@ -40,7 +40,7 @@ void DBusDesktopNotices::notifyRunEnded(const QString& text, bool succeeded) {
 }
 
 void DBusDesktopNotices::showProgress(double fraction) {
-    const int percent = int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+    const int percent = JobRunner::wholePercent(fraction);
     if (percent != m_shownPercent) {
         m_shownPercent = percent;
         sendLauncherUpdate(percent / 100.0, true);

@@ -1,7 +1,5 @@
 #include "FileStatusView.h"
 
-#include "ProgressParser.h"
-
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStyle>
@@ -51,7 +49,7 @@ void FileStatusView::jobStarted(int index) {
 }
 
 void FileStatusView::jobProgress(int index, double fraction) {
-    set(index, {JobStatus::State::Running, ProgressParser::wholePercent(fraction), {}});
+    set(index, {JobStatus::State::Running, JobRunner::wholePercent(fraction), {}});
 }
 
 void FileStatusView::jobFinished(const JobResult& result) {

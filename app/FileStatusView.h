@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Job.h"
-#include "JobResult.h"
 #include "JobStatus.h"
+#include "engine/JobRunner.h"
 
 #include <QIcon>
 #include <QList>
@@ -41,7 +41,7 @@ private:
     QList<QString> m_outputNames;
     QList<JobStatus> m_statuses;
     // One icon per state, shared by every row in it: the style makes a new icon with pixmaps of
-    // its own on each call, about 70 KB a row (bench/README.md, the soak).
+    // its own on each call, which a long run's rows would otherwise each keep.
     std::map<JobStatus::State, QIcon> m_icons;
 };
 

@@ -9,8 +9,8 @@
 #include "LogView.h"
 #include "OutputFormat.h"
 #include "OutputPlacement.h"
-#include "ProbeHelper.h"
 #include "RunController.h"
+#include "RunDefaults.h"
 #include "SubDirectoryField.h"
 #include "UserDialogs.h"
 #include "WindowSettings.h"
@@ -289,12 +289,10 @@ void Form1::button_run_Click() {
         m_dialogs.showMessage(this, problems, QMessageBox::Warning);
         return;
     }
-    RunSettings settings;
-    settings.headerLineCount = RunSettings::headerLinesFor(check_no_audio->isChecked());
+    RunSettings settings = RunDefaults::settings();
     settings.overwriteExisting = check_overwrite->isChecked();
     settings.decodeOnce = check_decode_once->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
-    settings.probeHelperProgram = ProbeHelper::locate();
     const CheckedJobs checked = jobsOfCheckedRows();
     m_run->start(checked.jobs, checked.rows, settings);
 }

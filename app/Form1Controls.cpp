@@ -5,6 +5,7 @@
 #include "DesignScale.h"
 #include "LogView.h"
 #include "OutputFormat.h"
+#include "OutputNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,8 +158,7 @@ void Form1Controls::createOptionsPage(const DesignScale& scale) {
     check_adddir_hq =
         make<QCheckBox>(scale, "check_adddir_hq", {8, 8, 200, 24},
                         QStringLiteral("Create sub-directory for HQ files"), tabPage3);
-    HQ_sub_dir =
-        make<QLineEdit>(scale, "HQ_sub_dir", {8, 32, 200, 20}, QStringLiteral("AVI_HQ/"), tabPage3);
+    HQ_sub_dir = make<QLineEdit>(scale, "HQ_sub_dir", {8, 32, 200, 20}, HQSubDirectory, tabPage3);
     // The one free row of a full page, between the two sub-folder pairs.
     check_decode_once = make<QCheckBox>(scale, "check_decode_once", {8, 52, 200, 20},
                                         QStringLiteral("Decode once"), tabPage3);
@@ -168,8 +168,7 @@ void Form1Controls::createOptionsPage(const DesignScale& scale) {
     check_adddir_lq =
         make<QCheckBox>(scale, "check_adddir_lq", {8, 72, 192, 24},
                         QStringLiteral("Create sub-directory for LQ files"), tabPage3);
-    LQ_sub_dir =
-        make<QLineEdit>(scale, "LQ_sub_dir", {8, 96, 200, 20}, QStringLiteral("MPG_LQ/"), tabPage3);
+    LQ_sub_dir = make<QLineEdit>(scale, "LQ_sub_dir", {8, 96, 200, 20}, LQSubDirectory, tabPage3);
     check_proxy_name = make<QCheckBox>(scale, "check_proxy_name", {8, 116, 200, 20},
                                        QStringLiteral("Name LQ files as their clips"), tabPage3);
     check_proxy_name->setToolTip(

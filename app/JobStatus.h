@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobResult.h"
+#include "engine/JobRunner.h"
 
 #include <QList>
 #include <QString>

@@ -3,11 +3,9 @@
 #include "DesktopNotices.h"
 #include "FileStatusView.h"
 #include "Job.h"
-#include "JobResult.h"
-#include "JobRunner.h"
 #include "RunProgress.h"
-#include "RunSettings.h"
-#include "RunSummary.h"
+#include "engine/JobRunner.h"
+#include "engine/RunSettings.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Job.h"
-#include "JobResult.h"
 #include "LiveProgress.h"
+#include "engine/JobRunner.h"
 
 #include <QList>
 #include <QString>

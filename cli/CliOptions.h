@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JobOptions.h"
-#include "RunSettings.h"
+#include "engine/RunSettings.h"
 
 #include <QString>
 #include <QStringList>

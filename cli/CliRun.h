@@ -2,11 +2,10 @@
 
 #include "ExitStatus.h"
 #include "Job.h"
-#include "JobRunner.h"
-#include "RunSettings.h"
-#include "RunSummary.h"
 #include "StatusPrinter.h"
 #include "TerminationSignals.h"
+#include "engine/JobRunner.h"
+#include "engine/RunSettings.h"
 
 #include <QEventLoop>
 #include <QFile>

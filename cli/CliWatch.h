@@ -5,11 +5,10 @@
 #include "FolderListing.h"
 #include "FolderWatch.h"
 #include "InputFile.h"
-#include "JobRunner.h"
-#include "RunSummary.h"
 #include "SettledFiles.h"
 #include "StatusPrinter.h"
 #include "TerminationSignals.h"
+#include "engine/JobRunner.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -2,7 +2,8 @@
 
 #include "FolderListing.h"
 #include "OutputFormat.h"
-#include "ProbeHelper.h"
+#include "OutputNames.h"
+#include "RunDefaults.h"
 #include "SubDirectoryName.h"
 
 #include <QCommandLineParser>
@@ -107,8 +108,9 @@ struct Options {
     QCommandLineOption lqName{QStringLiteral("lq-name"),
                               QStringLiteral("LQ file names: lq for clip_lq.EXT (the default), "
                                              "clip for the clip's own name in the LQ "
-                                             "sub-folder (MPG_LQ/clip.EXT, or --lq-subdir=NAME), "
-                                             "where editors look for a proxy."),
+                                             "sub-folder (%1clip.EXT, or --lq-subdir=NAME), "
+                                             "where editors look for a proxy.")
+                                  .arg(LQSubDirectory),
                               QStringLiteral("lq|clip")};
     QCommandLineOption outputDir{QStringLiteral("output-dir"),
                                  QStringLiteral("Outputs under DIR, in a folder named as each "
@@ -119,13 +121,15 @@ struct Options {
     QCommandLineOption noAudio{QStringLiteral("no-audio"),
                                QStringLiteral("Outputs without audio.")};
     QCommandLineOption hqSubdir{HQSubdir.name,
-                                QStringLiteral("HQ files go to AVI_HQ/ beside the input, or to "
-                                               "the folder --hq-subdir=NAME names.")};
+                                QStringLiteral("HQ files go to %1 beside the input, or to "
+                                               "the folder --hq-subdir=NAME names.")
+                                    .arg(HQSubDirectory)};
     QCommandLineOption hqSubdirName{HQSubdir.valueName, QStringLiteral("HQ sub-folder."),
                                     QStringLiteral("NAME")};
     QCommandLineOption lqSubdir{LQSubdir.name,
-                                QStringLiteral("LQ files go to MPG_LQ/ beside the input, or to "
-                                               "the folder --lq-subdir=NAME names.")};
+                                QStringLiteral("LQ files go to %1 beside the input, or to "
+                                               "the folder --lq-subdir=NAME names.")
+                                    .arg(LQSubDirectory)};
     QCommandLineOption lqSubdirName{LQSubdir.valueName, QStringLiteral("LQ sub-folder."),
                                     QStringLiteral("NAME")};
     QCommandLineOption overwrite{QStringLiteral("overwrite"),
@@ -136,8 +140,8 @@ struct Options {
                                                  "all its outputs (plain, HQ, LQ), instead of "
                                                  "one ffmpeg per output.")};
     QCommandLineOption recursive{{QStringLiteral("r"), QStringLiteral("recursive")},
-                                 QStringLiteral("Folders below too (not hidden ones, AVI_HQ/ or "
-                                                "MPG_LQ/).")};
+                                 QStringLiteral("Folders below too (not hidden ones, %1 or %2).")
+                                     .arg(HQSubDirectory, LQSubDirectory)};
     QCommandLineOption listJobs{QStringLiteral("list-jobs"),
                                 QStringLiteral("Print one sh command per job, each running that "
                                                "job alone, instead of running them.")};
@@ -323,10 +327,9 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     }
 
     // The run's settings are made here and nowhere else.
-    options.runSettings.headerLineCount = RunSettings::headerLinesFor(jobs.noAudio);
+    options.runSettings = RunDefaults::settings();
     options.runSettings.overwriteExisting = parser.isSet(o.overwrite);
     options.runSettings.decodeOnce = parser.isSet(o.decodeOnce);
-    options.runSettings.probeHelperProgram = ProbeHelper::locate();
 
     options.paths = parser.positionalArguments();
     options.recursive = parser.isSet(o.recursive);

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "Job.h"
-#include "JobResult.h"
-#include "JobRunner.h"
 #include "LiveProgress.h"
-#include "RunSummary.h"
+#include "engine/JobRunner.h"
 
 #include <QFile>
 #include <QList>

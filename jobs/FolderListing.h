@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputNames.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ public:
         // Sub-folders too, at any depth.
         bool recursive = false;
         // Folder names never entered (Reelprep's own output sub-folders).
-        QStringList skippedFolderNames = {QStringLiteral("AVI_HQ"), QStringLiteral("MPG_LQ")};
+        QStringList skippedFolderNames = {HQSubDirectoryName, LQSubDirectoryName};
         // A folder never entered, wherever it lies in the tree (the output folder): absolute.
         QString skippedFolder;
         // Polled between folders; true ends the walk early with what was found so far.

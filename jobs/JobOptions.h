@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputNames.h"
+
 #include <QString>
 
 namespace Reelprep {
@@ -17,8 +19,8 @@ struct JobOptions {
     bool subDirectoryHQ = false; // check_adddir_hq
     bool subDirectoryLQ = false; // check_adddir_lq
     // The sub-folder names, without "/" (HQ_sub_dir, LQ_sub_dir); see SubDirectoryName.
-    QString subDirectoryNameHQ = QStringLiteral("AVI_HQ");
-    QString subDirectoryNameLQ = QStringLiteral("MPG_LQ");
+    QString subDirectoryNameHQ = HQSubDirectoryName;
+    QString subDirectoryNameLQ = LQSubDirectoryName;
     // LQ files named as their clip in the LQ sub-folder ("Proxy/clip.mov", where an editor
     // looks for a proxy), instead of "clip_lq.mov"; check_proxy_name.
     bool proxyNamedAsClip = false;

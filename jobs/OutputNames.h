@@ -8,9 +8,12 @@ namespace Reelprep {
 // create anything on disk (CreateArgsList creates the sub-directories). "/" separates
 // directories; a backslash is an ordinary file-name character.
 
-// The sub-directory names unless the user names others (JobOptions), "/" included.
-inline const QString HQSubDirectory = QStringLiteral("AVI_HQ/");
-inline const QString LQSubDirectory = QStringLiteral("MPG_LQ/");
+// The sub-directory names unless the user names others (JobOptions); the one place they are
+// written. The second pair has the "/" the window shows and the names are built with.
+inline const QString HQSubDirectoryName = QStringLiteral("AVI_HQ");
+inline const QString LQSubDirectoryName = QStringLiteral("MPG_LQ");
+inline const QString HQSubDirectory = HQSubDirectoryName + QLatin1Char('/');
+inline const QString LQSubDirectory = LQSubDirectoryName + QLatin1Char('/');
 
 // What marks the temporary file an output is written to before it takes its name
 // ("clip_hq.reelprep-partial.mov", OutputStaging): such a file is never an input.

@@ -282,6 +282,10 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     return fit;
 }
 
+bool outputHasAudio(const Job& job, const MediaInfo& input) {
+    return input.hasAudio && job.keepsAudio;
+}
+
 int audioTracksKept(const Job& job, const MediaInfo& input) {
     if (!mapsTracks(job, input)) {
         return 0;

@@ -25,6 +25,10 @@ struct SourceFit {
     static SourceFit of(const Job& job, const MediaInfo& input);
 };
 
+// Whether the job's output carries audio: the input has some and the job keeps it (it is not
+// run with "No Audio").
+bool outputHasAudio(const Job& job, const MediaInfo& input);
+
 // How many audio tracks the job's output keeps when the input has several and the job keeps
 // audio: every track ffmpeg can decode; 0 when ffmpeg's own choice of one track stands.
 int audioTracksKept(const Job& job, const MediaInfo& input);

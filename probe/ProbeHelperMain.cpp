@@ -92,8 +92,8 @@ struct ReadFrames {
 };
 
 // Reads the first minute of video packets only, and at most 256 MiB of them: enough to tell a
-// variable rate without reading a long file to its end, and a lossless output checked after its
-// conversion (FFV1 in Matroska writes hundreds of MB a minute) costs a fraction of a second.
+// variable rate without reading a long file to its end, and the check of a large lossless
+// output (FFV1 in Matroska) stays short beside its conversion.
 // Packets come in decoding order, so the reading goes a second past the minute before the
 // frames within it are all seen.
 ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-// The probe helper's side of its exchange with the runner (ProbeHelper), apart from the media
+// The probe helper's side of its exchange with the runner (ProbeHelperClient), apart from the media
 // libraries so that it can be fuzzed on its own: paths come in on standard input, each ended by
 // a NUL byte; each gets one line of JSON back. No Qt, no libav*.
 namespace Reelprep {

@@ -5,7 +5,7 @@
 #include "JobTable.h"
 #include "OutputFormat.h"
 #include "OutputKinds.h"
-#include "ProbeHelper.h"
+#include "RunDefaults.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -82,7 +82,7 @@ bool sameShape(const QString& actual, const QString& expected) {
 // As both front ends run: with the probe helper, which counts the frames of a Matroska file.
 RunRecord runAsFrontEndsDo(const QList<Job>& jobs) {
     RunSettings settings;
-    settings.probeHelperProgram = ProbeHelper::locate();
+    settings.probeHelperProgram = RunDefaults::probeHelper();
     return runToEnd(jobs, settings);
 }
 

@@ -1,12 +1,12 @@
 // The rules behind the runner's checks, on plain values: which frame rate an LQ job asks for
 // and how its command changes, when a written file counts as a whole conversion, and how
 // much disk a job is expected to need.
-#include "DiskGuard.h"
 #include "FrameRate.h"
 #include "JobTable.h"
-#include "OutputCheck.h"
 #include "OutputKinds.h"
 #include "SourceFit.h"
+#include "checks/DiskGuard.h"
+#include "checks/OutputCheck.h"
 
 #include <QTest>
 #include <limits>

@@ -2,12 +2,12 @@
 // damaged and cut-off inputs, existing outputs with and without overwriting, LQ inputs at
 // frame rates MPEG-1 cannot carry, a disk too full for one output, a prober that cannot run,
 // and what the window is told while a run goes on.
-#include "JobRunner.h"
 #include "JobTable.h"
 #include "OutputKinds.h"
-#include "ProbeHelper.h"
+#include "RunDefaults.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
+#include "engine/JobRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,7 +326,7 @@ void CheckedRunTest::checksWithFfprobeWhenProbeHelperCannotRun() {
     settings.probeHelperProgram = folder.filePath("reelprep-probe");
     QVERIFY(TestMedia::writeFile(settings.probeHelperProgram, helper));
     QVERIFY(QFile::setPermissions(settings.probeHelperProgram, QFile::ReadOwner | QFile::ExeOwner));
-    qputenv("REAL_HELPER", QFile::encodeName(ProbeHelper::locate()));
+    qputenv("REAL_HELPER", QFile::encodeName(RunDefaults::probeHelper()));
 
     const RunRecord record = runToEnd(jobs, settings);
 

@@ -2,7 +2,7 @@
 // outputs, each output as it would be written apart, and each job still settles on its own.
 #include "JobTable.h"
 #include "OutputKinds.h"
-#include "ProbeHelper.h"
+#include "RunDefaults.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
@@ -35,7 +35,7 @@ JobOptions allThree() {
 
 RunSettings decodingOnce(bool once) {
     RunSettings settings;
-    settings.probeHelperProgram = ProbeHelper::locate();
+    settings.probeHelperProgram = RunDefaults::probeHelper();
     settings.decodeOnce = once;
     return settings;
 }

@@ -1,9 +1,9 @@
 // Reading ffmpeg's standard error: progress from its Duration and time= fields, and the lines
 // that report damaged input. Recorded ffmpeg output (bare CRs between progress lines) where
 // ffmpeg shows the case; single lines in ffmpeg's format where it cannot be made to.
-#include "DecodeWarnings.h"
-#include "LineSplitter.h"
-#include "ProgressParser.h"
+#include "ffmpeg/DecodeWarnings.h"
+#include "ffmpeg/LineSplitter.h"
+#include "ffmpeg/ProgressParser.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "Job.h"
-#include "JobLog.h"
-#include "LineSplitter.h"
-#include "LogSequencer.h"
-#include "RunSummary.h"
+#include "engine/RunSummary.h"
+#include "ffmpeg/LineSplitter.h"
+#include "log/JobLog.h"
+#include "log/LogSequencer.h"
 
 #include <QTest>
 

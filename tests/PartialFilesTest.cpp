@@ -2,12 +2,12 @@
 // is removed by the next run that writes that output, one that a running conversion holds is
 // never touched, and ffmpeg dies with the Reelprep process that started it. Real ffmpeg, real
 // processes (tests/engine_run runs the engine in a process of its own), real SIGKILL.
-#include "JobRunner.h"
 #include "JobTable.h"
-#include "LockScope.h"
-#include "LockedFile.h"
 #include "RunRecorder.h"
 #include "TestMedia.h"
+#include "engine/JobRunner.h"
+#include "staging/LockReach.h"
+#include "staging/LockedFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -204,7 +204,7 @@ void PartialFilesTest::trustsLocksOnlyWhereTheyReachEveryWriter() {
     QFETCH(QString, type);
     QFETCH(QString, options);
     QFETCH(bool, trusted);
-    QCOMPARE(LockScope::reachesEveryWriter(type, options), trusted);
+    QCOMPARE(LockReach::reachesEveryWriter(type, options), trusted);
 }
 
 QTEST_GUILESS_MAIN(PartialFilesTest)

@@ -2,10 +2,10 @@
 // file it hangs on given up at the deadline with the next file still answered, a helper that
 // cannot run given up for ffprobe while a file that makes a working one end is unreadable, and
 // cancelled files never answered.
-#include "ProbeHelper.h"
-
-#include "MediaProbe.h"
+#include "RunDefaults.h"
 #include "TestMedia.h"
+#include "checks/MediaProbe.h"
+#include "checks/ProbeHelperClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +34,7 @@ private slots:
 
 namespace {
 
-const QString Helper = ProbeHelper::locate();
+const QString Helper = RunDefaults::probeHelper();
 
 std::optional<MediaProbe::Result> probeOnce(MediaProbe& probe, const QString& path) {
     std::optional<MediaProbe::Result> result;
@@ -199,7 +199,7 @@ void ProbeHelperTest::tellsBrokenHelperFromUnreadableFile_data() {
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<bool>("givenUp");
 
-    const QString helper = ProbeHelper::Name;
+    const QString helper = ProbeHelperClient::Name;
     QTest::newRow("cannot be started")
         << QByteArray() << QStringList{"a.mp4", "b.mp4"}
         << QStringList{"ffprobe readable", "ffprobe readable"} << true;
@@ -269,7 +269,7 @@ void ProbeHelperTest::startedAheadAnswersAsOtherwise_data() {
     QTest::addColumn<QString>("helper"); // empty: the real one
     QTest::addColumn<bool>("crashing");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("the helper") << QString() << false << ProbeHelper::Name + " readable";
+    QTest::newRow("the helper") << QString() << false << ProbeHelperClient::Name + " readable";
     QTest::newRow("not installed") << "no-such-helper" << false << "ffprobe readable";
     QTest::newRow("ends while idle, then on the file")
         << "reelprep-probe" << true << "ffprobe readable";

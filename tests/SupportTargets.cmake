@@ -5,7 +5,7 @@ set(test_support ${CMAKE_CURRENT_LIST_DIR}/support)
 
 add_executable(fake_ffmpeg ${CMAKE_CURRENT_LIST_DIR}/fake_ffmpeg/main.cpp)
 add_executable(engine_run ${CMAKE_CURRENT_LIST_DIR}/engine_run/main.cpp)
-target_link_libraries(engine_run PRIVATE reelprep_runner)
+target_link_libraries(engine_run PRIVATE reelprep_frontend)
 
 add_library(reelprep_testsupport STATIC
     ${test_support}/ExfatImage.h ${test_support}/ExfatImage.cpp
@@ -15,7 +15,7 @@ add_library(reelprep_testsupport STATIC
     ${test_support}/TestMedia.h ${test_support}/TestMedia.cpp
 )
 target_include_directories(reelprep_testsupport PUBLIC ${test_support})
-target_link_libraries(reelprep_testsupport PUBLIC reelprep_runner Qt6::Test)
+target_link_libraries(reelprep_testsupport PUBLIC reelprep_frontend Qt6::Test)
 target_compile_definitions(reelprep_testsupport PUBLIC
     FAKE_FFMPEG_PATH="$<TARGET_FILE:fake_ffmpeg>"
     ENGINE_RUN_PATH="$<TARGET_FILE:engine_run>"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Job.h"
-#include "JobRunner.h"
-#include "RunSettings.h"
-#include "RunSummary.h"
+#include "engine/JobRunner.h"
+#include "engine/RunSettings.h"
+#include "engine/RunSummary.h"
 
 #include <QList>
 

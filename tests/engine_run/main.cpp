@@ -2,8 +2,8 @@
 // and stays until the run ends; for tests that kill a Reelprep process in the middle of a run.
 // Usage: engine_run INPUT. No ffprobe checks, so an input that never ends (a FIFO) holds the
 // job at ffmpeg.
-#include "JobRunner.h"
 #include "JobTable.h"
+#include "engine/JobRunner.h"
 
 #include <QCoreApplication>
 

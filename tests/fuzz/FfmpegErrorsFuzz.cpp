@@ -1,10 +1,10 @@
 // The lines of ffmpeg's standard error as DecodeWarnings and LastErrorLine read them after a
 // run: whatever ffmpeg or a damaged file's names put there, the damage summary exists exactly
 // when a line reports damage, and the remembered error line is a line of the output.
-#include "DecodeWarnings.h"
 #include "FuzzCheck.h"
-#include "LastErrorLine.h"
-#include "LineSplitter.h"
+#include "ffmpeg/DecodeWarnings.h"
+#include "ffmpeg/LastErrorLine.h"
+#include "ffmpeg/LineSplitter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-// ffmpeg's standard error as the runner reads it (RunningJob): decoded, cut into lines by
+// ffmpeg's standard error as the runner reads it (JobPipeline): decoded, cut into lines by
 // LineSplitter, each line read by ProgressParser. The text arrives in pieces cut at places the
 // input itself chooses; the lines must not depend on them, and the progress must stay a
 // fraction that is reported only when its whole percent changes. (Qt's decoder carries a
 // character cut between two reads; the splitter has to carry a line, or a CR LF pair, cut
 // anywhere.)
 #include "FuzzCheck.h"
-#include "LineSplitter.h"
-#include "ProgressParser.h"
+#include "ffmpeg/LineSplitter.h"
+#include "ffmpeg/ProgressParser.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,12 +3,12 @@
 // its output's size estimated for the disk guard, and the file judged as an output. Whatever
 // the answer says, nothing may overflow, a size is never below nothing, and a readable file with
 // video passes as a copy of itself.
-#include "DiskGuard.h"
 #include "FuzzCheck.h"
 #include "JobTable.h"
-#include "MediaProbe.h"
-#include "OutputCheck.h"
 #include "SourceFit.h"
+#include "checks/DiskGuard.h"
+#include "checks/MediaProbe.h"
+#include "checks/OutputCheck.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,8 +3,8 @@
 // reader (MediaProbe::parse) reads an answer for a file the helper cannot open back as that
 // file's problem, word for word. Paths are made of any bytes the file system allows.
 #include "FuzzCheck.h"
-#include "MediaProbe.h"
 #include "ProbeProtocol.h"
+#include "checks/MediaProbe.h"
 
 #include <QByteArray>
 #include <QList>

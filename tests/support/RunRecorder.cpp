@@ -1,6 +1,6 @@
 #include "RunRecorder.h"
 
-#include "ProgressParser.h"
+#include "ffmpeg/ProgressParser.h"
 
 #include <QTest>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "JobResult.h"
-#include "JobRunner.h"
-#include "RunSummary.h"
+#include "engine/JobResult.h"
+#include "engine/JobRunner.h"
+#include "engine/RunSummary.h"
 
 #include <QList>
 #include <QString>

@@ -1,0 +1,189 @@
+#include "JobChecks.h"
+
+#include "OutputCheck.h"
+#include "OutputFormat.h"
+#include "SourceFit.h"
+#include "VideoOption.h"
+
+#include <utility>
+
+namespace Reelprep {
+
+namespace {
+
+const QString NotInstalledNote = QStringLiteral(
+    "Note: ffprobe could not be started, so in this run outputs are not checked and free disk "
+    "space and frame rates are not looked at. It comes with ffmpeg (Debian: apt-get install "
+    "ffmpeg).");
+
+QString timeoutText(const QString& prober, std::chrono::milliseconds timeout) {
+    return QStringLiteral("%1 did not answer within %2 s")
+        .arg(prober)
+        .arg(double(timeout.count()) / 1000.0);
+}
+
+// Checks turned off stay off, helper or not.
+QString probeHelperFor(const CheckSettings& settings) {
+    return settings.ffprobeProgram.isEmpty() ? QString() : settings.probeHelperProgram;
+}
+
+OutputExpectations expectationsOf(const Job& job, const MediaInfo& input,
+                                  bool wholeFramesRequired) {
+    OutputExpectations expected;
+    const double indexedSeconds = input.framesIndexed ? input.frameSeconds : 0.0;
+    // A copy's frames are its input's; they are counted only where a whole file must be shown.
+    expected.wholeFramesRequired = wholeFramesRequired;
+    expected.videoSeconds = wholeFramesRequired ? indexedSeconds : 0.0;
+    expected.audio = outputHasAudio(job, input);
+    expected.audioTracks = audioTracksKept(job, input);
+    if (job.format == nullptr) {
+        return expected;
+    }
+    expected.videoCodec = job.format->copiesStream() ? input.videoCodec : job.format->writtenCodec;
+    if (!job.format->copiesStream()) {
+        const FrameSize shown = displayedFrame(input);
+        expected.upright = true;
+        expected.shownWidth = shown.width;
+        expected.shownHeight = shown.height;
+        expected.videoSeconds = indexedSeconds;
+    }
+    return expected;
+}
+
+} // namespace
+
+JobChecks::JobChecks(const CheckSettings& settings)
+    : m_settings(settings),
+      m_inputProbe(settings.ffprobeProgram, settings.probeTimeout, probeHelperFor(settings)),
+      m_outputProbe(settings.ffprobeProgram, settings.probeTimeout, probeHelperFor(settings)),
+      m_probeUsable(!settings.ffprobeProgram.isEmpty()), m_missingReported(!m_probeUsable),
+      m_diskSpace(settings.freeBytes) {}
+
+void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
+    probeInput(job.input, [this, job, done = std::move(done)](const Probed& input) {
+        done(prepared(job, input));
+    });
+}
+
+void JobChecks::probeAhead(const QString& input) {
+    probeInput(input, [](const Probed&) {});
+}
+
+void JobChecks::verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
+                       std::function<void(const Verdict&)> done) {
+    probe(m_outputProbe, writtenPath,
+          [this, job, wholeFramesRequired, done = std::move(done)](const Probed& output) {
+              Verdict judged = verdict(job, output, wholeFramesRequired);
+              judged.notes = helperGivenUpNote();
+              done(judged);
+          });
+}
+
+void JobChecks::cancelInputChecks() {
+    m_inputProbe.cancelAll();
+    m_inputs.dropWaiters();
+}
+
+void JobChecks::cancel() {
+    cancelInputChecks();
+    m_outputProbe.cancelAll();
+    m_diskSpace.clear();
+}
+
+JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) {
+    Preparation preparation{job, helperGivenUpNote(), {}, {}};
+    if (firstToFindProbeMissing(input)) {
+        preparation.notes << NotInstalledNote;
+    }
+    if (input.status == MediaProbe::Status::TimedOut) {
+        preparation.notes << QStringLiteral("Note: %1 about the input; free disk space and frame "
+                                            "rate are not checked for this job.")
+                                 .arg(timeoutText(input.prober, m_settings.probeTimeout));
+    }
+    if (!input.info || !input.info->readable) {
+        return preparation;
+    }
+    const SourceFit fit = SourceFit::of(job, *input.info);
+    preparation.job = fit.job;
+    preparation.notes << fit.notes;
+    preparation.lostNote = fit.lostNote;
+    preparation.refusal = fit.refusal;
+    if (preparation.refusal.isEmpty()) {
+        preparation.refusal = m_diskSpace.reserve(fit.job, *input.info);
+    }
+    return preparation;
+}
+
+JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output,
+                                      bool wholeFramesRequired) {
+    switch (output.status) {
+    case MediaProbe::Status::Answered: {
+        const MediaInfo input = m_inputs.info(job.input);
+        return {outputProblem(*output.info, output.prober, input,
+                              expectationsOf(job, input, wholeFramesRequired)),
+                {},
+                {}};
+    }
+    case MediaProbe::Status::TimedOut:
+        return {{},
+                QStringLiteral("the output was not checked: ") +
+                    timeoutText(output.prober, m_settings.probeTimeout),
+                {}};
+    case MediaProbe::Status::NotInstalled:
+        break;
+    }
+    const QString missing =
+        QStringLiteral("the output was not checked: ffprobe could not be started");
+    return {{}, firstToFindProbeMissing(output) ? missing : QString(), {}};
+}
+
+bool JobChecks::firstToFindProbeMissing(const Probed& probed) {
+    return probed.status == MediaProbe::Status::NotInstalled &&
+           !std::exchange(m_missingReported, true);
+}
+
+// Once per run, in the first job's block after either prober gave up its helper: the two find a
+// helper that cannot run each on its own.
+QStringList JobChecks::helperGivenUpNote() {
+    QString failure = m_inputProbe.helperFailure();
+    if (failure.isEmpty()) {
+        failure = m_outputProbe.helperFailure();
+    }
+    if (failure.isEmpty() || std::exchange(m_helperGivenUpReported, true)) {
+        return {};
+    }
+    return {QStringLiteral("Note: the probe helper %1; ffprobe stands in for it in this run.")
+                .arg(failure)};
+}
+
+void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
+    if (!m_probeUsable) {
+        done({});
+        return;
+    }
+    prober.start(path, [this, done = std::move(done)](const MediaProbe::Result& result) {
+        if (result.status == MediaProbe::Status::NotInstalled) {
+            m_probeUsable = false;
+        }
+        std::optional<MediaInfo> info;
+        if (result.status == MediaProbe::Status::Answered) {
+            info = result.info;
+        }
+        done({result.status, info, result.prober});
+    });
+}
+
+void JobChecks::probeInput(const QString& path, ProbeDone done) {
+    if (m_inputs.await(path, std::move(done))) {
+        probe(m_inputProbe, path,
+              [this, path](const Probed& probed) { m_inputs.answer(path, probed); });
+    }
+}
+
+void JobChecks::startOutputProber() {
+    if (m_probeUsable) {
+        m_outputProbe.startAhead();
+    }
+}
+
+} // namespace Reelprep

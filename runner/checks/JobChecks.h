@@ -1,0 +1,85 @@
+#pragma once
+
+#include "CheckSettings.h"
+#include "DiskSpaceLedger.h"
+#include "InputProbeCache.h"
+#include "Job.h"
+#include "MediaInfo.h"
+#include "MediaProbe.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace Reelprep {
+
+// The checks around each job that ask the prober (the probe helper, else ffprobe). Before the
+// job: probe the input (once per run, InputProbeCache), fit the job to it (SourceFit), refuse a
+// job whose output would not fit on the disk (DiskSpaceLedger). After ffmpeg exited 0: check the
+// written file against the input (OutputCheck). One per run, on
+// the runner's thread; never blocks: each answer comes through a callback, from the event loop
+// or, when the input was probed before, at once. Probes each input once per run, and says once
+// per run when the probe helper was given up for ffprobe, and when ffprobe cannot be started.
+class JobChecks {
+public:
+    explicit JobChecks(const CheckSettings& settings);
+
+    struct Preparation {
+        Job job;           // the job to run, fitted to its input
+        QStringList notes; // lines for the log
+        QString lostNote;  // what the output cannot carry of the input (SourceFit)
+        QString refusal;   // why the job must not start, or empty
+    };
+    void prepare(const Job& job, std::function<void(const Preparation&)> done);
+    // Starts probing an input that a later job will need, so that its prepare() need not wait.
+    void probeAhead(const QString& input);
+
+    struct Verdict {
+        QString problem;   // the file is not a whole conversion: fail the job, remove the file
+        QString warning;   // the file could not be checked
+        QStringList notes; // lines for the log
+    };
+    // `writtenPath` is where ffmpeg wrote the job's output (the temporary name).
+    // `wholeFramesRequired`: the file must also count as many frames as the input (see
+    // OutputExpectations), for an output of an ffmpeg that did not finish well.
+    void verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
+                std::function<void(const Verdict&)> done);
+
+    // A prepared job holds the disk space its output needs until release(); what is written to
+    // `writtenPath` (its partial file) counts against that hold.
+    void countWritten(const Job& job, const QString& writtenPath) {
+        m_diskSpace.writesTo(job, writtenPath);
+    }
+    void release(const Job& job) { m_diskSpace.release(job); }
+    // Starts the prober that checks written files now, beside ffmpeg, so that the first check
+    // need not wait for it to load.
+    void startOutputProber();
+
+    // Kills the ffprobes that look at inputs; no prepare() answers after this. Checks of
+    // written files go on: such a job is judged by its result.
+    void cancelInputChecks();
+    // Kills every running ffprobe; no callback comes after this.
+    void cancel();
+
+private:
+    using ProbeDone = std::function<void(const Probed&)>;
+
+    void probe(MediaProbe& prober, const QString& path, ProbeDone done);
+    void probeInput(const QString& path, ProbeDone done);
+    bool firstToFindProbeMissing(const Probed& probed);
+    QStringList helperGivenUpNote();
+    Preparation prepared(const Job& job, const Probed& input);
+    Verdict verdict(const Job& job, const Probed& output, bool wholeFramesRequired);
+
+    CheckSettings m_settings;
+    MediaProbe m_inputProbe;
+    MediaProbe m_outputProbe;
+    bool m_probeUsable;
+    bool m_missingReported; // the log has said that ffprobe cannot be started, or need not
+    bool m_helperGivenUpReported = false;
+    InputProbeCache m_inputs;
+    DiskSpaceLedger m_diskSpace;
+};
+
+} // namespace Reelprep

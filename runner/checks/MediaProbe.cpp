@@ -1,0 +1,164 @@
+#include "MediaProbe.h"
+
+#include "FfprobeRun.h"
+#include "ProbeHelperClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Reelprep {
+
+namespace {
+
+const QStringList ProbeOptions = {
+    QStringLiteral("-v"),
+    QStringLiteral("error"),
+    QStringLiteral("-show_entries"),
+    QStringLiteral(
+        "format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
+        "r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,"
+        "sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:format_tags=timecode"),
+    QStringLiteral("-of"),
+    QStringLiteral("json"),
+};
+
+// ffmpeg takes r_frame_rate for the encoder unless it is absurd (some files claim
+// 90000 fps), when the average is the better guess.
+FrameRate videoFrameRate(const QJsonObject& stream) {
+    const FrameRate real = FrameRate::parse(stream.value(u"r_frame_rate").toString());
+    const FrameRate average = FrameRate::parse(stream.value(u"avg_frame_rate").toString());
+    constexpr double Absurd = 210.0;
+    return real.isKnown() && real.value() <= Absurd ? real : average;
+}
+
+// "64:45"; "0:1", nothing or a shape no camera records (beyond 1:10 or 10:1) means square
+// pixels.
+double pixelAspect(const QJsonObject& stream) {
+    constexpr double Widest = 10.0;
+    const QStringList parts = stream.value(u"sample_aspect_ratio").toString().split(u':');
+    const double width = parts.value(0).toDouble();
+    const double height = parts.value(1).toDouble();
+    const double aspect = width > 0.0 && height > 0.0 ? width / height : 1.0;
+    return aspect >= 1.0 / Widest && aspect <= Widest ? aspect : 1.0;
+}
+
+QString timecodeOf(const QJsonObject& tagged) {
+    return tagged.value(u"tags").toObject().value(u"timecode").toString();
+}
+
+// The frames the container indexes over the whole stream, or those the helper read from the
+// start of a file that has no index count.
+void readFrameCount(const QJsonObject& stream, MediaInfo& info) {
+    info.frameCount = stream.value(u"nb_frames").toString().toLongLong();
+    info.frameSeconds = stream.value(u"duration").toString().toDouble();
+    info.framesIndexed = info.frameCount > 0 && info.frameSeconds > 0.0;
+    if (!info.framesIndexed) {
+        info.frameCount = stream.value(u"nb_read_packets").toString().toLongLong();
+        info.frameSeconds = stream.value(u"read_span").toString().toDouble();
+    }
+}
+
+void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
+    info.hasVideo = true;
+    info.videoCodec = stream.value(u"codec_name").toString();
+    info.pixelFormat = stream.value(u"pix_fmt").toString();
+    info.width = stream.value(u"width").toInt();
+    info.height = stream.value(u"height").toInt();
+    info.frameRate = videoFrameRate(stream);
+    info.pixelAspect = pixelAspect(stream);
+    info.fieldOrder = stream.value(u"field_order").toString();
+    info.timecode = timecodeOf(stream);
+    readFrameCount(stream, info);
+    for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
+        info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);
+    }
+}
+
+void readStream(const QJsonObject& stream, MediaInfo& info) {
+    const QString type = stream.value(u"codec_type").toString();
+    if (type == u"video" && !info.hasVideo) {
+        readVideoStream(stream, info);
+    } else if (type == u"audio") {
+        info.audioTracks << AudioTrack{stream.value(u"codec_name").toString(),
+                                       stream.value(u"channels").toInt()};
+    }
+    if (type == u"audio" && !info.hasAudio) {
+        info.hasAudio = true;
+        info.audioCodec = stream.value(u"codec_name").toString();
+        info.audioSampleRate = stream.value(u"sample_rate").toString().toInt();
+        info.audioChannels = stream.value(u"channels").toInt();
+    }
+}
+
+} // namespace
+
+MediaProbe::MediaProbe(QString program, std::chrono::milliseconds timeout,
+                       const QString& helperProgram)
+    : m_program(std::move(program)), m_timeout(timeout) {
+    if (helperProgram.isEmpty()) {
+        return;
+    }
+    // The files the broken helper still held go to ffprobe, in their order.
+    m_helper = std::make_unique<ProbeHelperClient>(
+        helperProgram, timeout,
+        [this](const QString& why, std::deque<ProbeHelperClient::Request> unanswered) {
+            m_helperFailure = ProbeHelperClient::Name + QLatin1Char(' ') + why;
+            for (ProbeHelperClient::Request& request : unanswered) {
+                startFfprobe(request.path, std::move(request.done));
+            }
+        });
+}
+
+MediaProbe::~MediaProbe() = default;
+
+void MediaProbe::start(const QString& path, Done done) {
+    if (usesHelper()) {
+        m_helper->start(path, std::move(done));
+        return;
+    }
+    startFfprobe(path, std::move(done));
+}
+
+void MediaProbe::startAhead() {
+    if (usesHelper()) {
+        m_helper->startAhead();
+    }
+}
+
+void MediaProbe::cancelAll() {
+    if (m_helper) {
+        m_helper->cancelAll();
+    }
+    // Only probe runs are its children.
+    for (QObject* run : m_runs.children()) {
+        static_cast<FfprobeRun*>(run)->cancel();
+    }
+}
+
+void MediaProbe::startFfprobe(const QString& path, Done done) {
+    auto* run = new FfprobeRun(&m_runs, m_timeout, std::move(done));
+    // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
+    run->start(m_program, ProbeOptions + QStringList{QStringLiteral("file:") + path});
+}
+
+MediaInfo MediaProbe::parse(const QByteArray& json) {
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    MediaInfo info;
+    const QJsonObject format = root.value(u"format").toObject();
+    info.readable = !format.isEmpty();
+    info.problem = root.value(u"error").toString();
+    info.durationSeconds = format.value(u"duration").toString().toDouble();
+    info.sizeBytes = format.value(u"size").toString().toLongLong();
+    info.container = format.value(u"format_name").toString();
+    for (const auto& stream : root.value(u"streams").toArray()) {
+        readStream(stream.toObject(), info);
+    }
+    // MXF records the start timecode for the whole file.
+    if (info.timecode.isEmpty()) {
+        info.timecode = timecodeOf(format);
+    }
+    return info;
+}
+
+} // namespace Reelprep

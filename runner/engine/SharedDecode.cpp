@@ -1,0 +1,214 @@
+#include "SharedDecode.h"
+
+#include "JobTable.h"
+
+namespace Reelprep {
+
+SharedDecode::SharedDecode(const QList<JobPipeline*>& jobs, const RunSettings& settings,
+                           QObject* parent)
+    : QObject(parent), m_settings(settings) {
+    for (JobPipeline* job : jobs) {
+        m_jobs << job;
+        m_waiting << job->index();
+        m_unsettled << job->index();
+        job->shareDecoding();
+        connect(job, &JobPipeline::staged, this, [this](int index) {
+            m_waiting.remove(index);
+            onStagedOrSettled();
+        });
+        connect(job, &JobPipeline::settled, this,
+                [this](const JobResult& result) { onSettled(result.index); });
+        connect(job, &JobPipeline::wantsRunApart, this, &SharedDecode::onWantsRunApart);
+        connect(job, &JobPipeline::converted, this, &SharedDecode::onConverted);
+    }
+}
+
+bool SharedDecode::holdsSlot() const {
+    return !m_unsettled.isEmpty() &&
+           (!m_decided || m_ffmpeg != nullptr || !m_awaitingVerdicts.isEmpty() ||
+            m_runningApart >= 0 || !m_apartQueue.isEmpty());
+}
+
+void SharedDecode::stop() {
+    const bool heldSlot = holdsSlot();
+    m_stopRequested = true;
+    m_apartQueue.clear();
+    if (m_ffmpeg) {
+        m_ffmpeg->terminate();
+    }
+    afterChange(heldSlot);
+}
+
+void SharedDecode::abort() {
+    m_stopRequested = true;
+    m_apartQueue.clear();
+    if (m_ffmpeg) {
+        m_ffmpeg->killAndWait();
+    }
+}
+
+// Every job has prepared: the staged ones are written together, or one on its own.
+void SharedDecode::onStagedOrSettled() {
+    if (m_decided || !m_waiting.isEmpty() || m_stopRequested) {
+        return;
+    }
+    const bool heldSlot = holdsSlot();
+    m_decided = true;
+    for (const QPointer<JobPipeline>& job : m_jobs) {
+        if (job && m_unsettled.contains(job->index())) {
+            m_sharing << job;
+        }
+    }
+    if (m_sharing.size() >= 2) {
+        startShared();
+    } else {
+        for (const QPointer<JobPipeline>& job : std::exchange(m_sharing, {})) {
+            m_apartQueue << job->index();
+        }
+        runNextApart();
+    }
+    afterChange(heldSlot);
+}
+
+void SharedDecode::startShared() {
+    QList<Job> jobs;
+    for (const QPointer<JobPipeline>& job : m_sharing) {
+        jobs << job->job();
+    }
+    const QString command = sharedArgumentLine(jobs);
+    const QString lead = m_sharing.first()->job().output;
+    for (const QPointer<JobPipeline>& job : m_sharing) {
+        const bool leads = job == m_sharing.first();
+        job->onSharedStarted(
+            leads ? QStringLiteral("Note: one ffmpeg reads \"%1\" once for its %2 outputs:\n"
+                                   "ffmpeg %3")
+                        .arg(job->job().input)
+                        .arg(m_sharing.size())
+                        .arg(command)
+                  : QStringLiteral("Note: written by the one ffmpeg that reads \"%1\" once, "
+                                   "shown with \"%2\".")
+                        .arg(job->job().input, lead),
+            leads);
+    }
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"),
+                          m_sharing.first()->job().input};
+    for (const QPointer<JobPipeline>& job : m_sharing) {
+        arguments << job->outputArguments();
+    }
+    m_ffmpeg = std::make_unique<FfmpegProcess>(m_settings);
+    connect(m_ffmpeg.get(), &FfmpegProcess::lines, this, [this](const QStringList& lines) {
+        if (m_sharing.first()) {
+            m_sharing.first()->onSharedLines(lines);
+        }
+    });
+    connect(m_ffmpeg.get(), &FfmpegProcess::progress, this, [this](double fraction) {
+        for (const QPointer<JobPipeline>& job : m_sharing) {
+            if (job) {
+                job->onSharedProgress(fraction);
+            }
+        }
+    });
+    connect(m_ffmpeg.get(), &FfmpegProcess::finished, this, &SharedDecode::onFinished);
+    connect(m_ffmpeg.get(), &FfmpegProcess::failedToStart, this, &SharedDecode::onFailedToStart);
+    m_ffmpeg->start(arguments);
+    if (m_ffmpeg) {
+        emit ffmpegStarted();
+    }
+}
+
+void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    const bool failed = exitStatus != QProcess::NormalExit || exitCode != 0;
+    JobPipeline::SharedEnd end;
+    end.exitCode = exitCode;
+    end.exitStatus = exitStatus;
+    end.damage = m_ffmpeg->damageSummary();
+    end.failure = failed ? m_ffmpeg->failureReason(exitCode, exitStatus) : QString();
+    end.stopped = m_stopRequested;
+    if (failed && !m_stopRequested) {
+        for (const QPointer<JobPipeline>& job : m_sharing) {
+            if (job) {
+                m_awaitingVerdicts << job->index();
+            }
+        }
+    }
+    endShared(end);
+}
+
+void SharedDecode::onFailedToStart(const QString& reason) {
+    emit ffmpegCouldNotStart(reason);
+    JobPipeline::SharedEnd end;
+    end.startFailure = reason;
+    endShared(end);
+}
+
+void SharedDecode::endShared(const JobPipeline::SharedEnd& end) {
+    const bool heldSlot = holdsSlot();
+    // Called from the process's own signal: it goes once control is back in the event loop.
+    m_ffmpeg.release()->deleteLater();
+    for (const QPointer<JobPipeline>& job : m_sharing) {
+        if (job) {
+            job->onSharedFinished(end);
+        }
+    }
+    afterChange(heldSlot);
+}
+
+void SharedDecode::onWantsRunApart(int index) {
+    const bool heldSlot = holdsSlot();
+    m_awaitingVerdicts.remove(index);
+    m_apartQueue << index;
+    if (m_runningApart < 0 && m_awaitingVerdicts.isEmpty()) {
+        runNextApart();
+    }
+    afterChange(heldSlot);
+}
+
+// One at a time, in the one slot; after the shared run's verdicts are all in, so that the
+// outputs that are whole are settled first.
+void SharedDecode::runNextApart() {
+    while (m_runningApart < 0 && !m_apartQueue.isEmpty() && !m_stopRequested) {
+        const int index = m_apartQueue.takeFirst();
+        for (const QPointer<JobPipeline>& job : m_jobs) {
+            if (job && job->index() == index) {
+                m_runningApart = index;
+                job->runApart();
+            }
+        }
+    }
+}
+
+void SharedDecode::onConverted(int index) {
+    if (index != m_runningApart) {
+        return;
+    }
+    const bool heldSlot = holdsSlot();
+    m_runningApart = -1;
+    runNextApart();
+    afterChange(heldSlot);
+}
+
+void SharedDecode::onSettled(int index) {
+    const bool heldSlot = holdsSlot();
+    m_waiting.remove(index);
+    m_unsettled.remove(index);
+    m_awaitingVerdicts.remove(index);
+    if (index == m_runningApart) {
+        m_runningApart = -1;
+    }
+    if (m_awaitingVerdicts.isEmpty()) {
+        runNextApart();
+    }
+    onStagedOrSettled();
+    afterChange(heldSlot);
+    if (m_unsettled.isEmpty()) {
+        emit finished();
+    }
+}
+
+void SharedDecode::afterChange(bool heldSlot) {
+    if (heldSlot && !holdsSlot()) {
+        emit slotFreed();
+    }
+}
+
+} // namespace Reelprep

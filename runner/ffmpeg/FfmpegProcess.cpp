@@ -1,0 +1,133 @@
+#include "FfmpegProcess.h"
+
+#include "ChildProcessTie.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Reelprep {
+
+namespace {
+
+const QString InstallHint = QStringLiteral(
+    "Install ffmpeg (on Debian or Ubuntu: sudo apt-get install ffmpeg) and make sure it is on "
+    "the PATH, then run again.");
+
+bool programFound(const QString& program) {
+    return program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
+                                              : !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString startFailure(const QString& program, const QString& why) {
+    if (!programFound(program)) {
+        return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
+    }
+    return QStringLiteral("ffmpeg could not be started: %1").arg(why);
+}
+
+} // namespace
+
+FfmpegProcess::FfmpegProcess(const FfmpegSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings) {
+    m_killTimer.setSingleShot(true);
+    connect(&m_killTimer, &QTimer::timeout, this, [this] {
+        if (m_process) {
+            m_process->kill();
+        }
+    });
+}
+
+FfmpegProcess::~FfmpegProcess() {
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(-1);
+    }
+}
+
+void FfmpegProcess::start(const QStringList& arguments) {
+    m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
+    // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    connect(m_process.get(), &QProcess::readyReadStandardError, this,
+            &FfmpegProcess::onReadyReadStandardError);
+    connect(m_process.get(), &QProcess::finished, this, &FfmpegProcess::onFinished);
+    connect(m_process.get(), &QProcess::errorOccurred, this, &FfmpegProcess::onErrorOccurred);
+    m_process->start(m_settings.ffmpegProgram, arguments);
+}
+
+void FfmpegProcess::terminate() {
+    if (m_process) {
+        m_process->terminate();
+        m_killTimer.start(m_settings.stopGracePeriod);
+    }
+}
+
+void FfmpegProcess::killAndWait() {
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(-1);
+    }
+}
+
+// ffmpeg's own last word, when it had one, is what tells the user what went wrong.
+QString FfmpegProcess::failureReason(int exitCode, QProcess::ExitStatus exitStatus) const {
+    const QString how = exitStatus == QProcess::CrashExit
+                            ? QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode)
+                            : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    const QString lastError = m_lastError.text();
+    return lastError.isEmpty() ? how : how + QStringLiteral(": ") + lastError;
+}
+
+void FfmpegProcess::onReadyReadStandardError() {
+    if (m_process) {
+        const QString text = m_decoder.decode(m_process->readAllStandardError());
+        readLines(m_splitter.feed(text));
+    }
+}
+
+void FfmpegProcess::readLines(const QStringList& read) {
+    if (read.isEmpty()) {
+        return;
+    }
+    emit lines(read);
+    for (const QString& line : read) {
+        m_warnings.feed(line);
+        m_lastError.feed(line);
+        if (m_progress.feed(line)) {
+            emit progress(m_progress.fraction().value_or(0.0));
+        }
+    }
+}
+
+void FfmpegProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    m_killTimer.stop();
+    // The last lines usually say why a conversion failed: read them all before judging.
+    onReadyReadStandardError();
+    readLines(m_splitter.finish());
+    release();
+    emit finished(exitCode, exitStatus);
+}
+
+// Only a failed start comes without finished(); every other error is followed by it.
+void FfmpegProcess::onErrorOccurred(QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) {
+        return;
+    }
+    const QString reason =
+        startFailure(m_settings.ffmpegProgram, m_process ? m_process->errorString() : QString());
+    release();
+    emit failedToStart(reason);
+}
+
+// Called from the process's own signals: delete it once control is back in the event loop.
+void FfmpegProcess::release() {
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process.release()->deleteLater();
+    }
+}
+
+} // namespace Reelprep

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DecodeWarnings.h"
+#include "FfmpegSettings.h"
+#include "LastErrorLine.h"
+#include "LineSplitter.h"
+#include "ProgressParser.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTimer>
+#include <memory>
+
+namespace Reelprep {
+
+// One ffmpeg process of a run: started with an argument vector, its standard error drained as
+// it comes and read line by line (progress, damage, its last error), stopped in steps. Lives on
+// the runner's thread and never blocks, but in killAndWait(). Reports through signals: lines
+// (in order, whole lines only), progress each time another whole percent is reached, and either
+// finished, or failedToStart (then never finished) when ffmpeg cannot be started at all.
+class FfmpegProcess : public QObject {
+    Q_OBJECT
+
+public:
+    // `settings` must outlive the process.
+    explicit FfmpegProcess(const FfmpegSettings& settings, QObject* parent = nullptr);
+    ~FfmpegProcess() override;
+
+    FfmpegProcess(const FfmpegProcess&) = delete;
+    FfmpegProcess& operator=(const FfmpegProcess&) = delete;
+
+    // Starts settings.ffmpegProgram with `arguments`; ffmpeg gets no standard input.
+    void start(const QStringList& arguments);
+    // Asks ffmpeg to finish (SIGTERM) and kills it after the settings' grace period.
+    void terminate();
+    // Kills ffmpeg at once and waits for it; finished comes from within.
+    void killAndWait();
+    bool isRunning() const { return m_process != nullptr; }
+
+    // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
+    QString damageSummary() const { return m_warnings.summary(); }
+    // Why the run ended as it did, with ffmpeg's own last error where it gave one.
+    QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) const;
+
+signals:
+    void lines(const QStringList& lines);
+    void progress(double fraction);
+    void finished(int exitCode, QProcess::ExitStatus exitStatus);
+    void failedToStart(const QString& reason);
+
+private:
+    void onReadyReadStandardError();
+    void readLines(const QStringList& read);
+    void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onErrorOccurred(QProcess::ProcessError error);
+    void release();
+
+    const FfmpegSettings& m_settings;
+    std::unique_ptr<QProcess> m_process;
+    LineSplitter m_splitter;
+    ProgressParser m_progress;
+    DecodeWarnings m_warnings;
+    LastErrorLine m_lastError;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QTimer m_killTimer{this};
+};
+
+} // namespace Reelprep
