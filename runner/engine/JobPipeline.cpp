@@ -1,52 +1,11 @@
 #include "JobPipeline.h"
 
+#include "JobTexts.h"
+
 #include <QFileInfo>
 #include <QPointer>
 
 namespace Reelprep {
-
-namespace {
-
-QString notStarted(const QString& reason) {
-    return reason + QStringLiteral("; ffmpeg was not started");
-}
-
-// The job's options, with ffmpeg writing into the reserved temporary file instead of the
-// output: the final name is never ffmpeg's to write. The file exists and is empty: -y lets
-// ffmpeg open it instead of refusing, and -truncate 0 keeps it from truncating it, because ext4
-// writes a file truncated to empty out in full as it is closed (its guard against lost
-// rewrites), which costs HQ jobs time (bench/README.md).
-QStringList writingInto(QStringList arguments, const QString& temporaryPath) {
-    arguments.last() = temporaryPath;
-    arguments.insert(arguments.size() - 1, QStringLiteral("-truncate"));
-    arguments.insert(arguments.size() - 1, QStringLiteral("0"));
-    return arguments;
-}
-
-// Another run of the same job (another window, another host of a job list) may put its output
-// in place while this one is under way: without overwriting, that file stays.
-QString appearedReason(const QString& output) {
-    return QStringLiteral("\"%1\" appeared while this job ran, skipped; it was left untouched")
-        .arg(output);
-}
-
-QString outcomeNote(JobOutcome outcome, const QString& reason) {
-    switch (outcome) {
-    case JobOutcome::Succeeded:
-        return {};
-    case JobOutcome::SucceededWithWarnings:
-        return QStringLiteral("DONE WITH WARNINGS: ") + reason;
-    case JobOutcome::Failed:
-        return QStringLiteral("FAILED: ") + reason;
-    case JobOutcome::Skipped:
-        return QStringLiteral("SKIPPED: ") + reason;
-    case JobOutcome::Stopped:
-        return QStringLiteral("STOPPED: ") + reason;
-    }
-    return {};
-}
-
-} // namespace
 
 JobPipeline::JobPipeline(int index, Job job, const RunSettings& settings, JobChecks& checks,
                          QObject* parent)
@@ -77,10 +36,9 @@ bool JobPipeline::settlesWithoutProbing() {
     }
     log(m_jobLog.begin(m_job));
     if (!m_job.setupError.isEmpty()) {
-        settle(JobOutcome::Failed, notStarted(m_job.setupError));
+        settle(JobOutcome::Failed, JobTexts::notStarted(m_job.setupError));
     } else {
-        settle(JobOutcome::Skipped,
-               QStringLiteral("\"%1\" exists, skipped; it was left untouched").arg(m_job.output));
+        settle(JobOutcome::Skipped, JobTexts::existsSkipped(m_job.output));
     }
     return true;
 }
@@ -99,19 +57,16 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
         log(m_jobLog.note(m_lostNote));
     }
     if (!preparation.refusal.isEmpty()) {
-        settle(JobOutcome::Failed, notStarted(preparation.refusal));
+        settle(JobOutcome::Failed, JobTexts::notStarted(preparation.refusal));
         return;
     }
     if (QFileInfo::exists(m_job.output)) {
         // Without overwriting, the job would only convert to throw its copy away.
         if (!m_settings.overwriteExisting) {
-            settle(JobOutcome::Skipped, appearedReason(m_job.output));
+            settle(JobOutcome::Skipped, JobTexts::appeared(m_job.output));
             return;
         }
-        log(m_jobLog.note(
-            QStringLiteral("Note: \"%1\" exists; it is replaced only once the new file is "
-                           "complete and checked.")
-                .arg(m_job.output)));
+        log(m_jobLog.note(JobTexts::replacedOnceChecked(m_job.output)));
     }
     stageOutput();
 }
@@ -119,16 +74,10 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
 void JobPipeline::stageOutput() {
     const OutputStaging::LeftBehind leftBehind = OutputStaging::removeLeftBehind(m_job.output);
     for (const QString& removed : leftBehind.removed) {
-        log(m_jobLog.note(QStringLiteral("Note: removed \"%1\", left behind by a conversion "
-                                         "that did not finish.")
-                              .arg(removed)));
+        log(m_jobLog.note(JobTexts::removedLeftBehind(removed)));
     }
     for (const QString& leftAlone : leftBehind.leftAlone) {
-        log(m_jobLog.note(
-            QStringLiteral("Note: left \"%1\" alone: on this file system a lock cannot show "
-                           "whether another conversion still writes it; delete it by hand once "
-                           "no conversion is running.")
-                .arg(leftAlone)));
+        log(m_jobLog.note(JobTexts::leftAloneUnlockable(leftAlone)));
     }
     if (!reserveOutput()) {
         return;
@@ -146,7 +95,7 @@ void JobPipeline::stageOutput() {
 bool JobPipeline::reserveOutput() {
     m_staging.emplace(m_job.output);
     if (const QString error = m_staging->reserve(); !error.isEmpty()) {
-        settle(JobOutcome::Failed, notStarted(error));
+        settle(JobOutcome::Failed, JobTexts::notStarted(error));
         return false;
     }
     m_checks.countWritten(m_job, m_staging->temporaryPath());
@@ -156,7 +105,7 @@ bool JobPipeline::reserveOutput() {
 
 QStringList JobPipeline::outputArguments() const {
     // Past "-i INPUT": the options and the output are the job's own.
-    return writingInto(m_job.arguments, m_staging->temporaryPath()).mid(2);
+    return m_staging->writingToTemporary(m_job.arguments).mid(2);
 }
 
 void JobPipeline::startProcess() {
@@ -173,7 +122,7 @@ void JobPipeline::startProcess() {
     connect(m_ffmpeg.get(), &FfmpegProcess::failedToStart, this,
             &JobPipeline::onProcessFailedToStart);
     m_ffmpeg->start(QStringList{QStringLiteral("-y")} +
-                    writingInto(m_job.arguments, m_staging->temporaryPath()));
+                    m_staging->writingToTemporary(m_job.arguments));
     if (m_phase == Phase::Converting) {
         emit ffmpegStarted(m_index);
     }
@@ -216,8 +165,7 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
         verify(false);
     } else if (end.stopped || m_stopRequested) {
         m_staging->discard();
-        settle(JobOutcome::Stopped,
-               QStringLiteral("the conversion was stopped; its partial output was removed"));
+        settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
     } else {
         // ffmpeg stops every output when one fails: the others may yet be whole.
         m_sharedFailure = end.failure;
@@ -249,7 +197,7 @@ void JobPipeline::stop() {
         if (m_staging) {
             m_staging->discard();
         }
-        settle(JobOutcome::Stopped, QStringLiteral("stopped before ffmpeg was started"));
+        settle(JobOutcome::Stopped, JobTexts::StoppedBeforeStart);
         return;
     case Phase::Checking:
         // ffmpeg has finished: the file is judged by its check, as if no stop had come.
@@ -272,8 +220,7 @@ void JobPipeline::abort() {
     }
     if (m_phase == Phase::Checking) {
         m_staging->discard();
-        settle(JobOutcome::Stopped,
-               QStringLiteral("stopped while the output was checked; it was removed"));
+        settle(JobOutcome::Stopped, JobTexts::StoppedChecking);
     }
     stop();
 }
@@ -293,8 +240,7 @@ void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatu
         verify(false);
     } else if (m_stopRequested) {
         m_staging->discard();
-        settle(JobOutcome::Stopped,
-               QStringLiteral("the conversion was stopped; its partial output was removed"));
+        settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
     } else {
         m_staging->discard();
         settle(JobOutcome::Failed, m_ffmpeg->failureReason(exitCode, exitStatus));
@@ -331,25 +277,18 @@ void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {
     if (!verdict.problem.isEmpty() && !sharedFailure.isEmpty()) {
         m_staging->discard();
         m_staging.reset();
-        log(m_jobLog.note(QStringLiteral("Note: the shared ffmpeg failed (%1), and this output "
-                                         "cannot be shown whole (%2); it is converted again on "
-                                         "its own.")
-                              .arg(sharedFailure, verdict.problem)));
+        log(m_jobLog.note(JobTexts::sharedFailedConvertAgain(sharedFailure, verdict.problem)));
         m_phase = Phase::Staged;
         emit wantsRunApart(m_index);
         return;
     }
     if (!verdict.problem.isEmpty()) {
         m_staging->discard();
-        settle(
-            JobOutcome::Failed,
-            QStringLiteral("output check failed: %1; the output was removed").arg(verdict.problem));
+        settle(JobOutcome::Failed, JobTexts::checkFailed(verdict.problem));
         return;
     }
     if (!sharedFailure.isEmpty()) {
-        log(m_jobLog.note(QStringLiteral("Note: the shared ffmpeg failed (%1), but this output "
-                                         "was written whole and is kept.")
-                              .arg(sharedFailure)));
+        log(m_jobLog.note(JobTexts::sharedFailedKept(sharedFailure)));
     }
     QStringList warnings;
     for (const QString& warning : {m_damage, verdict.warning}) {
@@ -364,8 +303,7 @@ void JobPipeline::commitOutput(const QStringList& warnings) {
     if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
         m_staging->discard();
         if (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output)) {
-            settle(JobOutcome::Skipped,
-                   appearedReason(m_job.output) + QStringLiteral(" and this job's copy removed"));
+            settle(JobOutcome::Skipped, JobTexts::appearedCopyRemoved(m_job.output));
         } else {
             settle(JobOutcome::Failed, error);
         }
@@ -378,7 +316,7 @@ void JobPipeline::commitOutput(const QStringList& warnings) {
 void JobPipeline::settle(JobOutcome outcome, const QString& reason) {
     m_phase = Phase::Settled;
     m_checks.release(m_job);
-    log(m_jobLog.end(outcomeNote(outcome, reason)));
+    log(m_jobLog.end(JobTexts::outcomeNote(outcome, reason)));
     emit settled(JobResult{m_index, outcome, reason, m_lostNote});
 }
 

@@ -107,6 +107,16 @@ void OutputStaging::discard() {
     m_lock.release();
 }
 
+// The file exists and is empty: -y lets ffmpeg open it instead of refusing, and -truncate 0
+// keeps it from truncating it, because ext4 writes a file truncated to empty out in full as it
+// is closed (its guard against lost rewrites), which slows the large lossless outputs down.
+QStringList OutputStaging::writingToTemporary(QStringList arguments) const {
+    arguments.last() = m_temporaryPath;
+    arguments.insert(arguments.size() - 1, QStringLiteral("-truncate"));
+    arguments.insert(arguments.size() - 1, QStringLiteral("0"));
+    return arguments;
+}
+
 OutputStaging::LeftBehind OutputStaging::removeLeftBehind(const QString& finalPath) {
     const NameParts parts = nameParts(finalPath);
     const QFileInfo stem(parts.stem);

@@ -24,6 +24,9 @@ public:
     QString reserve();
 
     const QString& temporaryPath() const { return m_temporaryPath; }
+    // After reserve(): a job's ffmpeg arguments, output last, made to write the temporary file
+    // instead: the final name is never ffmpeg's to write.
+    QStringList writingToTemporary(QStringList arguments) const;
 
     // Renames the temporary file to the final name. A file already there is replaced (in one
     // atomic rename, so the old file stays whole until the new one takes its place) only when
