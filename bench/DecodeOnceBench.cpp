@@ -1,5 +1,6 @@
-// Decode once: six 1080p, 10 s H.264 + AAC clips, each converted to all three outputs (plain,
-// HQ HuffYUV, LQ MPEG-1) with audio and the output checks on, by the real reelprep-cli with
+// Decode once: six 1080p, 10 s H.264 + AAC clips as costly to decode as a camera's, each converted
+// to all three outputs (plain, HQ HuffYUV, LQ MPEG-1) with audio and the output checks on, by the
+// real reelprep-cli with
 // --decode-once against the same outputs run apart, and against a shell script of one
 // hand-written ffmpeg line per file writing its three outputs. Each side is a whole process timed
 // from outside, all sides in every round, in a turning order.
@@ -46,7 +47,10 @@ int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     const int runs = Figures::runCount(argc, argv, 3);
     const QTemporaryDir folder;
-    const QStringList inputs = TimedRun::makeInputs(folder, ClipCount);
+    // What decoding once saves is one decode per file: a clip as costly to decode as a
+    // camera's, not the clean test picture.
+    const QStringList inputs =
+        TimedRun::makeInputs(folder, ClipCount, CameraClip::Shape{.cameraGrain = true});
     const Reelprep::JobOptions options{
         .generateCopy = true, .generateHQ = true, .generateLQ = true};
     const QList<Reelprep::Job> jobs = Reelprep::CreateArgsList(inputs, options);
@@ -56,7 +60,8 @@ int main(int argc, char* argv[]) {
     const int cores = QThread::idealThreadCount();
     QTextStream& out = Figures::out();
     out << "decode once: " << ClipCount
-        << " clips 1920x1080 25 fps 10 s H.264 + AAC; plain, HQ (HuffYUV), LQ with audio, "
+        << " clips 1920x1080 25 fps 10 s H.264 (grain, 12 Mbit/s) + AAC; plain, HQ (HuffYUV), LQ "
+           "with audio, "
         << jobs.size() << " jobs; " << runs << " rounds after one warm-up; " << cores << " cores"
         << Qt::endl;
 

@@ -16,18 +16,23 @@ bool runToEnd(const QString& program, const QStringList& arguments) {
 }
 
 bool make(const QString& path, const Shape& shape) {
-    const QString video = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                              .arg(shape.width)
-                              .arg(shape.height)
-                              .arg(FramesPerSecond)
-                              .arg(shape.seconds);
+    QString video = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                        .arg(shape.width)
+                        .arg(shape.height)
+                        .arg(FramesPerSecond)
+                        .arg(shape.seconds);
+    QStringList rate;
+    if (shape.cameraGrain) {
+        video += QStringLiteral(",noise=alls=8:allf=t+u");
+        rate = {"-b:v", "12M", "-maxrate", "16M", "-bufsize", "16M"};
+    }
     const QString audio =
         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(shape.seconds);
-    return runToEnd(QStringLiteral("ffmpeg"),
-                    {"-v",   "error",   "-f",      "lavfi",    "-i",       video,
-                     "-f",   "lavfi",   "-i",      audio,      "-ac",      "2",
-                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-                     "-c:a", "aac",     "-b:a",    "192k",     "-y",       path});
+    return runToEnd(
+        QStringLiteral("ffmpeg"),
+        QStringList{"-v", "error", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-ac",
+                    "2", "-c:v", "libx264", "-preset", "veryfast"} +
+            rate + QStringList{"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-y", path});
 }
 
 double childrenCpuSeconds() {

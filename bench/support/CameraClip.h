@@ -17,6 +17,10 @@ struct Shape {
     int width = Width;
     int height = Height;
     int seconds = Seconds;
+    // False: the clean test picture at libx264's own rate (about 5 Mbit/s at 1080p), cheap to
+    // decode. True: with sensor grain at a camera's 12 Mbit/s, which costs as much to decode as
+    // a camera's own 1080p H.264 file (bench/README.md).
+    bool cameraGrain = false;
 };
 
 // `shape` of H.264 (testsrc2) at FramesPerSecond with stereo AAC, written to `path`.

@@ -8,11 +8,11 @@
 
 namespace TimedRun {
 
-QStringList makeInputs(const QTemporaryDir& folder, int count) {
+QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape) {
     QStringList inputs;
     for (int clip = 1; clip <= count; ++clip) {
         inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
-        const bool made = clip == 1 ? CameraClip::make(inputs.last())
+        const bool made = clip == 1 ? CameraClip::make(inputs.last(), shape)
                                     : QFile::copy(inputs.first(), inputs.last());
         if (!made) {
             qFatal("could not make the input clips with ffmpeg");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraClip.h"
 #include "Job.h"
 
 #include <QList>
@@ -12,9 +13,9 @@ class QTemporaryDir;
 // of ffmpeg lines) make their inputs and time a side. Blocking; for benchmarks only.
 namespace TimedRun {
 
-// `count` copies of the benchmarks' 1080p clip in `folder` ("clip1.mp4", ...): one made with
-// ffmpeg, the others copied from it. Ends the program when ffmpeg cannot make it.
-QStringList makeInputs(const QTemporaryDir& folder, int count);
+// `count` copies of a clip of `shape` in `folder` ("clip1.mp4", ...): one made with ffmpeg, the
+// others copied from it. Ends the program when ffmpeg cannot make it.
+QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape = {});
 
 // One word for sh: single quotes, each embedded quote closed, escaped and reopened.
 QString shellQuoted(const QString& word);
