@@ -1,9 +1,8 @@
-// Decode once: six 1080p, 10 s H.264 + AAC clips as costly to decode as a camera's, each converted
-// to all three outputs (plain, HQ HuffYUV, LQ MPEG-1) with audio and the output checks on, by the
-// real reelprep-cli with
-// --decode-once against the same outputs run apart, and against a shell script of one
-// hand-written ffmpeg line per file writing its three outputs. Each side is a whole process timed
-// from outside, all sides in every round, in a turning order.
+// Decode once: six 1080p, 10 s H.264 + AAC clips as costly to decode as a camera's, each
+// converted to all three outputs (plain, HQ HuffYUV, LQ MPEG-1) with audio and the output checks
+// on, by the real reelprep-cli with --decode-once against the same outputs run apart, and against
+// a shell script of one hand-written ffmpeg line per file writing its three outputs. Each side is
+// a whole process timed from outside, all sides in every round, in a turning order.
 #include "Figures.h"
 #include "JobTable.h"
 #include "TimedRun.h"
