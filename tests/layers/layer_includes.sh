@@ -2,13 +2,14 @@
 # Checks that every quoted #include in the sources goes down the layers, never up or sideways:
 #   jobs <- runner/ffmpeg, runner/log, runner/staging <- runner/checks <- runner/engine
 #        <- frontend <- app | cli
-# and that frontend, app and cli enter the engine through engine/JobRunner.h and
-# engine/RunSettings.h only. Prints each include that breaks the rule; exit 1 if any does.
+# and that a folder of runner/ is entered from outside only through its entry headers (the
+# front ends reach the engine through engine/JobRunner.h and engine/RunSettings.h). Prints each
+# include that breaks the rule; exit 1 if any does.
 # Usage: layer_includes.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
 
-# What each folder may include, besides its own headers: folders, or single headers.
+# What each folder may include besides its own headers.
 declare -A allowed=(
     [jobs]=""
     [probe]=""
@@ -17,9 +18,18 @@ declare -A allowed=(
     [runner/staging]="jobs"
     [runner/checks]="jobs runner/ffmpeg"
     [runner/engine]="jobs runner/ffmpeg runner/log runner/checks runner/staging"
-    [frontend]="jobs runner/engine/JobRunner.h runner/engine/RunSettings.h"
-    [app]="jobs frontend runner/engine/JobRunner.h runner/engine/RunSettings.h"
-    [cli]="jobs frontend runner/engine/JobRunner.h runner/engine/RunSettings.h"
+    [frontend]="jobs runner/engine"
+    [app]="jobs frontend runner/engine"
+    [cli]="jobs frontend runner/engine"
+)
+
+# The headers through which the other folders enter each folder of runner/.
+declare -A entries=(
+    [runner/ffmpeg]="FfmpegProcess.h FfmpegSettings.h ProgressParser.h ChildProcessTie.h"
+    [runner/log]="JobLog.h LogSequencer.h"
+    [runner/staging]="OutputStaging.h"
+    [runner/checks]="JobChecks.h CheckSettings.h"
+    [runner/engine]="JobRunner.h RunSettings.h"
 )
 
 # Where an included name is: runner headers are named with their folder, the others alone.
@@ -38,11 +48,23 @@ resolve() {
     fi
 }
 
+# Whether other folders may include `header`: a runner/ folder's entry headers, any other.
+isEntry() {
+    local header=$1 entry folder
+    folder=$(dirname "$header")
+    [ -z "${entries[$folder]+set}" ] && return 0
+    for entry in ${entries[$folder]}; do
+        [ "$(basename "$header")" = "$entry" ] && return 0
+    done
+    return 1
+}
+
 permitted() {
     local folder=$1 header=$2 entry
     [ "$(dirname "$header")" = "$folder" ] && return 0
+    isEntry "$header" || return 1
     for entry in ${allowed[$folder]}; do
-        [ "$header" = "$entry" ] || [ "$(dirname "$header")" = "$entry" ] && return 0
+        [ "$(dirname "$header")" = "$entry" ] && return 0
     done
     return 1
 }
@@ -54,7 +76,8 @@ for folder in "${!allowed[@]}"; do
             header=$(resolve "$folder" "$name")
             [ -n "$header" ] || continue
             if ! permitted "$folder" "$header"; then
-                echo "$file includes $header: $folder may include only: ${allowed[$folder]:-nothing else}"
+                echo "$file includes $header: $folder may include only its own headers," \
+                    "those of: ${allowed[$folder]:-nothing else}; of runner/, only its entry headers"
                 broken=1
             fi
         done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$file")
