@@ -4,6 +4,7 @@
 // a shell script of one hand-written ffmpeg line per file writing its three outputs. Each side is
 // a whole process timed from outside, all sides in every round, in a turning order.
 #include "Figures.h"
+#include "JobListWriter.h"
 #include "JobTable.h"
 #include "TimedRun.h"
 
@@ -27,14 +28,15 @@ QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
     QString script = QStringLiteral("set -e\n");
     for (qsizetype first = 0; first < jobs.size();) {
         const qsizetype count = Reelprep::sameInputJobs(jobs, first);
-        script += QStringLiteral("ffmpeg -i ") + TimedRun::shellQuoted(jobs.at(first).input);
+        script +=
+            QStringLiteral("ffmpeg -i ") + Reelprep::JobListWriter::shellWord(jobs.at(first).input);
         for (qsizetype index = first; index < first + count; ++index) {
             for (const QString& argument : jobs.at(index).arguments.mid(2)) {
-                script += QLatin1Char(' ') + TimedRun::shellQuoted(argument);
+                script += QLatin1Char(' ') + Reelprep::JobListWriter::shellWord(argument);
             }
         }
-        script +=
-            QStringLiteral(" </dev/null 2>>") + TimedRun::shellQuoted(logPath) + QLatin1Char('\n');
+        script += QStringLiteral(" </dev/null 2>>") + Reelprep::JobListWriter::shellWord(logPath) +
+                  QLatin1Char('\n');
         first += count;
     }
     return script;

@@ -4,6 +4,7 @@
 // Each side is a whole process timed from outside. The first ratio shows what the engine adds;
 // the second how close concurrent conversions come to the bound the cores set.
 #include "Figures.h"
+#include "JobListWriter.h"
 #include "JobTable.h"
 #include "TimedRun.h"
 
@@ -25,10 +26,10 @@ QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
     for (const Reelprep::Job& job : jobs) {
         script += QStringLiteral("ffmpeg");
         for (const QString& argument : job.arguments) {
-            script += QLatin1Char(' ') + TimedRun::shellQuoted(argument);
+            script += QLatin1Char(' ') + Reelprep::JobListWriter::shellWord(argument);
         }
-        script +=
-            QStringLiteral(" </dev/null 2>>") + TimedRun::shellQuoted(logPath) + QLatin1Char('\n');
+        script += QStringLiteral(" </dev/null 2>>") + Reelprep::JobListWriter::shellWord(logPath) +
+                  QLatin1Char('\n');
     }
     return script;
 }

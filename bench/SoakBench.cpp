@@ -44,6 +44,13 @@ struct WindowHolds {
     int logCharacters = 0;
 };
 
+// The window's process at one count of done jobs.
+struct HundredSample {
+    int doneJobs = 0;
+    qint64 residentKiB = 0;
+    WindowHolds holds;
+};
+
 struct Soak {
     ProcessVitals::Sample early; // after job EarlyJob
     ProcessVitals::Sample last;  // after the last job
@@ -51,10 +58,9 @@ struct Soak {
     // The window's side only.
     WindowHolds earlyHolds;
     WindowHolds lastHolds;
-    QList<std::pair<int, WindowHolds>> everyHundred; // at the start, after job 100, 200, ...
-    QList<qint64> everyHundredResidentKiB;
-    WindowHolds logEmptied;        // after the run, once the log pane is emptied
-    qint64 trimmedResidentKiB = 0; // then once the heap gave back what it could (malloc_trim)
+    QList<HundredSample> everyHundred; // at the start, after job 100, 200, ...
+    WindowHolds logEmptied;            // after the run, once the log pane is emptied
+    qint64 trimmedResidentKiB = 0;     // then once the heap gave back what it could (malloc_trim)
 };
 
 // `count` copies of one small clip in a new folder `folder`.
@@ -150,9 +156,8 @@ Soak soakWindow(const QString& folder, int jobs) {
     QObject::connect(files->model(), &QAbstractItemModel::dataChanged, &window, [&] {
         const int done = doneJobs->text().section(QLatin1Char(' '), 2, 2).toInt();
         if (done % EarlyJob == 0 &&
-            (soak.everyHundred.isEmpty() || soak.everyHundred.last().first != done)) {
-            soak.everyHundred.append({done, windowHolds(*log)});
-            soak.everyHundredResidentKiB.append(residentKiBOfThisProcess());
+            (soak.everyHundred.isEmpty() || soak.everyHundred.last().doneJobs != done)) {
+            soak.everyHundred.append({done, residentKiBOfThisProcess(), windowHolds(*log)});
         }
         if (done == EarlyJob && !earlyTaken) {
             soak.early = ProcessVitals::of(QCoreApplication::applicationPid());
@@ -199,11 +204,9 @@ void reportWindowHolds(int jobs, const Soak& soak) {
     printHolds(QStringLiteral("after the run, log emptied"), soak.logEmptied);
     Figures::out() << "  every " << EarlyJob
                    << " jobs (job: MiB resident, MB heap in use, log lines):";
-    for (qsizetype i = 0; i < soak.everyHundred.size(); ++i) {
-        Figures::out() << ' ' << soak.everyHundred.at(i).first << ": "
-                       << double(soak.everyHundredResidentKiB.at(i)) / 1024 << ", "
-                       << soak.everyHundred.at(i).second.heapInUseMB << ", "
-                       << soak.everyHundred.at(i).second.logLines << ';';
+    for (const HundredSample& sample : soak.everyHundred) {
+        Figures::out() << ' ' << sample.doneJobs << ": " << double(sample.residentKiB) / 1024
+                       << ", " << sample.holds.heapInUseMB << ", " << sample.holds.logLines << ';';
     }
     Figures::out() << Qt::endl;
     Figures::out() << "  then after malloc_trim: " << double(soak.trimmedResidentKiB) / 1024

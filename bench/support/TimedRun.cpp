@@ -21,12 +21,6 @@ QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip:
     return inputs;
 }
 
-QString shellQuoted(const QString& word) {
-    QString escaped = word;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
 void writeScript(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {

@@ -17,8 +17,6 @@ namespace TimedRun {
 // others copied from it. Ends the program when ffmpeg cannot make it.
 QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape = {});
 
-// One word for sh: single quotes, each embedded quote closed, escaped and reopened.
-QString shellQuoted(const QString& word);
 // Writes a script; ends the program when it cannot.
 void writeScript(const QString& path, const QString& text);
 

@@ -14,12 +14,12 @@ bool InputProbeCache::await(const QString& path, Done done) {
     return firstToAsk;
 }
 
-void InputProbeCache::answer(const QString& path, const Probed& probed) {
-    if (probed.info) {
-        m_inputs.insert(path, *probed.info);
+void InputProbeCache::answer(const QString& path, const MediaProbe::Result& result) {
+    if (result.status == MediaProbe::Status::Answered) {
+        m_inputs.insert(path, result.info);
     }
     for (const Done& waiter : m_waiters.take(path)) {
-        waiter(probed);
+        waiter(result);
     }
 }
 

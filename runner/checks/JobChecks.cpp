@@ -60,23 +60,24 @@ JobChecks::JobChecks(const CheckSettings& settings)
       m_diskSpace(settings.freeBytes) {}
 
 void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
-    probeInput(job.input, [this, job, done = std::move(done)](const Probed& input) {
+    probeInput(job.input, [this, job, done = std::move(done)](const MediaProbe::Result& input) {
         done(prepared(job, input));
     });
 }
 
 void JobChecks::probeAhead(const QString& input) {
-    probeInput(input, [](const Probed&) {});
+    probeInput(input, [](const MediaProbe::Result&) {});
 }
 
 void JobChecks::verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
                        std::function<void(const Verdict&)> done) {
-    probe(m_outputProbe, writtenPath,
-          [this, job, wholeFramesRequired, done = std::move(done)](const Probed& output) {
-              Verdict judged = verdict(job, output, wholeFramesRequired);
-              judged.notes = helperGivenUpNote();
-              done(judged);
-          });
+    probe(
+        m_outputProbe, writtenPath,
+        [this, job, wholeFramesRequired, done = std::move(done)](const MediaProbe::Result& output) {
+            Verdict judged = verdict(job, output, wholeFramesRequired);
+            judged.notes = helperGivenUpNote();
+            done(judged);
+        });
 }
 
 void JobChecks::cancelInputChecks() {
@@ -90,7 +91,7 @@ void JobChecks::cancel() {
     m_diskSpace.clear();
 }
 
-JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) {
+JobChecks::Preparation JobChecks::prepared(const Job& job, const MediaProbe::Result& input) {
     Preparation preparation{job, helperGivenUpNote(), {}, {}};
     if (firstToFindProbeMissing(input)) {
         preparation.notes << NotInstalledNote;
@@ -100,26 +101,26 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const Probed& input) 
                                             "rate are not checked for this job.")
                                  .arg(timeoutText(input.prober, m_settings.probeTimeout));
     }
-    if (!input.info || !input.info->readable) {
+    if (input.status != MediaProbe::Status::Answered || !input.info.readable) {
         return preparation;
     }
-    const SourceFit fit = SourceFit::of(job, *input.info);
+    const SourceFit fit = SourceFit::of(job, input.info);
     preparation.job = fit.job;
     preparation.notes << fit.notes;
     preparation.lostNote = fit.lostNote;
     preparation.refusal = fit.refusal;
     if (preparation.refusal.isEmpty()) {
-        preparation.refusal = m_diskSpace.reserve(fit.job, *input.info);
+        preparation.refusal = m_diskSpace.reserve(fit.job, input.info);
     }
     return preparation;
 }
 
-JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output,
+JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& output,
                                       bool wholeFramesRequired) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.info(job.input);
-        return {outputProblem(*output.info, output.prober, input,
+        return {outputProblem(output.info, output.prober, input,
                               expectationsOf(job, input, wholeFramesRequired)),
                 {},
                 {}};
@@ -137,7 +138,7 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const Probed& output,
     return {{}, firstToFindProbeMissing(output) ? missing : QString(), {}};
 }
 
-bool JobChecks::firstToFindProbeMissing(const Probed& probed) {
+bool JobChecks::firstToFindProbeMissing(const MediaProbe::Result& probed) {
     return probed.status == MediaProbe::Status::NotInstalled &&
            !std::exchange(m_missingReported, true);
 }
@@ -156,27 +157,23 @@ QStringList JobChecks::helperGivenUpNote() {
                 .arg(failure)};
 }
 
-void JobChecks::probe(MediaProbe& prober, const QString& path, ProbeDone done) {
+void JobChecks::probe(MediaProbe& prober, const QString& path, MediaProbe::Done done) {
     if (!m_probeUsable) {
-        done({});
+        done({MediaProbe::Status::NotInstalled, {}, {}});
         return;
     }
     prober.start(path, [this, done = std::move(done)](const MediaProbe::Result& result) {
         if (result.status == MediaProbe::Status::NotInstalled) {
             m_probeUsable = false;
         }
-        std::optional<MediaInfo> info;
-        if (result.status == MediaProbe::Status::Answered) {
-            info = result.info;
-        }
-        done({result.status, info, result.prober});
+        done(result);
     });
 }
 
-void JobChecks::probeInput(const QString& path, ProbeDone done) {
+void JobChecks::probeInput(const QString& path, MediaProbe::Done done) {
     if (m_inputs.await(path, std::move(done))) {
         probe(m_inputProbe, path,
-              [this, path](const Probed& probed) { m_inputs.answer(path, probed); });
+              [this, path](const MediaProbe::Result& result) { m_inputs.answer(path, result); });
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 namespace Reelprep {
 
@@ -63,14 +62,12 @@ public:
     void cancel();
 
 private:
-    using ProbeDone = std::function<void(const Probed&)>;
-
-    void probe(MediaProbe& prober, const QString& path, ProbeDone done);
-    void probeInput(const QString& path, ProbeDone done);
-    bool firstToFindProbeMissing(const Probed& probed);
+    void probe(MediaProbe& prober, const QString& path, MediaProbe::Done done);
+    void probeInput(const QString& path, MediaProbe::Done done);
+    bool firstToFindProbeMissing(const MediaProbe::Result& probed);
     QStringList helperGivenUpNote();
-    Preparation prepared(const Job& job, const Probed& input);
-    Verdict verdict(const Job& job, const Probed& output, bool wholeFramesRequired);
+    Preparation prepared(const Job& job, const MediaProbe::Result& input);
+    Verdict verdict(const Job& job, const MediaProbe::Result& output, bool wholeFramesRequired);
 
     CheckSettings m_settings;
     MediaProbe m_inputProbe;
