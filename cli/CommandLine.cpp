@@ -251,6 +251,12 @@ QString written(const QCommandLineOption& option) {
     return QStringLiteral("--") + option.names().constLast();
 }
 
+// "--output-dir=/v/out": one argument whatever the value holds (spaces, a leading "-"), read
+// back by the parser as that value.
+QString written(const QCommandLineOption& option, const QString& value) {
+    return written(option) + QLatin1Char('=') + value;
+}
+
 // "--jobs" as a number of conversions at once; nothing when it is neither a count nor "auto".
 std::optional<int> conversionsAtOnce(const QString& value) {
     if (value == QStringLiteral("auto")) {
@@ -259,6 +265,12 @@ std::optional<int> conversionsAtOnce(const QString& value) {
     bool isNumber = false;
     const int count = value.toInt(&isNumber);
     return isNumber && count >= 1 ? std::optional<int>(count) : std::nullopt;
+}
+
+// A folder as an option's value: a name that ends in a line break (a card's folder may) gets
+// a "/" after it, since a job line can carry any character but a last line break.
+QString folderValue(const QString& folder) {
+    return folder.endsWith(QLatin1Char('\n')) ? folder + QLatin1Char('/') : folder;
 }
 
 CommandLine::Parsed usageError(const QString& reason) {
@@ -323,7 +335,8 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     }
     jobs.proxyNamedAsClip = parser.value(o.lqName) == NamedAsClip;
     if (parser.isSet(o.outputDir)) {
-        jobs.outputDirectory = QDir::current().absoluteFilePath(parser.value(o.outputDir));
+        jobs.outputDirectory =
+            QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(o.outputDir)));
     }
 
     // The run's settings are made here and nowhere else.
@@ -410,24 +423,24 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
         result << written(o.copy);
         break;
     case JobKind::HQ:
-        result << written(o.hq) + QLatin1Char('=') + jobs.formatHQ;
+        result << written(o.hq, jobs.formatHQ);
         if (jobs.subDirectoryHQ) {
-            result << written(o.hqSubdir) + QLatin1Char('=') + jobs.subDirectoryNameHQ;
+            result << written(o.hqSubdir, jobs.subDirectoryNameHQ);
         }
         break;
     case JobKind::LQ:
-        result << written(o.lq) + QLatin1Char('=') + jobs.formatLQ;
+        result << written(o.lq, jobs.formatLQ);
         if (jobs.subDirectoryLQ || jobs.proxyNamedAsClip) {
-            result << written(o.lqSubdir) + QLatin1Char('=') + jobs.subDirectoryNameLQ;
+            result << written(o.lqSubdir, jobs.subDirectoryNameLQ);
         }
         if (jobs.proxyNamedAsClip) {
-            result << written(o.lqName) + QLatin1Char('=') + NamedAsClip;
+            result << written(o.lqName, NamedAsClip);
         }
         break;
     }
     // The input goes alone, so its outputs go straight into the folder they were placed in.
     if (!job.placedIn.isEmpty()) {
-        result << written(o.outputDir) + QLatin1Char('=') + job.placedIn;
+        result << written(o.outputDir, folderValue(job.placedIn));
     }
     if (jobs.noAudio) {
         result << written(o.noAudio);

@@ -26,7 +26,8 @@ public:
     static Parsed parse(const QStringList& arguments);
 
     // The options (before "--" and the input) that build `job` alone from its input, with the
-    // run settings of `options`.
+    // run settings of `options`: one argument each, as parse() reads them back, not quoted for
+    // any shell.
     static QStringList singleJobOptions(const Job& job, const CliOptions& options);
     // The options that build all of one file's jobs from it and run them decoding it once.
     static QStringList fileJobsOptions(const QList<Job>& fileJobs, const CliOptions& options);

@@ -3,11 +3,19 @@
 #include "CommandLine.h"
 #include "JobTable.h"
 
+#include <QRegularExpression>
+
 namespace Reelprep {
 
 namespace {
 
 const QChar LineBreak = QLatin1Char('\n');
+
+// Characters that mean nothing to sh anywhere in a word ("~" does after "=" in bash).
+bool plainWord(const QString& text) {
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_./=:,+@%-]+$"));
+    return Plain.match(text).hasMatch();
+}
 
 QString singleQuoted(const QString& text) {
     QString escaped = text;
@@ -25,11 +33,17 @@ QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
         const qsizetype count =
             options.runSettings.decodeOnce ? sameInputJobs(jobs, first) : qsizetype(1);
         const QList<Job> lined = jobs.mid(first, count);
-        const QStringList words =
-            QStringList{shellWord(program)} +
+        const QStringList arguments =
+            QStringList{program} +
             (count > 1 ? CommandLine::fileJobsOptions(lined, options)
                        : CommandLine::singleJobOptions(lined.first(), options)) +
-            QStringList{QStringLiteral("--"), shellWord(lined.first().input)};
+            QStringList{QStringLiteral("--"), lined.first().input};
+        // Option values are outside input as much as the path is (a folder on a card named
+        // "Day 1;touch x"): every argument is quoted alike.
+        QStringList words;
+        for (const QString& argument : arguments) {
+            words << shellWord(argument);
+        }
         result << words.join(QLatin1Char(' '));
         first += count;
     }
@@ -39,6 +53,9 @@ QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
 // A command substitution drops trailing line breaks, so each run of them is printed together
 // with the text that follows it.
 QString JobListWriter::shellWord(const QString& text) {
+    if (plainWord(text)) {
+        return text;
+    }
     qsizetype start = text.indexOf(LineBreak);
     if (start < 0) {
         return singleQuoted(text);

@@ -19,10 +19,11 @@ public:
     static QStringList lines(const QString& program, const QList<Job>& jobs,
                              const CliOptions& options);
 
-    // `text` as one sh word that stays on one line: in single quotes, each ' as '\'' and each
-    // run of line breaks as "$(printf '\n...%s' 'rest')", since a line break inside quotes
-    // would split the job list's line. `text` must not end in a line break (an input path
-    // ends in ".mp4"; a program path in its name).
+    // `text` as one sh word that stays on one line: as it is when it holds only characters sh
+    // gives no meaning (letters, digits, "_./=:,+@%-"), else in single quotes, each ' as '\''
+    // and each run of line breaks as "$(printf '\n...%s' 'rest')", since a line break inside
+    // quotes would split the job list's line. `text` must not end in a line break (an input
+    // path ends in ".mp4"; a program path in its name).
     static QString shellWord(const QString& text);
 };
 

@@ -1,0 +1,150 @@
+// A job line read back: run by a real sh, its words parsed as reelprep-cli parses its own, give
+// the very job it came from, whatever the folder, output folder and sub-folder names hold.
+#include "CommandLine.h"
+#include "FolderListing.h"
+#include "InputSelection.h"
+#include "JobListWriter.h"
+#include "JobTable.h"
+#include "OutputFormat.h"
+#include "SubDirectoryName.h"
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Reelprep;
+
+class JobLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void lineGivesBackItsJob_data();
+    void lineGivesBackItsJob();
+};
+
+namespace {
+
+// What a sh word may do to a careless line: split, end the command, run another, expand.
+const QList<std::pair<const char*, QString>> HostileNames = {
+    {"spaces", QStringLiteral("Day 1")},
+    {"command after ;", QStringLiteral("Day 1;touch PWNED")},
+    {"quotes and substitutions", QStringLiteral("it's \"$(touch PWNED)\" `touch PWNED` \\ x")},
+    {"glob and variable", QStringLiteral("* $HOME ~ ?")},
+    {"leading dash", QStringLiteral("-r --overwrite")},
+    {"line break", QStringLiteral("two\nlines")},
+    {"line breaks at the end", QStringLiteral("card\n\n")},
+    {"pipe and redirection", QStringLiteral("a|touch PWNED>x&")},
+    {"not ASCII", QStringLiteral("Café ☕ 日本")},
+};
+
+CliOptions parsedOrFail(const QStringList& arguments) {
+    const CommandLine::Parsed parsed =
+        CommandLine::parse(QStringList{QStringLiteral("reelprep-cli")} + arguments);
+    if (parsed.action != CommandLine::Action::Run) {
+        qWarning().noquote() << "not a run:" << arguments << parsed.text;
+    }
+    return parsed.options;
+}
+
+// The jobs reelprep-cli builds for its options, as it builds them.
+QList<Job> jobsOf(const CliOptions& options) {
+    FolderListing::Options listing;
+    listing.recursive = options.recursive;
+    return CreateArgsList(InputSelection::collect(options.paths, listing).files(),
+                          options.jobOptions);
+}
+
+// The arguments a job line hands its program: the line run by sh in `folder`, the program a
+// script that prints them, each ended by a NUL byte.
+QStringList argumentsOf(const QString& line, const QString& folder) {
+    QProcess sh;
+    sh.setWorkingDirectory(folder);
+    sh.setStandardInputFile(QProcess::nullDevice());
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
+    if (!sh.waitForFinished() || sh.exitCode() != 0) {
+        return {};
+    }
+    QStringList arguments = QString::fromUtf8(sh.readAllStandardOutput()).split(QChar(0));
+    arguments.removeLast();
+    return arguments;
+}
+
+bool sameJob(const Job& read, const Job& written) {
+    return read.kind == written.kind && read.format == written.format &&
+           read.input == written.input && read.output == written.output &&
+           read.arguments == written.arguments && read.setupError.isEmpty();
+}
+
+} // namespace
+
+void JobLineTest::lineGivesBackItsJob_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("decodeOnce");
+    for (const auto& [row, name] : HostileNames) {
+        QTest::newRow(row) << name << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, decode once").arg(row))) << name << true;
+    }
+}
+
+// The name stands for a card's folder, the clip, the output folder and, where a sub-folder may
+// be so named, the HQ and LQ sub-folders.
+void JobLineTest::lineGivesBackItsJob() {
+    QFETCH(QString, name);
+    QFETCH(bool, decodeOnce);
+    QTemporaryDir temporary;
+    QDir work(temporary.path());
+    const QString card = work.filePath(name + QStringLiteral("/DCIM"));
+    QVERIFY(QDir().mkpath(card));
+    QVERIFY(TestMedia::writeFile(card + QLatin1Char('/') + name + QStringLiteral(".mp4"), "x"));
+    const QString subFolder =
+        SubDirectoryName::parse(name).isValid() ? name : QStringLiteral("My HQ");
+    const QString program = work.filePath(QStringLiteral("prints its arguments"));
+    QVERIFY(TestMedia::writeFile(program, "#!/bin/sh\nprintf '%s\\0' \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+
+    QStringList arguments = {QStringLiteral("--copy"),
+                             QStringLiteral("--hq=dnxhr"),
+                             QStringLiteral("--hq-subdir=") + subFolder,
+                             QStringLiteral("--lq=prores-proxy"),
+                             QStringLiteral("--lq-subdir=") + subFolder + QStringLiteral(" LQ"),
+                             QStringLiteral("--lq-name=clip"),
+                             QStringLiteral("--no-audio"),
+                             QStringLiteral("--overwrite"),
+                             QStringLiteral("--recursive"),
+                             QStringLiteral("--output-dir"),
+                             work.filePath(QStringLiteral("out ") + name),
+                             QStringLiteral("--"),
+                             work.filePath(name)};
+    if (decodeOnce) {
+        arguments.prepend(QStringLiteral("--decode-once"));
+    }
+    const CliOptions options = parsedOrFail(arguments);
+    const QList<Job> jobs = jobsOf(options);
+    QCOMPARE(jobs.size(), 3);
+    const QStringList lines = JobListWriter::lines(program, jobs, options);
+    QCOMPARE(lines.size(), decodeOnce ? 1 : 3);
+
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
+        const QStringList words = argumentsOf(line, work.path());
+        QVERIFY2(!words.isEmpty(), qPrintable(line));
+        const CliOptions read = parsedOrFail(words);
+        QCOMPARE(read.runSettings.decodeOnce, decodeOnce);
+        QCOMPARE(read.runSettings.overwriteExisting, true);
+        for (const Job& rebuilt : jobsOf(read)) {
+            QVERIFY2(next < jobs.size(), qPrintable(line));
+            QVERIFY2(sameJob(rebuilt, jobs.at(next)),
+                     qPrintable(line + QStringLiteral("\ngives ") + rebuilt.output +
+                                QStringLiteral("\nnot ") + jobs.at(next).output));
+            ++next;
+        }
+    }
+    QCOMPARE(next, jobs.size());
+    QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("PWNED"))));
+}
+
+QTEST_GUILESS_MAIN(JobLineTest)
+#include "JobLineTest.moc"
