@@ -37,7 +37,11 @@ struct MediaInfo {
     // container indexes it (MP4, MOV, AVI), else the first minute read from the file.
     qint64 frameCount = 0;
     double frameSeconds = 0.0;
-    bool framesIndexed = false;    // the count covers the whole stream
+    bool framesIndexed = false; // the count covers the whole stream
+    // Where the frames are indexed: the seconds from the start to the end of the last picture
+    // shown, as ffmpeg decodes the stream; a clip cut without re-encoding carries pictures past
+    // frameSeconds. 0 where the prober did not tell (ffprobe).
+    double pictureSeconds = 0.0;
     QString audioCodec;            // "aac", "pcm_s24le": the first track's
     QList<AudioTrack> audioTracks; // every audio track, in the file's order
     int audioSampleRate = 0;

@@ -7,7 +7,9 @@
 // sample_rate,channels:stream_tags=timecode:format_tags=timecode -of json`, or {"error":"..."}
 // when the file cannot be read. Where the container has no frame count (Matroska), the video
 // packets of the first minute are read and counted: "nb_read_packets" and the seconds they span,
-// "read_span". Ends at the end of its input. The runner kills it when an answer is late.
+// "read_span"; where it has one, the end of its last picture shown is read from the last
+// seconds: "picture_span" (a trimmed clip's pictures outlast its stated duration). Ends at the
+// end of its input. The runner kills it when an answer is late.
 #include "ProbeProtocol.h"
 
 extern "C" {
@@ -85,10 +87,20 @@ std::string indexedFramesJson(const AVStream& stream) {
            jsonString(std::to_string(double(stream.duration) * av_q2d(stream.time_base)));
 }
 
+// Reads only the video stream's packets from here on.
+void readVideoOnly(AVFormatContext& context, const AVStream& video) {
+    for (unsigned int index = 0; index < context.nb_streams; ++index) {
+        if (context.streams[index] != &video) {
+            context.streams[index]->discard = AVDISCARD_ALL;
+        }
+    }
+}
+
 // Video frames read from the file where the container does not count them.
 struct ReadFrames {
     int64_t packets = 0;
     double seconds = 0.0;
+    double pictureSpan = 0.0; // for an indexed stream, see pictureSpan()
 };
 
 // Reads the first minute of video packets only, and at most 256 MiB of them: enough to tell a
@@ -97,11 +109,7 @@ struct ReadFrames {
 // Packets come in decoding order, so the reading goes a second past the minute before the
 // frames within it are all seen.
 ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
-    for (unsigned int index = 0; index < context.nb_streams; ++index) {
-        if (context.streams[index] != &video) {
-            context.streams[index]->discard = AVDISCARD_ALL;
-        }
-    }
+    readVideoOnly(context, video);
     const int64_t window = av_rescale_q(60, AVRational{1, 1}, video.time_base);
     const int64_t reorderMargin = av_rescale_q(1, AVRational{1, 1}, video.time_base);
     constexpr int64_t MaxBytes = int64_t(256) * 1024 * 1024;
@@ -134,7 +142,36 @@ ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
     return {within, double(span) * av_q2d(video.time_base)};
 }
 
+// The seconds from the stream's start to the end of its last picture shown, as ffmpeg decodes
+// it: a clip cut without re-encoding keeps the pictures its last frames refer to, past the
+// duration its index states. Read from the last seconds of an indexed stream only; frames an
+// edit list leaves out do not count. 0 where it cannot be told.
+double pictureSpan(AVFormatContext& context, AVStream& video) {
+    readVideoOnly(context, video);
+    const int64_t start = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
+    // Past any reordering of frames (B-frames), and a whole group of pictures back from there.
+    const int64_t tail = av_rescale_q(3, AVRational{1, 1}, video.time_base);
+    if (video.duration > tail && av_seek_frame(&context, video.index, start + video.duration - tail,
+                                               AVSEEK_FLAG_BACKWARD) < 0) {
+        return 0.0;
+    }
+    int64_t end = INT64_MIN;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(&context, packet) >= 0) {
+        if (packet->stream_index == video.index && packet->pts != AV_NOPTS_VALUE &&
+            (packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
+            end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return end > start ? double(end - start) * av_q2d(video.time_base) : 0.0;
+}
+
 std::string readFramesJson(const ReadFrames& frames) {
+    if (frames.pictureSpan > 0.0) {
+        return ",\"picture_span\":" + jsonString(std::to_string(frames.pictureSpan));
+    }
     if (frames.packets == 0) {
         return {};
     }
@@ -209,8 +246,10 @@ AVStream* firstVideoStream(AVFormatContext& context) {
 std::string streamsJson(AVFormatContext& context) {
     ReadFrames frames;
     AVStream* video = firstVideoStream(context);
-    if (video != nullptr && (video->nb_frames <= 0 || video->duration == AV_NOPTS_VALUE)) {
-        frames = readVideoFrames(context, *video);
+    if (video != nullptr) {
+        const bool indexed = video->nb_frames > 0 && video->duration != AV_NOPTS_VALUE;
+        frames = indexed ? ReadFrames{0, 0.0, pictureSpan(context, *video)}
+                         : readVideoFrames(context, *video);
     }
     std::string json = "\"streams\":[";
     for (unsigned int index = 0; index < context.nb_streams; ++index) {

@@ -204,6 +204,25 @@ void CheckRulesTest::comparesTracksPictureAndFrames_data() {
     QTest::newRow("twice the frames")
         << written(720, 1280, 360) << transcode
         << "it has 360 frames, but 6.00 s of video at 30 fps make 180";
+    // 92 frames at 30 fps last 3.0666... s, which the probers round to microseconds.
+    const OutputExpectations rounded{true, "", 0, true, 720, 1280, 3.066666};
+    QTest::newRow("exactly one frame off, seconds rounded, is within")
+        << written(720, 1280, 93) << rounded << "";
+    QTest::newRow("two frames off, seconds rounded")
+        << written(720, 1280, 94) << rounded
+        << "it has 94 frames, but 3.07 s of video at 30 fps make 92";
+    // Cut without re-encoding: 2 s indexed, the last pictures shown until 2.1 s. A constant
+    // rate fills the pictures' span; the input's own timing keeps the indexed frames.
+    const OutputExpectations trimmed{true, "", 0, true, 720, 1280, 2.0, 2.1};
+    QTest::newRow("trimmed, the pictures' span at a constant rate")
+        << written(720, 1280, 63) << trimmed << "";
+    QTest::newRow("trimmed, the indexed frames") << written(720, 1280, 60) << trimmed << "";
+    QTest::newRow("trimmed, beyond the pictures' span")
+        << written(720, 1280, 65) << trimmed
+        << "it has 65 frames, but 2.10 s of video at 30 fps make 63";
+    QTest::newRow("trimmed, short of the indexed frames")
+        << written(720, 1280, 58) << trimmed
+        << "it has 58 frames, but 2.10 s of video at 30 fps make 63";
     QTest::newRow("a count read from the start is not held against it")
         << written(720, 1280, 150, false) << transcode << "";
     QTest::newRow("a copy is not looked at")

@@ -28,6 +28,8 @@ private slots:
     void turnsPortraitClipsUpright();
     void copiesFromOtherContainers_data();
     void copiesFromOtherContainers();
+    void keepsTrimmedClipsOutputs_data();
+    void keepsTrimmedClipsOutputs();
 };
 
 namespace {
@@ -272,3 +274,41 @@ void FormatRunTest::copiesFromOtherContainers() {
 
 QTEST_GUILESS_MAIN(FormatRunTest)
 #include "FormatRunTest.moc"
+
+// Cut without re-encoding, a clip with B-frames shows pictures past the duration its index
+// states; every transcode keeps them, and its check judges it by the pictures' span.
+void FormatRunTest::keepsTrimmedClipsOutputs_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
+    for (const OutputFormat& format : outputFormats()) {
+        if (format.copiesStream()) {
+            continue;
+        }
+        for (const QString& rate : {QStringLiteral("25"), QStringLiteral("30000/1001")}) {
+            TestMedia::ClipSpec trimmed;
+            trimmed.exactRate = rate;
+            trimmed.bFrames = 3;
+            trimmed.seconds = 4.0;
+            trimmed.trimmedTo = rate == QStringLiteral("25") ? 2.5 : 2.0;
+            QTest::newRow(qPrintable(format.id + QStringLiteral(" at ") + rate))
+                << format.id << trimmed;
+        }
+    }
+}
+
+void FormatRunTest::keepsTrimmedClipsOutputs() {
+    QFETCH(QString, id);
+    QFETCH(TestMedia::ClipSpec, clip);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("trimmed.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatHQ = options.formatLQ = id;
+    const QList<Job> ofFormat = CreateArgsList({input}, options);
+
+    const RunRecord record = runToEnd(ofFormat);
+
+    QVERIFY(record.finished);
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(600)));
+    QVERIFY(QFileInfo::exists(ofFormat.first().output));
+}

@@ -91,12 +91,14 @@ QString answered(const MediaProbe::Result& result) {
 // Everything the checks and the job's fitting read, as one comparable text. Frames count only
 // where the container indexes them: elsewhere the helper reads them and ffprobe does not.
 QString described(const MediaInfo& info) {
-    const QString picture = QStringLiteral("%1 %2 %3 pixel %4 turned %5 timecode %6 frames %7")
-                                .arg(info.videoCodec, info.pixelFormat, info.fieldOrder)
-                                .arg(info.pixelAspect)
-                                .arg(info.rotation)
-                                .arg(info.timecode)
-                                .arg(info.framesIndexed ? info.frameCount : -1);
+    const QString picture =
+        QStringLiteral("%1 %2 %3 pixel %4 turned %5 timecode %6 frames %7 pictures for %8 s")
+            .arg(info.videoCodec, info.pixelFormat, info.fieldOrder)
+            .arg(info.pixelAspect)
+            .arg(info.rotation)
+            .arg(info.timecode)
+            .arg(info.framesIndexed ? info.frameCount : -1)
+            .arg(info.pictureSeconds, 0, 'f', 4);
     return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes "
                           "%11 tracks %12")
         .arg(info.readable)
@@ -147,6 +149,12 @@ void ProbeHelperTest::answersAsFfprobeDoes_data() {
     QTest::newRow("two tracks, timecode, turned") << "phone.mp4" << recorder << QByteArray();
     QTest::newRow("interlaced MPEG-TS") << "avchd.mts" << avchd << QByteArray();
     QTest::newRow("MXF with a timecode") << "camera.mxf" << mxf << QByteArray();
+    TestMedia::ClipSpec trimmed;
+    trimmed.exactRate = "30000/1001";
+    trimmed.bFrames = 3;
+    trimmed.seconds = 3.0;
+    trimmed.trimmedTo = 2.0;
+    QTest::newRow("cut without re-encoding") << "trimmed.mp4" << trimmed << QByteArray();
     QTest::newRow("name with a colon, quotes and a newline")
         << "a:b \"it's\"\nc.mp4" << plain << QByteArray();
     QTest::newRow("not media") << "notes.mp4" << plain << QByteArray("just some text\n");

@@ -34,6 +34,7 @@ OutputExpectations expectationsOf(const Job& job, const MediaInfo& input,
     // A copy's frames are its input's; they are counted only where a whole file must be shown.
     expected.wholeFramesRequired = wholeFramesRequired;
     expected.videoSeconds = wholeFramesRequired ? indexedSeconds : 0.0;
+    expected.pictureSeconds = input.pictureSeconds;
     expected.audio = outputHasAudio(job, input);
     expected.audioTracks = audioTracksKept(job, input);
     if (job.format == nullptr) {

@@ -6,19 +6,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace Reelprep {
 
 namespace {
 
+// The packets are read from the last keyframe on only (a seek past the end lands there): they
+// tell where the last picture shown ends.
 const QStringList ProbeOptions = {
     QStringLiteral("-v"),
     QStringLiteral("error"),
+    QStringLiteral("-read_intervals"),
+    QStringLiteral("999999999%"),
     QStringLiteral("-show_entries"),
     QStringLiteral(
-        "format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,width,height,"
-        "r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,"
-        "sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:format_tags=timecode"),
+        "format=duration,size,format_name:stream=index,codec_type,codec_name,pix_fmt,width,"
+        "height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,"
+        "start_time,sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:"
+        "format_tags=timecode:packet=stream_index,pts_time,duration_time,flags"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
 };
@@ -53,7 +59,9 @@ void readFrameCount(const QJsonObject& stream, MediaInfo& info) {
     info.frameCount = stream.value(u"nb_frames").toString().toLongLong();
     info.frameSeconds = stream.value(u"duration").toString().toDouble();
     info.framesIndexed = info.frameCount > 0 && info.frameSeconds > 0.0;
-    if (!info.framesIndexed) {
+    if (info.framesIndexed) {
+        info.pictureSeconds = stream.value(u"picture_span").toString().toDouble();
+    } else {
         info.frameCount = stream.value(u"nb_read_packets").toString().toLongLong();
         info.frameSeconds = stream.value(u"read_span").toString().toDouble();
     }
@@ -73,6 +81,34 @@ void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
     for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
         info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);
     }
+}
+
+// ffprobe's packets of the video stream read from its last keyframe on: the seconds from the
+// stream's start to the end of its last picture shown, those an edit list discards ("D") left
+// out; 0 when none was read.
+double pictureSpanOfPackets(const QJsonArray& packets, const QJsonObject& video) {
+    const int index = video.value(u"index").toInt(-1);
+    double end = 0.0;
+    for (const auto& entry : packets) {
+        const QJsonObject packet = entry.toObject();
+        if (packet.value(u"stream_index").toInt(-2) == index &&
+            !packet.value(u"flags").toString().contains(QLatin1Char('D')) &&
+            packet.contains(u"pts_time")) {
+            end = std::max(end, packet.value(u"pts_time").toString().toDouble() +
+                                    packet.value(u"duration_time").toString().toDouble());
+        }
+    }
+    const double start = video.value(u"start_time").toString().toDouble();
+    return end > start ? end - start : 0.0;
+}
+
+QJsonObject firstVideoStream(const QJsonArray& streams) {
+    for (const auto& stream : streams) {
+        if (stream.toObject().value(u"codec_type").toString() == u"video") {
+            return stream.toObject();
+        }
+    }
+    return {};
 }
 
 void readStream(const QJsonObject& stream, MediaInfo& info) {
@@ -151,8 +187,14 @@ MediaInfo MediaProbe::parse(const QByteArray& json) {
     info.durationSeconds = format.value(u"duration").toString().toDouble();
     info.sizeBytes = format.value(u"size").toString().toLongLong();
     info.container = format.value(u"format_name").toString();
-    for (const auto& stream : root.value(u"streams").toArray()) {
+    const QJsonArray streams = root.value(u"streams").toArray();
+    for (const auto& stream : streams) {
         readStream(stream.toObject(), info);
+    }
+    // The probe helper tells it with the stream; ffprobe lists the packets it read.
+    if (info.framesIndexed && info.pictureSeconds <= 0.0) {
+        info.pictureSeconds =
+            pictureSpanOfPackets(root.value(u"packets").toArray(), firstVideoStream(streams));
     }
     // MXF records the start timecode for the whole file.
     if (info.timecode.isEmpty()) {

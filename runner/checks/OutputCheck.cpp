@@ -8,6 +8,8 @@ namespace Reelprep {
 namespace {
 
 constexpr double MinimumToleranceSeconds = 0.5;
+// One frame, and what the probers' rounding of seconds to microseconds can add to it.
+constexpr double OneFrame = 1.0 + 1e-3;
 constexpr double RelativeTolerance = 0.02;
 
 QString seconds(double value) {
@@ -47,14 +49,20 @@ QString frameCountProblem(const MediaInfo& output, const OutputExpectations& exp
                    ? QStringLiteral("its frames cannot be counted against the input's")
                    : QString();
     }
-    const double frames = expected.videoSeconds * output.frameRate.value();
-    if (std::abs(double(output.frameCount) - frames) <= 1.0) {
+    const double rate = output.frameRate.value();
+    const double shownSeconds =
+        expected.pictureSeconds > 0.0 ? expected.pictureSeconds : expected.videoSeconds;
+    const double indexed = expected.videoSeconds * rate;
+    const double shown = shownSeconds * rate;
+    const auto count = double(output.frameCount);
+    if (count >= std::min(indexed, shown) - OneFrame &&
+        count <= std::max(indexed, shown) + OneFrame) {
         return {};
     }
     return QStringLiteral("it has %1 frames, but %2 of video at %3 fps make %4")
         .arg(output.frameCount)
-        .arg(seconds(expected.videoSeconds), output.frameRate.text())
-        .arg(std::lround(frames));
+        .arg(seconds(shownSeconds), output.frameRate.text())
+        .arg(std::lround(shown));
 }
 
 } // namespace

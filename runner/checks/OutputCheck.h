@@ -15,9 +15,12 @@ struct OutputExpectations {
     bool upright = false;
     int shownWidth = 0; // the input as shown, upright; 0 where unknown
     int shownHeight = 0;
-    // The seconds of video the input's index counts: the output holds as many frames at its
-    // rate, within one; 0: not looked at.
+    // The seconds of video the input's index counts, and those from its start to the end of
+    // its last picture shown (0 where not known): an output written at a constant rate fills
+    // the pictures' span, one that keeps the input's timing holds the indexed frames, so the
+    // output holds as many frames at its rate as either, within one; 0: not looked at.
     double videoSeconds = 0.0;
+    double pictureSeconds = 0.0;
     // The frames must be counted over the whole stream of both files and agree, or the file
     // does not pass: for an output of an ffmpeg that exited with an error.
     bool wholeFramesRequired = false;

@@ -35,12 +35,13 @@ QJsonObject firstStream(const QString& path, const QString& type) {
 }
 
 QString cacheKey(const ClipSpec& clipSpec) {
-    const QString shape = QStringLiteral("b%1t%2i%3d%4c%5")
+    const QString shape = QStringLiteral("b%1t%2i%3d%4c%5T%6")
                               .arg(clipSpec.bFrames)
                               .arg(clipSpec.timecode)
                               .arg(clipSpec.interlaced)
                               .arg(clipSpec.droppedFrames)
                               .arg(clipSpec.channelLayout)
+                              .arg(clipSpec.trimmedTo)
                               .replace(QLatin1Char(':'), QLatin1Char('.'));
     return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
                        .arg(clipSpec.withAudio)
@@ -136,9 +137,25 @@ bool makeTurnedClip(const QString& path, const ClipSpec& clipSpec) {
     return made;
 }
 
+// Made whole, then cut with its streams copied.
+bool makeTrimmedClip(const QString& path, const ClipSpec& clipSpec) {
+    ClipSpec whole = clipSpec;
+    whole.trimmedTo = 0.0;
+    const QString original = path + QStringLiteral(".whole.") + clipSpec.container;
+    const bool made = makeClip(original, whole) &&
+                      runProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-i", original, "-t",
+                                                            QString::number(clipSpec.trimmedTo),
+                                                            "-c", "copy", "-y", path}) == 0;
+    QFile::remove(original);
+    return made;
+}
+
 } // namespace
 
 bool makeClip(const QString& path, const ClipSpec& clipSpec) {
+    if (clipSpec.trimmedTo > 0.0) {
+        return makeTrimmedClip(path, clipSpec);
+    }
     if (clipSpec.rotation != 0) {
         return makeTurnedClip(path, clipSpec);
     }

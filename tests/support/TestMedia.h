@@ -29,6 +29,9 @@ struct ClipSpec {
     bool interlaced = false;    // two fields per frame, top field first, as 1080i camcorders
     bool droppedFrames = false; // one frame in seven missing, the rest at their times
     QString channelLayout{};    // each track's layout ("5.1"); empty: mono
+    // Cut to this many seconds without re-encoding (ffmpeg -t S -c copy, as the lossless
+    // cutters do): with B-frames, pictures outlast the duration the index states. 0: whole.
+    double trimmedTo = 0.0;
 };
 
 // Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says
