@@ -1,5 +1,6 @@
 // Decode once through the real engine and the real ffmpeg: one ffmpeg writes all of a file's
 // outputs, each output as it would be written apart, and each job still settles on its own.
+#include "FakeFfmpegOnPath.h"
 #include "JobTable.h"
 #include "OutputKinds.h"
 #include "RunDefaults.h"
@@ -23,6 +24,8 @@ private slots:
     void leavesOutAnOutputThatExists();
     void stopLeavesNoPartialFile();
     void reconvertsApartWhatAFullDiskCutShort();
+    void keepsNothingOfAFailedRunUnchecked_data();
+    void keepsNothingOfAFailedRunUnchecked();
 };
 
 namespace {
@@ -170,6 +173,33 @@ void DecodeOnceTest::reconvertsApartWhatAFullDiskCutShort() {
     for (const char* output : {"clip.avi", "clip_lq.mpg"}) {
         QVERIFY(!TestMedia::videoStream(folder.filePath(output)).isEmpty());
     }
+}
+
+// A failed ffmpeg leaves a few bytes in each partial file, and nothing can probe them: with or
+// without decode once, no such file is kept as a conversion.
+void DecodeOnceTest::keepsNothingOfAFailedRunUnchecked_data() {
+    QTest::addColumn<bool>("once");
+    QTest::newRow("decode once") << true;
+    QTest::newRow("apart") << false;
+}
+
+void DecodeOnceTest::keepsNothingOfAFailedRunUnchecked() {
+    QFETCH(bool, once);
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::writeFile(folder.filePath("clip.mp4"), "not looked at"));
+    const FakeFfmpegOnPath fake("each-output");
+    qputenv("FAKE_FFMPEG_EXIT", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("FAKE_FFMPEG_EXIT"); });
+    RunSettings settings = decodingOnce(once);
+    settings.ffprobeProgram.clear();
+
+    const RunRecord run =
+        runToEnd(CreateArgsList({folder.filePath("clip.mp4")}, allThree()), settings);
+
+    QCOMPARE(outcomes(run), QList<JobOutcome>(3, JobOutcome::Failed));
+    QCOMPARE(run.log.contains("it is converted again on its own"), once);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DecodeOnceTest)

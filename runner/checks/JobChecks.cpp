@@ -124,7 +124,8 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
         return {outputProblem(output.info, output.prober, input,
                               expectationsOf(job, input, wholeFramesRequired)),
                 {},
-                {}};
+                {},
+                true};
     }
     case MediaProbe::Status::TimedOut:
         return {{},

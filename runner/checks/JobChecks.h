@@ -35,9 +35,10 @@ public:
     void probeAhead(const QString& input);
 
     struct Verdict {
-        QString problem;   // the file is not a whole conversion: fail the job, remove the file
-        QString warning;   // the file could not be checked
-        QStringList notes; // lines for the log
+        QString problem;      // the file is not a whole conversion: fail the job, remove the file
+        QString warning;      // the file could not be checked
+        QStringList notes;    // lines for the log
+        bool checked = false; // the prober read the file: no problem means it passed
     };
     // `writtenPath` is where ffmpeg wrote the job's output (the temporary name).
     // `wholeFramesRequired`: the file must also count as many frames as the input (see

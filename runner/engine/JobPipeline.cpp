@@ -274,10 +274,17 @@ void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {
         log(m_jobLog.note(note));
     }
     const QString sharedFailure = std::exchange(m_sharedFailure, {});
-    if (!verdict.problem.isEmpty() && !sharedFailure.isEmpty()) {
+    // An output of a failed shared ffmpeg is kept only when its check passed; unchecked, it is
+    // converted again on its own.
+    const bool keepsSharedOutput = verdict.checked && verdict.problem.isEmpty();
+    if (!sharedFailure.isEmpty() && !keepsSharedOutput) {
         m_staging->discard();
         m_staging.reset();
-        log(m_jobLog.note(JobTexts::sharedFailedConvertAgain(sharedFailure, verdict.problem)));
+        const QString unchecked = verdict.warning.isEmpty()
+                                      ? QStringLiteral("the output was not checked")
+                                      : verdict.warning;
+        log(m_jobLog.note(JobTexts::sharedFailedConvertAgain(
+            sharedFailure, verdict.checked ? verdict.problem : unchecked)));
         m_phase = Phase::Staged;
         emit wantsRunApart(m_index);
         return;

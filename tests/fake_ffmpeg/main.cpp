@@ -1,7 +1,8 @@
 // Stands in for ffmpeg where the real one cannot show a behaviour on demand: a crash, a hang,
 // a flood of output, a conversion standing still part way. FAKE_FFMPEG_MODE picks the
 // behaviour; the last argument is the output.
-// Modes: lines, flood, crash, hang, ignore-term, progress, finish-on-term, read-stdin.
+// Modes: lines, each-output, flood, crash, hang, ignore-term, progress, finish-on-term,
+// read-stdin.
 // FAKE_FFMPEG_ARGS, when set, names a file that receives the arguments, one per NUL.
 #include <chrono>
 #include <csignal>
@@ -61,6 +62,16 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "line %ld\n", i);
         }
         writeOutput(output);
+        return std::atoi(environment("FAKE_FFMPEG_EXIT", "0").c_str());
+    }
+    if (mode == "each-output") {
+        // Eight bytes into every partial file it is given, as a decoding ffmpeg writing several
+        // outputs leaves them when it fails.
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]).find(".reelprep-partial") != std::string::npos) {
+                std::ofstream(argv[i], std::ios::binary) << "8 bytes!";
+            }
+        }
         return std::atoi(environment("FAKE_FFMPEG_EXIT", "0").c_str());
     }
     if (mode == "flood") {
