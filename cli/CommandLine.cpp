@@ -171,6 +171,11 @@ struct Options {
                                                   "left alone before it is taken, in "
                                                   "milliseconds (default: 3000)."),
                                    QStringLiteral("MS")};
+    QCommandLineOption stallTimeout{QStringLiteral("stall-timeout"),
+                                    QStringLiteral("Stop a conversion whose ffmpeg has made no "
+                                                   "progress for this many seconds, and fail "
+                                                   "its job (default: 120; 0: never)."),
+                                    QStringLiteral("SECONDS")};
     QCommandLineOption listFormats{QStringLiteral("list-formats"),
                                    QStringLiteral("Print the names of the HQ or LQ formats, one "
                                                   "per line, the default first (for scripts "
@@ -367,7 +372,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                        o.lqName,       o.noAudio,   o.hqSubdir,    o.hqSubdirName, o.lqSubdir,
                        o.lqSubdirName, o.outputDir, o.overwrite,   o.decodeOnce,   o.recursive,
                        o.listJobs,     o.quiet,     o.verbose,     o.jobs,         o.log,
-                       o.watch,        o.newOnly,   o.quietPeriod, o.listFormats});
+                       o.watch,        o.newOnly,   o.quietPeriod, o.stallTimeout, o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | --watch DIR"));
@@ -402,6 +407,15 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     CliOptions options = readOptions(parser, o);
     if (parser.isSet(o.quietPeriod)) {
         options.quietPeriod = std::chrono::milliseconds(parser.value(o.quietPeriod).toInt());
+    }
+    if (parser.isSet(o.stallTimeout)) {
+        bool isNumber = false;
+        const int seconds = parser.value(o.stallTimeout).toInt(&isNumber);
+        if (!isNumber || seconds < 0) {
+            return usageError(QStringLiteral("--stall-timeout takes seconds from 0 up, not \"%1\"")
+                                  .arg(parser.value(o.stallTimeout)));
+        }
+        options.runSettings.stallTimeout = std::chrono::seconds(seconds);
     }
     if (parser.isSet(o.jobs)) {
         const std::optional<int> conversions = conversionsAtOnce(parser.value(o.jobs));

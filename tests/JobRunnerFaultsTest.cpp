@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <csignal>
 #include <unistd.h>
 
 using namespace Reelprep;
@@ -41,6 +42,9 @@ private slots:
     void tellsWhyFfmpegCouldNotStart_data();
     void tellsWhyFfmpegCouldNotStart();
     void failsJobWhenDiskFillsAndGoesOn();
+    void stopsStalledFfmpegAndGoesOn_data();
+    void stopsStalledFfmpegAndGoesOn();
+    void stopsRealFfmpegStoppedBySignal();
 };
 
 namespace {
@@ -359,6 +363,80 @@ void JobRunnerFaultsTest::refusesSecondRunWhileRunning() {
     QVERIFY(runner.ExecuteJobsList({}, settings));
     QTRY_COMPARE(recorder.summaries.size(), 2);
     QCOMPARE(recorder.summaries.last().endMessage(), QString("Conversions are done!"));
+}
+
+// A stalled ffmpeg (one progress line, then nothing) is stopped and its job fails naming the
+// stall and the input; one that creeps on is left to finish; the run goes on either way.
+void JobRunnerFaultsTest::stopsStalledFfmpegAndGoesOn_data() {
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<JobOutcome>("outcome");
+    QTest::newRow("stalled") << QByteArray("progress") << JobOutcome::Failed;
+    QTest::newRow("slow but moving") << QByteArray("creep") << JobOutcome::Succeeded;
+}
+
+void JobRunnerFaultsTest::stopsStalledFfmpegAndGoesOn() {
+    QFETCH(QByteArray, mode);
+    QFETCH(JobOutcome, outcome);
+    QTemporaryDir folder;
+    RunSettings settings = fakeSettings(mode);
+    settings.stallTimeout = std::chrono::milliseconds(1000);
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+    const QList<Job> jobs = plainJobs({folder.filePath("a.mp4"), folder.filePath("b.mp4")});
+
+    const RunRecord run = runToEnd(jobs, settings);
+
+    QVERIFY(run.finished);
+    QCOMPARE(run.results.size(), 2);
+    for (const JobResult& result : run.results) {
+        QCOMPARE(result.outcome, outcome);
+    }
+    if (outcome == JobOutcome::Failed) {
+        QVERIFY2(run.results.first().reason.startsWith(
+                     "ffmpeg made no progress for 1 s and was stopped; its input \"" +
+                     folder.filePath("a.mp4") + "\""),
+                 qPrintable(run.results.first().reason));
+        QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{});
+    }
+}
+
+// The real ffmpeg, frozen by SIGSTOP part way through a conversion: stopped (a stopped process
+// takes SIGKILL), its partial file removed, the job failed as a stall.
+void JobRunnerFaultsTest::stopsRealFfmpegStoppedBySignal() {
+    QTemporaryDir folder;
+    TestMedia::ClipSpec clip;
+    clip.seconds = 20.0;
+    clip.width = 1280;
+    clip.height = 720;
+    QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4"), clip));
+    JobOptions options;
+    options.generateCopy = false;
+    options.generateHQ = true;
+    options.formatHQ = QStringLiteral("prores");
+    RunSettings settings;
+    settings.stallTimeout = std::chrono::milliseconds(2000);
+    settings.stopGracePeriod = std::chrono::milliseconds(500);
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(
+        runner.ExecuteJobsList(CreateArgsList({folder.filePath("clip.mp4")}, options), settings));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.events.filter("progress 0 ").isEmpty(), 60000);
+    QByteArray pids;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &pids), 0);
+    for (const QByteArray& pid : pids.split('\n')) {
+        if (!pid.isEmpty()) {
+            QCOMPARE(::kill(pid_t(pid.toInt()), SIGSTOP), 0);
+        }
+    }
+
+    QVERIFY(recorder.waitForRun());
+
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
+    QVERIFY2(recorder.results.first().reason.startsWith("ffmpeg made no progress for 2 s"),
+             qPrintable(recorder.results.first().reason));
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});
 }
 
 QTEST_GUILESS_MAIN(JobRunnerFaultsTest)

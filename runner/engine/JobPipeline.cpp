@@ -243,7 +243,9 @@ void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatu
         settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
     } else {
         m_staging->discard();
-        settle(JobOutcome::Failed, m_ffmpeg->failureReason(exitCode, exitStatus));
+        const QString failure = m_ffmpeg->failureReason(exitCode, exitStatus);
+        settle(JobOutcome::Failed,
+               m_ffmpeg->stalled() ? JobTexts::stalled(failure, m_job.input) : failure);
     }
 }
 

@@ -54,6 +54,12 @@ QString JobTexts::sharedFailedConvertAgain(const QString& failure, const QString
         .arg(failure, problem);
 }
 
+QString JobTexts::stalled(const QString& failure, const QString& input) {
+    return QStringLiteral("%1; its input \"%2\" may have stopped answering (a card pulled, a "
+                          "share gone)")
+        .arg(failure, input);
+}
+
 QString JobTexts::sharedFailedKept(const QString& failure) {
     return QStringLiteral("Note: the shared ffmpeg failed (%1), but this output was written "
                           "whole and is kept.")

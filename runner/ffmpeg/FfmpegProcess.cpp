@@ -35,6 +35,11 @@ FfmpegProcess::FfmpegProcess(const FfmpegSettings& settings, QObject* parent)
             m_process->kill();
         }
     });
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        m_stalled = true;
+        terminate();
+    });
 }
 
 FfmpegProcess::~FfmpegProcess() {
@@ -56,6 +61,13 @@ void FfmpegProcess::start(const QStringList& arguments) {
     connect(m_process.get(), &QProcess::finished, this, &FfmpegProcess::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &FfmpegProcess::onErrorOccurred);
     m_process->start(m_settings.ffmpegProgram, arguments);
+    watchForStall();
+}
+
+void FfmpegProcess::watchForStall() {
+    if (m_settings.stallTimeout.count() > 0 && !m_stalled) {
+        m_stallTimer.start(m_settings.stallTimeout);
+    }
 }
 
 void FfmpegProcess::terminate() {
@@ -74,6 +86,10 @@ void FfmpegProcess::killAndWait() {
 
 // ffmpeg's own last word, when it had one, is what tells the user what went wrong.
 QString FfmpegProcess::failureReason(int exitCode, QProcess::ExitStatus exitStatus) const {
+    if (m_stalled) {
+        return QStringLiteral("ffmpeg made no progress for %1 s and was stopped")
+            .arg(double(m_settings.stallTimeout.count()) / 1000.0);
+    }
     const QString how = exitStatus == QProcess::CrashExit
                             ? QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode)
                             : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
@@ -99,11 +115,15 @@ void FfmpegProcess::readLines(const QStringList& read) {
         if (m_progress.feed(line)) {
             emit progress(m_progress.fraction().value_or(0.0));
         }
+        if (m_progress.takeAdvance()) {
+            watchForStall();
+        }
     }
 }
 
 void FfmpegProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     m_killTimer.stop();
+    m_stallTimer.stop();
     // The last lines usually say why a conversion failed: read them all before judging.
     onReadyReadStandardError();
     readLines(m_splitter.finish());
@@ -118,6 +138,7 @@ void FfmpegProcess::onErrorOccurred(QProcess::ProcessError error) {
     }
     const QString reason =
         startFailure(m_settings.ffmpegProgram, m_process ? m_process->errorString() : QString());
+    m_stallTimer.stop();
     release();
     emit failedToStart(reason);
 }

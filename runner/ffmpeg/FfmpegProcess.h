@@ -18,7 +18,8 @@ namespace Reelprep {
 // it comes and read line by line (progress, damage, its last error), stopped in steps. Lives on
 // the runner's thread and never blocks, but in killAndWait(). Reports through signals: lines
 // (in order, whole lines only), progress each time another whole percent is reached, and either
-// finished, or failedToStart (then never finished) when ffmpeg cannot be started at all.
+// finished, or failedToStart (then never finished) when ffmpeg cannot be started at all. An
+// ffmpeg that stops making progress is stopped in the same steps (stalled() tells).
 class FfmpegProcess : public QObject {
     Q_OBJECT
 
@@ -40,6 +41,8 @@ public:
 
     // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
     QString damageSummary() const { return m_warnings.summary(); }
+    // True once ffmpeg was stopped for making no progress (FfmpegSettings::stallTimeout).
+    bool stalled() const { return m_stalled; }
     // Why the run ended as it did, with ffmpeg's own last error where it gave one.
     QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) const;
 
@@ -53,6 +56,7 @@ private:
     void onReadyReadStandardError();
     void readLines(const QStringList& read);
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void watchForStall();
     void onErrorOccurred(QProcess::ProcessError error);
     void release();
 
@@ -64,6 +68,8 @@ private:
     LastErrorLine m_lastError;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
     QTimer m_killTimer{this};
+    QTimer m_stallTimer{this};
+    bool m_stalled = false;
 };
 
 } // namespace Reelprep

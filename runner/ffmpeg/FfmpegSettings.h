@@ -11,6 +11,9 @@ struct FfmpegSettings {
     QString ffmpegProgram = QStringLiteral("ffmpeg");
     // Time ffmpeg gets to finish after SIGTERM before it is killed.
     std::chrono::milliseconds stopGracePeriod{5000};
+    // An ffmpeg whose position and frame count have not moved for this long (an input on a
+    // share that stopped answering, a card pulled) is stopped as a stall; 0: never.
+    std::chrono::milliseconds stallTimeout{120000};
 };
 
 } // namespace Reelprep

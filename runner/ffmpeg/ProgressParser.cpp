@@ -10,6 +10,7 @@ namespace {
 
 const QString DurationLabel = QStringLiteral("Duration:");
 const QString TimeLabel = QStringLiteral("time=");
+const QString FrameLabel = QStringLiteral("frame=");
 
 // The text after `label` up to the next `end` character (or the end of the line).
 QStringView fieldAfter(QStringView line, qsizetype labelEnd, QChar end) {
@@ -57,6 +58,7 @@ bool ProgressParser::feed(QStringView line) {
     const QStringView trimmed = line.trimmed();
     readDuration(trimmed);
     readPosition(trimmed);
+    readFrames(trimmed);
     const std::optional<double> now = fraction();
     const int percent = now ? wholePercent(*now) : -1;
     if (percent == m_percent) {
@@ -96,7 +98,21 @@ void ProgressParser::readPosition(QStringView line) {
     }
     if (const auto seconds =
             parseClock(fieldAfter(line, label + TimeLabel.size(), QLatin1Char(' ')))) {
+        m_advanced = m_advanced || !m_position || *seconds > *m_position;
         m_position = seconds;
+    }
+}
+
+void ProgressParser::readFrames(QStringView line) {
+    if (!line.startsWith(FrameLabel)) {
+        return;
+    }
+    bool isNumber = false;
+    const qint64 frames =
+        fieldAfter(line, FrameLabel.size(), QLatin1Char(' ')).toLongLong(&isNumber);
+    if (isNumber && frames > m_frames) {
+        m_advanced = true;
+        m_frames = frames;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <optional>
+#include <utility>
 
 namespace Reelprep {
 
@@ -13,6 +14,10 @@ class ProgressParser {
 public:
     // Reads one line; true when the position moved to another whole percent.
     bool feed(QStringView line);
+
+    // True once for each line that moved the position or the frame count past all seen before:
+    // a conversion that is getting on, however slowly.
+    bool takeAdvance() { return std::exchange(m_advanced, false); }
 
     // Position over length, 0..1 (a position past the end counts as the end); nothing while
     // the length or the position is unknown.
@@ -28,11 +33,14 @@ public:
 private:
     void readDuration(QStringView line);
     void readPosition(QStringView line);
+    void readFrames(QStringView line);
 
     bool m_durationLineSeen = false;
     std::optional<double> m_duration;
     std::optional<double> m_position;
     int m_percent = -1;
+    qint64 m_frames = 0;
+    bool m_advanced = false;
 };
 
 } // namespace Reelprep

@@ -1,7 +1,7 @@
 // Stands in for ffmpeg where the real one cannot show a behaviour on demand: a crash, a hang,
 // a flood of output, a conversion standing still part way. FAKE_FFMPEG_MODE picks the
 // behaviour; the last argument is the output.
-// Modes: lines, each-output, flood, crash, hang, ignore-term, progress, finish-on-term,
+// Modes: lines, each-output, creep, flood, crash, hang, ignore-term, progress, finish-on-term,
 // read-stdin.
 // FAKE_FFMPEG_ARGS, when set, names a file that receives the arguments, one per NUL.
 #include <chrono>
@@ -73,6 +73,17 @@ int main(int argc, char* argv[]) {
             }
         }
         return std::atoi(environment("FAKE_FFMPEG_EXIT", "0").c_str());
+    }
+    if (mode == "creep") {
+        // A slow conversion that moves: a frame every 0.4 s for 3 s, then done.
+        for (int frame = 1; frame <= 8; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::fprintf(stderr, "frame=%5d fps=2.5 q=-0.0 size=0kB time=00:00:%05.2f\r", frame,
+                         frame * 0.04);
+            std::fflush(stderr);
+        }
+        writeOutput(output);
+        return 0;
     }
     if (mode == "flood") {
         flood(std::stol(environment("FAKE_FFMPEG_LINES", "200000")));

@@ -70,9 +70,18 @@ private:
             m_at += 2;
         }
         fuzzCheck(!breaks.isEmpty(), "a substitution only for line breaks");
-        expect(QStringLiteral("%s' '"));
-        const QString rest = singleQuoted();
-        expect(QStringLiteral(")\""));
+        expect(QStringLiteral("%s' "));
+        // The rest is quoted as any word is, up to the substitution's end.
+        QString rest;
+        for (QChar c = take(); c != QLatin1Char(')'); c = take()) {
+            if (c == QLatin1Char('\'')) {
+                rest += singleQuoted();
+            } else {
+                fuzzCheck(c == QLatin1Char('\\'), "the rest of a line break quoted");
+                rest += take();
+            }
+        }
+        expect(QStringLiteral("\""));
         return breaks + rest;
     }
 
