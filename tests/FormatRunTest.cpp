@@ -74,6 +74,13 @@ QString decodeErrors(const QString& path) {
     return QString::fromUtf8(ffmpeg.readAllStandardError());
 }
 
+// The job that writes `input` in the format `id`.
+QList<Job> jobsInFormat(const QString& id, const QString& input) {
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatHQ = options.formatLQ = id;
+    return CreateArgsList({input}, options);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestMedia::ClipSpec)
@@ -128,9 +135,7 @@ void FormatRunTest::writesEachFormat() {
     QTemporaryDir folder;
     const QString input = folder.filePath("clip." + clip.container);
     QVERIFY(TestMedia::copyClip(input, clip));
-    JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = options.formatLQ = id;
-    const QList<Job> ofFormat = CreateArgsList({input}, options);
+    const QList<Job> ofFormat = jobsInFormat(id, input);
 
     const RunRecord record = runToEnd(ofFormat);
 
@@ -170,9 +175,7 @@ void FormatRunTest::keepsEveryAudioTrack() {
     QTemporaryDir folder;
     const QString input = folder.filePath("two microphones.mp4");
     QVERIFY(TestMedia::copyClip(input, clip));
-    JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = options.formatLQ = id;
-    const QList<Job> jobs = CreateArgsList({input}, options);
+    const QList<Job> jobs = jobsInFormat(id, input);
 
     const RunRecord record = runToEnd(jobs);
 
@@ -209,9 +212,7 @@ void FormatRunTest::turnsPortraitClipsUpright() {
     QTemporaryDir folder;
     const QString input = folder.filePath("phone.mp4");
     QVERIFY(TestMedia::copyClip(input, clip));
-    JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = options.formatLQ = id;
-    const QList<Job> jobs = CreateArgsList({input}, options);
+    const QList<Job> jobs = jobsInFormat(id, input);
 
     const RunRecord record = runToEnd(jobs);
 
@@ -302,9 +303,7 @@ void FormatRunTest::keepsTrimmedClipsOutputs() {
     QTemporaryDir folder;
     const QString input = folder.filePath("trimmed.mp4");
     QVERIFY(TestMedia::copyClip(input, clip));
-    JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = options.formatLQ = id;
-    const QList<Job> ofFormat = CreateArgsList({input}, options);
+    const QList<Job> ofFormat = jobsInFormat(id, input);
 
     const RunRecord record = runToEnd(ofFormat);
 
