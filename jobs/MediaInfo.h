@@ -33,6 +33,9 @@ struct MediaInfo {
     // "tb"; empty where the prober could not tell.
     QString fieldOrder;
     QString timecode; // the start timecode, "10:00:00:00"; empty when the file has none
+    // When the camera recorded it, as the container's creation_time tag says
+    // ("2024-05-01T10:20:30.000000Z"); empty when it has none.
+    QString creationTime;
     // Video frames the prober counted and the seconds they span: the whole stream where the
     // container indexes it (MP4, MOV, AVI), else the first minute read from the file.
     qint64 frameCount = 0;
@@ -42,6 +45,10 @@ struct MediaInfo {
     // shown, as ffmpeg decodes the stream; a clip cut without re-encoding carries pictures past
     // frameSeconds. 0 where the prober did not tell (ffprobe).
     double pictureSeconds = 0.0;
+    // How long after its first frame is decoded the video's first picture is shown (a clip with
+    // B-frames: two frames, typically): a stream copied into AVI, which has no edit list, shows
+    // its picture that much later than its sound begins. 0 where none or not told.
+    double decodeDelaySeconds = 0.0;
     QString audioCodec;            // "aac", "pcm_s24le": the first track's
     QList<AudioTrack> audioTracks; // every audio track, in the file's order
     int audioSampleRate = 0;

@@ -6,8 +6,8 @@ namespace Reelprep {
 
 namespace {
 
-constexpr Keeps WhatMovKeeps =
-    Keeps::Rotation | Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks;
+constexpr Keeps WhatMovKeeps = Keeps::Rotation | Keeps::Timecode | Keeps::FieldOrder |
+                               Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate;
 
 QList<OutputFormat> makeTable() {
     QList<OutputFormat> table;
@@ -18,8 +18,9 @@ QList<OutputFormat> makeTable() {
                                                     "AVI, with uncompressed audio."),
                       .extension = QStringLiteral("avi"),
                       .videoOption = QStringLiteral(" -vcodec copy"),
-                      .audio = AudioCodec::Pcm16,
-                      .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks};
+                      .audio = AudioCodec::PcmAsSource,
+                      .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
+                               Keeps::RecordingDate};
     table << copy;
 
     OutputFormat huffyuv{.id = QStringLiteral("huffyuv"),
@@ -30,11 +31,11 @@ QList<OutputFormat> makeTable() {
                                             "YV12->YUY2 conversion (slower)."),
                          .extension = QStringLiteral("avi"),
                          .videoOption = QStringLiteral(" -vcodec huffyuv -pix_fmt yuv422p"),
-                         .audio = AudioCodec::Pcm16,
+                         .audio = AudioCodec::PcmAsSource,
                          .writtenCodec = QStringLiteral("huffyuv"),
                          .bytesPerPixel = 0.6,
                          .evenWidth = true,
-                         .keeps = Keeps::AudioTracks};
+                         .keeps = Keeps::AudioTracks | Keeps::RecordingDate};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -46,10 +47,10 @@ QList<OutputFormat> makeTable() {
                                             "better and faster than HuffYUV."),
                          .extension = QStringLiteral("avi"),
                          .videoOption = QStringLiteral(" -strict -2 -vcodec ffvhuff -pred 2"),
-                         .audio = AudioCodec::Pcm16,
+                         .audio = AudioCodec::PcmAsSource,
                          .writtenCodec = QStringLiteral("ffvhuff"),
                          .bytesPerPixel = 0.6,
-                         .keeps = Keeps::DeepColour | Keeps::AudioTracks};
+                         .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -69,7 +70,8 @@ QList<OutputFormat> makeTable() {
         .minWidth = 256,
         .minHeight = 120,
         // ffmpeg's DNxHR encoder has no interlaced mode.
-        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks};
+        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
+                 Keeps::RecordingDate};
     table << dnxhr;
 
     OutputFormat prores{
@@ -88,20 +90,21 @@ QList<OutputFormat> makeTable() {
         .keeps = WhatMovKeeps};
     table << prores;
 
-    OutputFormat ffv1{
-        .id = QStringLiteral("ffv1"),
-        .kind = JobKind::HQ,
-        .label = QStringLiteral("FFV1"),
-        .description = QStringLiteral("FFV1 lossless in a .mkv, the clip's bit depth and "
-                                      "colour kept, checksums in every slice: smaller than "
-                                      "HuffYUV; for Kdenlive, Shotcut and archives."),
-        .extension = QStringLiteral("mkv"),
-        // No slice count: the encoder picks one the frame size allows.
-        .videoOption = QStringLiteral(" -vcodec ffv1 -level 3 -g 1 -slicecrc 1"),
-        .audio = AudioCodec::PcmAsSource,
-        .writtenCodec = QStringLiteral("ffv1"),
-        .bytesPerPixel = 0.6,
-        .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks};
+    OutputFormat ffv1{.id = QStringLiteral("ffv1"),
+                      .kind = JobKind::HQ,
+                      .label = QStringLiteral("FFV1"),
+                      .description =
+                          QStringLiteral("FFV1 lossless in a .mkv, the clip's bit depth and "
+                                         "colour kept, checksums in every slice: smaller than "
+                                         "HuffYUV; for Kdenlive, Shotcut and archives."),
+                      .extension = QStringLiteral("mkv"),
+                      // No slice count: the encoder picks one the frame size allows.
+                      .videoOption = QStringLiteral(" -vcodec ffv1 -level 3 -g 1 -slicecrc 1"),
+                      .audio = AudioCodec::PcmAsSource,
+                      .writtenCodec = QStringLiteral("ffv1"),
+                      .bytesPerPixel = 0.6,
+                      .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour |
+                               Keeps::AudioTracks | Keeps::RecordingDate};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -134,7 +137,7 @@ QList<OutputFormat> makeTable() {
         .frameShape = FrameShape::Proxy,
         .minWidth = 256,
         .minHeight = 120,
-        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks};
+        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate};
     table << dnxhrLB;
 
     OutputFormat proresProxy{

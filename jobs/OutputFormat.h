@@ -12,11 +12,12 @@ namespace Reelprep {
 // a job leaves behind.
 enum class Keeps : unsigned {
     Nothing = 0,
-    Rotation = 1U << 0,    // a rotation flag
-    Timecode = 1U << 1,    // a start timecode
-    FieldOrder = 1U << 2,  // interlaced fields, with their order recorded
-    DeepColour = 1U << 3,  // more than 8 bits per component
-    AudioTracks = 1U << 4, // more than one audio track
+    Rotation = 1U << 0,      // a rotation flag
+    Timecode = 1U << 1,      // a start timecode
+    FieldOrder = 1U << 2,    // interlaced fields, with their order recorded
+    DeepColour = 1U << 3,    // more than 8 bits per component
+    AudioTracks = 1U << 4,   // more than one audio track
+    RecordingDate = 1U << 5, // when the camera recorded it (creation_time)
 };
 constexpr Keeps operator|(Keeps a, Keeps b) {
     return Keeps(unsigned(a) | unsigned(b));
@@ -27,8 +28,7 @@ constexpr bool keeps(Keeps set, Keeps property) {
 
 // How a format's audio is written when the job keeps audio.
 enum class AudioCodec {
-    Pcm16,       // " -acodec pcm_s16le"
-    PcmAsSource, // 24-bit PCM from a 24-bit PCM source, else 16-bit
+    PcmAsSource, // 24-bit PCM from a 24-bit PCM source, else 16-bit (" -acodec pcm_s16le")
     Mp2,         // MPEG-1 Layer II at 44.1 kHz, LQAudioKbps
 };
 
@@ -55,7 +55,7 @@ struct OutputFormat {
     // rate and fields are added to them for each source (VideoOption).
     QString videoOption{};
     QString deepVideoOption{};
-    AudioCodec audio = AudioCodec::Pcm16;
+    AudioCodec audio = AudioCodec::PcmAsSource;
     QString writtenCodec{}; // ffprobe's name of the video codec it writes; empty: the input's
     // The disk guard's size of the video: bytes per pixel of each written frame, or a fixed
     // bit rate; neither: the input's own size (a stream copy).

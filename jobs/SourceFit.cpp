@@ -4,6 +4,7 @@
 #include "OutputFormat.h"
 #include "VideoOption.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace Reelprep {
@@ -14,12 +15,36 @@ bool isPcm24(const QString& codec) {
     return codec.startsWith(QStringLiteral("pcm_s24"));
 }
 
-QString fittedAudioOption(const Job& job, const MediaInfo& input) {
-    if (job.keepsAudio && job.format->audio == AudioCodec::PcmAsSource &&
-        isPcm24(input.audioCodec)) {
-        return Pcm24Option;
+// AVI has no edit list: a copied stream with B-frames shows its first picture a few frames
+// after its sound begins, so the sound is started that much later too (silence before it).
+QString syncedToCopiedPicture(const Job& job, const MediaInfo& input, const QString& option) {
+    if (!job.keepsAudio || !input.hasAudio || input.decodeDelaySeconds <= 0.0 ||
+        !job.format->copiesStream() || job.format->extension != QStringLiteral("avi")) {
+        return option;
     }
-    return job.audioOption;
+    return option + QStringLiteral(" -af adelay=%1:all=1")
+                        .arg(QString::number(input.decodeDelaySeconds * 1000.0, 'f', 3));
+}
+
+// The camera's recording date, as editors sort by it: AVI calls it "date" (ICRD), the others
+// creation_time. The tag is outside text and goes into the argument vector: only the plain
+// form ffmpeg writes is taken ("2024-05-01T10:20:30.000000Z").
+QString recordingDateOption(const Job& job, const MediaInfo& input) {
+    static const QRegularExpression Plain(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,9})?Z$"));
+    if (!keeps(job.format->keeps, Keeps::RecordingDate) ||
+        !Plain.match(input.creationTime).hasMatch()) {
+        return {};
+    }
+    const bool avi = job.format->extension == QStringLiteral("avi");
+    return QStringLiteral(" -metadata %1=%2")
+        .arg(avi ? QStringLiteral("date") : QStringLiteral("creation_time"), input.creationTime);
+}
+
+QString fittedAudioOption(const Job& job, const MediaInfo& input) {
+    const bool keeps24Bits =
+        job.keepsAudio && job.format->audio == AudioCodec::PcmAsSource && isPcm24(input.audioCodec);
+    return syncedToCopiedPicture(job, input, keeps24Bits ? Pcm24Option : job.audioOption);
 }
 
 bool fromMatroska(const MediaInfo& input) {
@@ -98,7 +123,7 @@ QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& n
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
-    return option + rateOption(job, input, notes);
+    return option + rateOption(job, input, notes) + recordingDateOption(job, input);
 }
 
 // A transcode is written upright: a quarter turn swaps the sides.
@@ -205,6 +230,10 @@ QStringList lostProperties(const Job& job, const MediaInfo& input) {
     if (!input.timecode.isEmpty() && loses(job, Keeps::Timecode)) {
         lost << QStringLiteral("timecode (%1; %2)")
                     .arg(input.timecode, keepersOf(job.kind, Keeps::Timecode));
+    }
+    if (!input.creationTime.isEmpty() && loses(job, Keeps::RecordingDate)) {
+        lost << QStringLiteral("recording date (%1; the file's own date is the clip's; %2)")
+                    .arg(input.creationTime, keepersOf(job.kind, Keeps::RecordingDate));
     }
     if (!proxy && input.bitDepth() > 8 && loses(job, Keeps::DeepColour)) {
         lost << QStringLiteral("%1-bit colour (it is written in 8 bits; %2)")

@@ -16,6 +16,10 @@ const QString ProxyScale = QStringLiteral("scale='2*trunc(iw*sar*min(1,%1/max(iw
                                           ":'2*trunc(ih*min(1,%1/max(iw*sar,ih))/2)',setsar=1")
                                .arg(ProxyLongSide);
 const QString CifWide = QStringLiteral(" -aspect 16:9 -s cif");
+// MPEG-1 cannot say which colours its pictures hold, and every reader takes an SD picture for
+// BT.601: the picture is converted to that, in the limited range, or an HD clip's red comes
+// back orange.
+const QString Bt601 = QStringLiteral("scale=out_color_matrix=bt601:out_range=tv");
 
 int evenSide(double side) {
     return std::max(2, 2 * int(side / 2.0));
@@ -56,6 +60,9 @@ QStringList filtersFor(const OutputFormat& format, const MediaInfo& input) {
         filters << ProxyScale;
     } else if (format.frameShape == FrameShape::Cif && !cifWide(format, input)) {
         filters << squareCifScale(input);
+    }
+    if (format.frameShape == FrameShape::Cif) {
+        filters << Bt601;
     }
     return filters;
 }

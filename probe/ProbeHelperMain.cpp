@@ -4,12 +4,13 @@
 // each ended by a NUL byte; answers each with one line of JSON on standard output, in the shape of
 // `ffprobe -show_entries format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,
 // width,height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,
-// sample_rate,channels:stream_tags=timecode:format_tags=timecode -of json`, or {"error":"..."}
-// when the file cannot be read. Where the container has no frame count (Matroska), the video
-// packets of the first minute are read and counted: "nb_read_packets" and the seconds they span,
-// "read_span"; where it has one, the end of its last picture shown is read from the last
-// seconds: "picture_span" (a trimmed clip's pictures outlast its stated duration). Ends at the
-// end of its input. The runner kills it when an answer is late.
+// sample_rate,channels:stream_tags=timecode:format_tags=timecode,creation_time -of json`, or
+// {"error":"..."} when the file cannot be read. Where the container has no frame count (Matroska),
+// the video packets of the first minute are read and counted: "nb_read_packets" and the seconds
+// they span, "read_span"; where it has one, the end of its last picture shown is read from the last
+// seconds: "picture_span" (a trimmed clip's pictures outlast its stated duration). The first
+// video packet tells how long its picture is shown after it is decoded: "decode_delay". Ends at
+// the end of its input. The runner kills it when an answer is late.
 #include "ProbeProtocol.h"
 
 extern "C" {
@@ -22,6 +23,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -69,13 +71,17 @@ const char* fieldOrderName(AVFieldOrder order) {
     }
 }
 
-// A "timecode" entry of a stream's or the file's tags, as ffprobe's stream_tags=timecode gives it.
-std::string timecodeTagsJson(const AVDictionary* metadata) {
-    const AVDictionaryEntry* timecode = av_dict_get(metadata, "timecode", nullptr, 0);
-    if (timecode == nullptr) {
-        return {};
+// The "timecode" and "creation_time" entries of a stream's or the file's tags, as ffprobe's
+// stream_tags=timecode and format_tags=timecode,creation_time give them.
+std::string tagsJson(const AVDictionary* metadata, std::initializer_list<const char*> names) {
+    std::string tags;
+    for (const char* name : names) {
+        if (const AVDictionaryEntry* entry = av_dict_get(metadata, name, nullptr, 0)) {
+            tags += std::string(tags.empty() ? "" : ",") + '"' + name +
+                    "\":" + jsonString(entry->value);
+        }
     }
-    return R"(,"tags":{"timecode":)" + jsonString(timecode->value) + '}';
+    return tags.empty() ? std::string() : R"(,"tags":{)" + tags + '}';
 }
 
 // The frames the container indexes and the seconds they last, in ffprobe's names.
@@ -101,7 +107,37 @@ struct ReadFrames {
     int64_t packets = 0;
     double seconds = 0.0;
     double pictureSpan = 0.0; // for an indexed stream, see pictureSpan()
+    // How long after the first frame is decoded its picture is shown (B-frames), in seconds.
+    double decodeDelay = 0.0;
 };
+
+// The first video packet's showing time after its decoding time: what a stream copied into a
+// container without edit lists (AVI) starts its picture late by.
+double decodeDelay(const AVPacket& packet, const AVStream& video) {
+    if (packet.pts == AV_NOPTS_VALUE || packet.dts == AV_NOPTS_VALUE || packet.pts <= packet.dts) {
+        return 0.0;
+    }
+    return double(packet.pts - packet.dts) * av_q2d(video.time_base);
+}
+
+// The decode delay of an indexed stream, from its first packet; the first read from the file
+// since its streams were found, so from the start.
+double firstDecodeDelay(AVFormatContext& context, const AVStream& video) {
+    double delay = 0.0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(&context, packet) >= 0) {
+        const bool isVideo = packet->stream_index == video.index;
+        if (isVideo) {
+            delay = decodeDelay(*packet, video);
+        }
+        av_packet_unref(packet);
+        if (isVideo) {
+            break;
+        }
+    }
+    av_packet_free(&packet);
+    return delay;
+}
 
 // Reads the first minute of video packets only, and at most 256 MiB of them: enough to tell a
 // variable rate without reading a long file to its end, and the check of a large lossless
@@ -118,9 +154,13 @@ ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
     std::vector<int64_t> starts;
     int64_t first = INT64_MAX;
     int64_t end = INT64_MIN;
+    double delay = 0.0;
     AVPacket* packet = av_packet_alloc();
     while (!stoppedEarly && av_read_frame(&context, packet) >= 0) {
         if (packet->stream_index == video.index && packet->pts != AV_NOPTS_VALUE) {
+            if (starts.empty()) {
+                delay = decodeDelay(*packet, video);
+            }
             starts.push_back(packet->pts);
             first = std::min(first, packet->pts);
             end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
@@ -139,7 +179,7 @@ ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
     }
     const int64_t within = std::count_if(starts.begin(), starts.end(),
                                          [&](int64_t start) { return start - first < span; });
-    return {within, double(span) * av_q2d(video.time_base)};
+    return {within, double(span) * av_q2d(video.time_base), 0.0, delay};
 }
 
 // The seconds from the stream's start to the end of its last picture shown, as ffmpeg decodes
@@ -169,14 +209,18 @@ double pictureSpan(AVFormatContext& context, AVStream& video) {
 }
 
 std::string readFramesJson(const ReadFrames& frames) {
+    std::string json;
+    if (frames.decodeDelay > 0.0) {
+        json += ",\"decode_delay\":" + jsonString(std::to_string(frames.decodeDelay));
+    }
     if (frames.pictureSpan > 0.0) {
-        return ",\"picture_span\":" + jsonString(std::to_string(frames.pictureSpan));
+        json += ",\"picture_span\":" + jsonString(std::to_string(frames.pictureSpan));
     }
-    if (frames.packets == 0) {
-        return {};
+    if (frames.packets > 0) {
+        json += ",\"nb_read_packets\":" + jsonString(std::to_string(frames.packets)) +
+                ",\"read_span\":" + jsonString(std::to_string(frames.seconds));
     }
-    return ",\"nb_read_packets\":" + jsonString(std::to_string(frames.packets)) +
-           ",\"read_span\":" + jsonString(std::to_string(frames.seconds));
+    return json;
 }
 
 std::string videoJson(const AVStream& stream, const ReadFrames& frames) {
@@ -197,7 +241,7 @@ std::string videoJson(const AVStream& stream, const ReadFrames& frames) {
         json << ",\"field_order\":" << jsonString(order);
     }
     json << indexedFramesJson(stream) << readFramesJson(frames) << rotationJson(stream)
-         << timecodeTagsJson(stream.metadata);
+         << tagsJson(stream.metadata, {"timecode"});
     return json.str();
 }
 
@@ -229,7 +273,7 @@ std::string formatJson(AVFormatContext& context) {
             json << ",\"size\":" << jsonString(std::to_string(size));
         }
     }
-    json << timecodeTagsJson(context.metadata) << '}';
+    json << tagsJson(context.metadata, {"timecode", "creation_time"}) << '}';
     return json.str();
 }
 
@@ -248,8 +292,12 @@ std::string streamsJson(AVFormatContext& context) {
     AVStream* video = firstVideoStream(context);
     if (video != nullptr) {
         const bool indexed = video->nb_frames > 0 && video->duration != AV_NOPTS_VALUE;
-        frames = indexed ? ReadFrames{0, 0.0, pictureSpan(context, *video)}
-                         : readVideoFrames(context, *video);
+        if (indexed) {
+            frames.decodeDelay = firstDecodeDelay(context, *video);
+            frames.pictureSpan = pictureSpan(context, *video);
+        } else {
+            frames = readVideoFrames(context, *video);
+        }
     }
     std::string json = "\"streams\":[";
     for (unsigned int index = 0; index < context.nb_streams; ++index) {

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Reelprep;
 
@@ -30,6 +31,12 @@ private slots:
     void copiesFromOtherContainers();
     void keepsTrimmedClipsOutputs_data();
     void keepsTrimmedClipsOutputs();
+    void keepsPictureAndSoundInStep_data();
+    void keepsPictureAndSoundInStep();
+    void proxyKeepsColours_data();
+    void proxyKeepsColours();
+    void keepsRecordingDate_data();
+    void keepsRecordingDate();
 };
 
 namespace {
@@ -117,7 +124,7 @@ void FormatRunTest::writesEachFormat_data() {
     QTest::newRow("FFVHuff, 10-bit") << "ffvhuff" << tenBit() << "ffvhuff"
                                      << ""
                                      << "yuv420p10le" << small << "avi"
-                                     << "pcm_s16le";
+                                     << "pcm_s24le";
     QTest::newRow("DNxHR LB proxy of 720p") << "dnxhr-lb" << large() << "dnxhd"
                                             << "DNXHR LB"
                                             << "yuv422p" << QSize(960, 540) << mov << "pcm_s16le";
@@ -310,4 +317,113 @@ void FormatRunTest::keepsTrimmedClipsOutputs() {
     QVERIFY(record.finished);
     QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(600)));
     QVERIFY(QFileInfo::exists(ofFormat.first().output));
+}
+
+// A white frame and a beep made together at 1 s come out together, within half a frame, in
+// every format: a copy into AVI (no edit list) of a clip with B-frames starts its sound late by
+// as much as its picture.
+void FormatRunTest::keepsPictureAndSoundInStep_data() {
+    QTest::addColumn<QString>("id");
+    for (const OutputFormat& format : outputFormats()) {
+        QTest::newRow(qPrintable(format.id)) << format.id;
+    }
+}
+
+void FormatRunTest::keepsPictureAndSoundInStep() {
+    QFETCH(QString, id);
+    TestMedia::ClipSpec clip;
+    clip.exactRate = "30000/1001";
+    clip.bFrames = 2;
+    clip.seconds = 3.0;
+    clip.flashAndBeepAt = 1.0;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("flash.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    const TestMedia::FlashAndBeep source = TestMedia::flashAndBeep(input);
+    QVERIFY(source.flash > 0.9 && source.beep > 0.9);
+    const QList<Job> jobs = jobsInFormat(id, input);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(600)));
+    const TestMedia::FlashAndBeep output = TestMedia::flashAndBeep(jobs.first().output);
+    const double halfFrame = 0.5 * 1001.0 / 30000.0;
+    QVERIFY2(
+        output.flash > 0.9 && std::abs(output.flash - output.beep) <= halfFrame,
+        qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(output.flash).arg(output.beep)));
+}
+
+// An HD clip's colours (BT.709) come back from the MPEG-1 proxy, which every reader decodes as
+// BT.601, within 3 levels: in the CIF frame flagged 16:9 and in the square-pixel one.
+void FormatRunTest::proxyKeepsColours_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("red, 16:9") << QSize(640, 360) << "0xFE0000";
+    QTest::newRow("cyan, 16:9") << QSize(640, 360) << "0x19E4EE";
+    QTest::newRow("red, 4:3") << QSize(640, 480) << "0xFE0000";
+}
+
+void FormatRunTest::proxyKeepsColours() {
+    QFETCH(QSize, size);
+    QFETCH(QString, colour);
+    TestMedia::ClipSpec clip;
+    clip.width = size.width();
+    clip.height = size.height();
+    clip.solidColour = colour;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("bars.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    const QList<Job> jobs = jobsInFormat(QStringLiteral("mpeg1"), input);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(600)));
+    const QStringList source = TestMedia::middleColour(input).split(',');
+    const QStringList read = TestMedia::middleColour(jobs.first().output).split(',');
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(source.size(), 3);
+    for (qsizetype channel = 0; channel < 3; ++channel) {
+        QVERIFY2(std::abs(read.at(channel).toInt() - source.at(channel).toInt()) <= 3,
+                 qPrintable(read.join(',') + " from " + source.join(',')));
+    }
+}
+
+// Editors sort by the recording date: each output carries the clip's where its container can
+// (AVI as its "date"), says so where it cannot, and takes the clip's modification time.
+void FormatRunTest::keepsRecordingDate_data() {
+    QTest::addColumn<QString>("id");
+    for (const OutputFormat& format : outputFormats()) {
+        QTest::newRow(qPrintable(format.id)) << format.id;
+    }
+}
+
+void FormatRunTest::keepsRecordingDate() {
+    QFETCH(QString, id);
+    TestMedia::ClipSpec clip;
+    clip.creationTime = "2024-05-01T10:20:30.000000Z";
+    QTemporaryDir folder;
+    const QString input = folder.filePath("recorded.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    const QDateTime recorded = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 31), QTimeZone::utc());
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::ReadOnly) &&
+            file.setFileTime(recorded, QFileDevice::FileModificationTime));
+    file.close();
+    const QList<Job> jobs = jobsInFormat(id, input);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(600)));
+    const QString output = jobs.first().output;
+    QCOMPARE(QFileInfo(output).lastModified(), recorded);
+    const QJsonObject tags = TestMedia::formatTags(output);
+    const OutputFormat& format = *findOutputFormat(id);
+    if (keeps(format.keeps, Keeps::RecordingDate)) {
+        const QString date =
+            tags.value(format.extension == "avi" ? "date" : "creation_time").toString();
+        QCOMPARE(date, clip.creationTime);
+    } else {
+        QVERIFY2(record.results.first().lostNote.contains("recording date (" + clip.creationTime),
+                 qPrintable(record.results.first().lostNote));
+    }
 }

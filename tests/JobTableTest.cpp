@@ -74,10 +74,26 @@ void JobTableTest::buildsArgumentLines_data() {
         << QStringList{"-i", in, "-acodec", "pcm_s16le", "/v/Trip_HQ.AVI"};
     QTest::newRow("LQ")
         << onlyKind(JobKind::LQ)
-        << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
-        << QStringList{"-i",      in,      "-vcodec", "mpeg1video", "-b:v",          "3000k",
-                       "-aspect", "16:9",  "-s",      "cif",        "-acodec",       "mp2",
-                       "-ar",     "44100", "-b:a",    "128k",       "/v/Trip_LQ.MPG"};
+        << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -vf scale=out_color_matrix=bt601:out_range=tv -aspect 16:9 -s cif -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
+        << QStringList{"-i",
+                       in,
+                       "-vcodec",
+                       "mpeg1video",
+                       "-b:v",
+                       "3000k",
+                       "-vf",
+                       "scale=out_color_matrix=bt601:out_range=tv",
+                       "-aspect",
+                       "16:9",
+                       "-s",
+                       "cif",
+                       "-acodec",
+                       "mp2",
+                       "-ar",
+                       "44100",
+                       "-b:a",
+                       "128k",
+                       "/v/Trip_LQ.MPG"};
     QTest::newRow("LQ without codec selection")
         << withChange(onlyKind(JobKind::LQ), [](JobOptions& o) { o.formatLQ.clear(); })
         << R"(-i "/v/Trip.MP4" -acodec mp2 -ar 44100 -b:a 128k "/v/Trip_LQ.MPG")"
@@ -96,9 +112,14 @@ void JobTableTest::buildsArgumentLines_data() {
                        "-pix_fmt", "yuv422p", "-an",     "/v/Trip_HQ.AVI"};
     QTest::newRow("LQ, no audio")
         << silent(JobKind::LQ)
-        << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an "/v/Trip_LQ.MPG")"
-        << QStringList{"-i",      in,     "-vcodec", "mpeg1video", "-b:v", "3000k",
-                       "-aspect", "16:9", "-s",      "cif",        "-an",  "/v/Trip_LQ.MPG"};
+        << R"(-i "/v/Trip.MP4" -vcodec mpeg1video -b:v 3000k -vf scale=out_color_matrix=bt601:out_range=tv -aspect 16:9 -s cif -an "/v/Trip_LQ.MPG")"
+        << QStringList{"-i",      in,
+                       "-vcodec", "mpeg1video",
+                       "-b:v",    "3000k",
+                       "-vf",     "scale=out_color_matrix=bt601:out_range=tv",
+                       "-aspect", "16:9",
+                       "-s",      "cif",
+                       "-an",     "/v/Trip_LQ.MPG"};
 }
 
 void JobTableTest::buildsArgumentLines() {

@@ -86,15 +86,15 @@ void OutputFormatTest::buildsEachFormat_data() {
     row("copy") << "/v/Trip.AVI"
                 << "/v/trip.avi"
                 << " -vcodec copy" + pcm << " -vcodec copy -r 30000/1001" + pcm
-                << " -vcodec copy -r 30000/1001" + pcm << "";
-    const QString huffyuv = " -vcodec huffyuv -pix_fmt yuv422p" + pcm;
+                << " -vcodec copy -r 30000/1001" + pcm24 << "";
+    const QString huffyuv = " -vcodec huffyuv -pix_fmt yuv422p";
     row("huffyuv") << "/v/Trip_HQ.AVI"
-                   << "/v/trip_hq.avi" << huffyuv << huffyuv << huffyuv
+                   << "/v/trip_hq.avi" << huffyuv + pcm << huffyuv + pcm << huffyuv + pcm24
                    << "Note: HuffYUV does not keep this clip's 10-bit colour (it is written in 8 "
                       "bits; FFVHuff, DNxHR, ProRes or FFV1 keep it).";
-    const QString ffvhuff = " -strict -2 -vcodec ffvhuff -pred 2" + pcm;
+    const QString ffvhuff = " -strict -2 -vcodec ffvhuff -pred 2";
     row("ffvhuff") << "/v/Trip_HQ.AVI"
-                   << "/v/trip_hq.avi" << ffvhuff << ffvhuff << ffvhuff << "";
+                   << "/v/trip_hq.avi" << ffvhuff + pcm << ffvhuff + pcm << ffvhuff + pcm24 << "";
     const QString dnxhr = " -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p" + pcm;
     row("dnxhr") << "/v/Trip_HQ.MOV"
                  << "/v/trip_hq.mov" << dnxhr << dnxhr
@@ -105,8 +105,10 @@ void OutputFormatTest::buildsEachFormat_data() {
     const QString ffv1 = " -vcodec ffv1 -level 3 -g 1 -slicecrc 1";
     row("ffv1") << "/v/Trip_HQ.MKV"
                 << "/v/trip_hq.mkv" << ffv1 + pcm << ffv1 + pcm << ffv1 + pcm24 << "";
-    const QString mpeg1 = " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -acodec mp2 -ar "
-                          "44100 -b:a 128k";
+    const QString mpeg1 =
+        " -vcodec mpeg1video -b:v 3000k -vf scale=out_color_matrix=bt601:out_range=tv -aspect 16:9 "
+        "-s cif -acodec mp2 -ar "
+        "44100 -b:a 128k";
     row("mpeg1") << "/v/Trip_LQ.MPG"
                  << "/v/trip_lq.mpg" << mpeg1 << mpeg1 << mpeg1 << "";
     const QString dnxhrLB = " -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p" + Proxy;
@@ -218,9 +220,11 @@ void OutputFormatTest::mapsEveryAudioTrack_data() {
                pcm
         << "Note: DNxHR does not keep this clip's audio track 2 (none: ffmpeg cannot decode it, "
            "so it is left out).";
-    QTest::newRow("no audio wanted") << "mpeg1" << true << QStringList{"aac", "aac"}
-                                     << " -vcodec mpeg1video -b:v 3000k -aspect 16:9 -s cif -an"
-                                     << "";
+    QTest::newRow("no audio wanted")
+        << "mpeg1" << true << QStringList{"aac", "aac"}
+        << " -vcodec mpeg1video -b:v 3000k -vf scale=out_color_matrix=bt601:out_range=tv -aspect "
+           "16:9 -s cif -an"
+        << "";
 }
 
 void OutputFormatTest::mapsEveryAudioTrack() {

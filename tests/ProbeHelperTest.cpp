@@ -92,13 +92,16 @@ QString answered(const MediaProbe::Result& result) {
 // where the container indexes them: elsewhere the helper reads them and ffprobe does not.
 QString described(const MediaInfo& info) {
     const QString picture =
-        QStringLiteral("%1 %2 %3 pixel %4 turned %5 timecode %6 frames %7 pictures for %8 s")
+        QStringLiteral("%1 %2 %3 pixel %4 turned %5 timecode %6 frames %7 pictures for %8 s "
+                       "after %9 s, recorded %10")
             .arg(info.videoCodec, info.pixelFormat, info.fieldOrder)
             .arg(info.pixelAspect)
             .arg(info.rotation)
             .arg(info.timecode)
             .arg(info.framesIndexed ? info.frameCount : -1)
-            .arg(info.pictureSeconds, 0, 'f', 4);
+            .arg(info.pictureSeconds, 0, 'f', 4)
+            .arg(info.decodeDelaySeconds, 0, 'f', 4)
+            .arg(info.creationTime);
     return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes "
                           "%11 tracks %12")
         .arg(info.readable)
@@ -136,6 +139,7 @@ void ProbeHelperTest::answersAsFfprobeDoes_data() {
     recorder.audioTracks = 2;
     recorder.timecode = "10:00:00:00";
     recorder.rotation = 90;
+    recorder.creationTime = "2024-05-01T10:20:30.000000Z";
     TestMedia::ClipSpec avchd;
     avchd.container = "mts";
     avchd.interlaced = true;

@@ -12,19 +12,20 @@ namespace Reelprep {
 
 namespace {
 
-// The packets are read from the last keyframe on only (a seek past the end lands there): they
-// tell where the last picture shown ends.
+// The packets are read at the start (the first video packet's decode delay) and from the last
+// keyframe on (a seek past the end lands there), which tell where the last picture shown ends.
 const QStringList ProbeOptions = {
     QStringLiteral("-v"),
     QStringLiteral("error"),
     QStringLiteral("-read_intervals"),
-    QStringLiteral("999999999%"),
+    QStringLiteral("%+#16,999999999%"),
     QStringLiteral("-show_entries"),
     QStringLiteral(
         "format=duration,size,format_name:stream=index,codec_type,codec_name,pix_fmt,width,"
         "height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,"
         "start_time,sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:"
-        "format_tags=timecode:packet=stream_index,pts_time,duration_time,flags"),
+        "format_tags=timecode,creation_time:packet=stream_index,pts_time,dts_time,duration_time,"
+        "flags"),
     QStringLiteral("-of"),
     QStringLiteral("json"),
 };
@@ -77,6 +78,7 @@ void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
     info.pixelAspect = pixelAspect(stream);
     info.fieldOrder = stream.value(u"field_order").toString();
     info.timecode = timecodeOf(stream);
+    info.decodeDelaySeconds = stream.value(u"decode_delay").toString().toDouble();
     readFrameCount(stream, info);
     for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
         info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);
@@ -100,6 +102,23 @@ double pictureSpanOfPackets(const QJsonArray& packets, const QJsonObject& video)
     }
     const double start = video.value(u"start_time").toString().toDouble();
     return end > start ? end - start : 0.0;
+}
+
+// ffprobe's first packet of the video stream: how long its picture is shown after it is
+// decoded; 0 when none was read.
+double decodeDelayOfPackets(const QJsonArray& packets, const QJsonObject& video) {
+    const int index = video.value(u"index").toInt(-1);
+    for (const auto& entry : packets) {
+        const QJsonObject packet = entry.toObject();
+        if (packet.value(u"stream_index").toInt(-2) == index) {
+            const double delay = packet.value(u"pts_time").toString().toDouble() -
+                                 packet.value(u"dts_time").toString().toDouble();
+            return packet.contains(u"pts_time") && packet.contains(u"dts_time") && delay > 0.0
+                       ? delay
+                       : 0.0;
+        }
+    }
+    return 0.0;
 }
 
 QJsonObject firstVideoStream(const QJsonArray& streams) {
@@ -191,15 +210,20 @@ MediaInfo MediaProbe::parse(const QByteArray& json) {
     for (const auto& stream : streams) {
         readStream(stream.toObject(), info);
     }
-    // The probe helper tells it with the stream; ffprobe lists the packets it read.
-    if (info.framesIndexed && info.pictureSeconds <= 0.0) {
-        info.pictureSeconds =
-            pictureSpanOfPackets(root.value(u"packets").toArray(), firstVideoStream(streams));
+    // The probe helper tells these with the stream; ffprobe lists the packets it read.
+    const QJsonArray packets = root.value(u"packets").toArray();
+    if (!packets.isEmpty()) {
+        const QJsonObject video = firstVideoStream(streams);
+        info.decodeDelaySeconds = decodeDelayOfPackets(packets, video);
+        if (info.framesIndexed) {
+            info.pictureSeconds = pictureSpanOfPackets(packets, video);
+        }
     }
     // MXF records the start timecode for the whole file.
     if (info.timecode.isEmpty()) {
         info.timecode = timecodeOf(format);
     }
+    info.creationTime = format.value(u"tags").toObject().value(u"creation_time").toString();
     return info;
 }
 

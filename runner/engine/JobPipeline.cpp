@@ -2,6 +2,7 @@
 
 #include "JobTexts.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -318,8 +319,20 @@ void JobPipeline::commitOutput(const QStringList& warnings) {
         }
         return;
     }
+    takeInputsDate(m_job);
     settle(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
            warnings.join(QStringLiteral("; ")));
+}
+
+// A file manager and an editor's media pool sort the outputs as they sort the clips.
+void JobPipeline::takeInputsDate(const Job& job) {
+    QFile output(job.output);
+    const QDateTime recorded = QFileInfo(job.input).lastModified();
+    if (!recorded.isValid() || !output.open(QIODevice::ReadOnly) ||
+        !output.setFileTime(recorded, QFileDevice::FileModificationTime)) {
+        log(m_jobLog.note(QStringLiteral("Note: the output keeps the date of its conversion (%1).")
+                              .arg(output.errorString())));
+    }
 }
 
 void JobPipeline::settle(JobOutcome outcome, const QString& reason) {

@@ -100,6 +100,7 @@ private:
     void verify(bool wholeFramesRequired);
     void onVerified(const JobChecks::Verdict& verdict);
     void commitOutput(const QStringList& warnings);
+    void takeInputsDate(const Job& job);
     void settle(JobOutcome outcome, const QString& reason);
     void log(const QString& text);
 

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +42,9 @@ QString cacheKey(const ClipSpec& clipSpec) {
                               .arg(clipSpec.interlaced)
                               .arg(clipSpec.droppedFrames)
                               .arg(clipSpec.channelLayout)
-                              .arg(clipSpec.trimmedTo)
+                              .arg(QString::number(clipSpec.trimmedTo) + "f" +
+                                   QString::number(clipSpec.flashAndBeepAt) + clipSpec.solidColour +
+                                   clipSpec.creationTime)
                               .replace(QLatin1Char(':'), QLatin1Char('.'));
     return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
                        .arg(clipSpec.withAudio)
@@ -62,6 +65,35 @@ QString rateOf(const ClipSpec& clipSpec) {
                                         : clipSpec.exactRate;
 }
 
+QString videoSource(const ClipSpec& clipSpec) {
+    const QString size = QStringLiteral("size=%1x%2:rate=%3:duration=%4")
+                             .arg(clipSpec.width)
+                             .arg(clipSpec.height)
+                             .arg(rateOf(clipSpec))
+                             .arg(clipSpec.seconds);
+    if (!clipSpec.solidColour.isEmpty()) {
+        return QStringLiteral("color=c=%1:%2").arg(clipSpec.solidColour, size);
+    }
+    if (clipSpec.flashAndBeepAt <= 0.0) {
+        return QStringLiteral("testsrc=") + size;
+    }
+    // One frame white: the first at or after the flash's second (less than a frame of 50 fps).
+    return QStringLiteral("color=black:%1,geq=lum='if(between(T,%2,%2+0.02),235,16)':cb=128:cr=128")
+        .arg(size)
+        .arg(clipSpec.flashAndBeepAt);
+}
+
+QString audioSource(const ClipSpec& clipSpec, int track) {
+    if (clipSpec.flashAndBeepAt <= 0.0) {
+        return QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
+            .arg(440 * (track + 1))
+            .arg(clipSpec.seconds);
+    }
+    return QStringLiteral("aevalsrc='if(between(t,%1,%1+0.05),sin(2*PI*1000*t),0)':s=48000:d=%2")
+        .arg(clipSpec.flashAndBeepAt)
+        .arg(clipSpec.seconds);
+}
+
 QStringList videoFilters(const ClipSpec& clipSpec) {
     QStringList filters;
     if (clipSpec.droppedFrames) {
@@ -69,6 +101,9 @@ QStringList videoFilters(const ClipSpec& clipSpec) {
     }
     if (clipSpec.interlaced) {
         filters << QStringLiteral("setfield=tff");
+    }
+    if (!clipSpec.solidColour.isEmpty()) {
+        filters << QStringLiteral("scale=out_color_matrix=bt709:out_range=tv");
     }
     return filters;
 }
@@ -96,6 +131,17 @@ QStringList videoArguments(const ClipSpec& clipSpec) {
     }
     if (!clipSpec.timecode.isEmpty()) {
         arguments << "-timecode" << clipSpec.timecode;
+    }
+    if (!clipSpec.creationTime.isEmpty()) {
+        arguments << "-metadata" << QStringLiteral("creation_time=") + clipSpec.creationTime;
+    }
+    if (!clipSpec.solidColour.isEmpty()) {
+        arguments << "-colorspace"
+                  << "bt709"
+                  << "-color_primaries"
+                  << "bt709"
+                  << "-color_trc"
+                  << "bt709";
     }
     return arguments;
 }
@@ -160,20 +206,10 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
         return makeTurnedClip(path, clipSpec);
     }
     const QString duration = QString::number(clipSpec.seconds);
-    QStringList arguments = {"-v",
-                             "error",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
-                                 .arg(clipSpec.width)
-                                 .arg(clipSpec.height)
-                                 .arg(rateOf(clipSpec), duration)};
+    QStringList arguments = {"-v", "error", "-f", "lavfi", "-i", videoSource(clipSpec)};
     const int tracks = clipSpec.withAudio ? clipSpec.audioTracks : 0;
     for (int track = 0; track < tracks; ++track) {
-        QString sine = QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
-                           .arg(440 * (track + 1))
-                           .arg(duration);
+        QString sine = audioSource(clipSpec, track);
         if (!clipSpec.channelLayout.isEmpty()) {
             sine += QStringLiteral(",aformat=channel_layouts=") + clipSpec.channelLayout;
         }
@@ -216,6 +252,55 @@ bool copyClip(const QString& path, const ClipSpec& clipSpec) {
         made.insert(key, original);
     }
     return QFile::copy(made.value(key), path);
+}
+
+QJsonObject formatTags(const QString& path) {
+    QByteArray json;
+    runProgram(QStringLiteral("ffprobe"),
+               {"-v", "error", "-show_entries", "format_tags", "-of", "json", path}, &json);
+    return QJsonDocument::fromJson(json)
+        .object()
+        .value("format")
+        .toObject()
+        .value("tags")
+        .toObject();
+}
+
+QString middleColour(const QString& path) {
+    QByteArray pixel;
+    TestMedia::runProgram(QStringLiteral("ffmpeg"),
+                          {"-v", "error", "-i", path, "-frames:v", "1", "-vf",
+                           "crop=iw/4:ih/4:iw*3/8:ih*3/8,scale=1:1:flags=area,format=rgb24", "-f",
+                           "rawvideo", "-"},
+                          &pixel);
+    if (pixel.size() != 3) {
+        return {};
+    }
+    return QStringLiteral("%1,%2,%3")
+        .arg(quint8(pixel.at(0)))
+        .arg(quint8(pixel.at(1)))
+        .arg(quint8(pixel.at(2)));
+}
+
+FlashAndBeep flashAndBeep(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-nostats", "-i", path, "-vf", "blackdetect=d=0.01:pix_th=0.2",
+                  "-af", "silencedetect=n=-40dB:d=0.02", "-f", "null", "-"});
+    FlashAndBeep found;
+    if (!ffmpeg.waitForFinished(60000)) {
+        return found;
+    }
+    const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    static const QRegularExpression BlackEnd(QStringLiteral("black_end:([0-9.]+)"));
+    static const QRegularExpression SilenceEnd(QStringLiteral("silence_end: ([0-9.]+)"));
+    if (const auto match = BlackEnd.match(log); match.hasMatch()) {
+        found.flash = match.captured(1).toDouble();
+    }
+    if (const auto match = SilenceEnd.match(log); match.hasMatch()) {
+        found.beep = match.captured(1).toDouble();
+    }
+    return found;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -32,6 +32,14 @@ struct ClipSpec {
     // Cut to this many seconds without re-encoding (ffmpeg -t S -c copy, as the lossless
     // cutters do): with B-frames, pictures outlast the duration the index states. 0: whole.
     double trimmedTo = 0.0;
+    // A black picture with one white frame, and silence with a beep, both at this second; 0:
+    // the usual test pattern and tone.
+    double flashAndBeepAt = 0.0;
+    // One colour filling the picture ("0xFE0000"), written and tagged as BT.709 as HD cameras
+    // do; empty: the test pattern.
+    QString solidColour{};
+    // The container's creation_time tag, as cameras write the recording date; empty: none.
+    QString creationTime{};
 };
 
 // Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says
@@ -54,6 +62,21 @@ bool cutOffHalf(const QString& path);
 // ffprobe's streams of a file as JSON objects, first video then audio; empty when unreadable.
 QJsonObject videoStream(const QString& path);
 QJsonObject audioStream(const QString& path);
+
+// Where a flashAndBeepAt clip's flash and beep begin in `path`, in seconds, as ffmpeg decodes
+// it; negative where either is not found.
+struct FlashAndBeep {
+    double flash = -1.0;
+    double beep = -1.0;
+};
+FlashAndBeep flashAndBeep(const QString& path);
+
+// The colour of the first frame's middle as ffmpeg decodes it to RGB, "R,G,B"; empty when it
+// cannot be read.
+QString middleColour(const QString& path);
+
+// The container's tags as ffprobe reads them: "creation_time", "date", "make"...
+QJsonObject formatTags(const QString& path);
 
 // Temporary outputs ("*.reelprep-partial*") left in a folder or its sub-folders.
 QStringList partialFiles(const QString& folder);
