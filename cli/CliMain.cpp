@@ -74,7 +74,7 @@ ExitStatus convert(const CliOptions& options) {
     StatusPrinter printer(stderr,
                           {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose});
     const JobOptions& jobOptions = options.jobOptions;
-    if (!jobOptions.outputDirectory.isEmpty()) {
+    if (!jobOptions.outputDirectory.isEmpty() && jobOptions.makeFolders) {
         if (const QString problem = prepareOutputDirectory(jobOptions.outputDirectory);
             !problem.isEmpty()) {
             printer.problem(QStringLiteral("reelprep-cli: ") + problem);

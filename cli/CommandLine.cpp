@@ -339,6 +339,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
         jobs.subDirectoryNameLQ = parser.value(o.lqSubdirName);
     }
     jobs.proxyNamedAsClip = parser.value(o.lqName) == NamedAsClip;
+    jobs.makeFolders = !parser.isSet(o.listJobs);
     if (parser.isSet(o.outputDir)) {
         jobs.outputDirectory =
             QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(o.outputDir)));

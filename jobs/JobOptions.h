@@ -26,6 +26,9 @@ struct JobOptions {
     bool proxyNamedAsClip = false;
     // Outputs go under this folder (see OutputPlacement); empty: beside each input.
     QString outputDirectory{};
+    // False: the folders the outputs need are only checked, not made (a job list changes
+    // nothing on disk; each line makes them as it runs).
+    bool makeFolders = true;
 };
 
 } // namespace Reelprep

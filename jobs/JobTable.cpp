@@ -11,6 +11,7 @@
 #include <QHash>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace Reelprep {
 
@@ -73,17 +74,44 @@ Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input
     return job;
 }
 
+// Why a missing folder could not be made, without making it: the nearest existing folder above
+// it (its parent, one level only) must be a folder one may write in.
+std::error_code uncreatable(const std::filesystem::path& folderPath, bool withParents) {
+    std::error_code ignored;
+    if (std::filesystem::exists(folderPath, ignored)) {
+        return {};
+    }
+    std::filesystem::path existing = folderPath.parent_path();
+    while (withParents && !std::filesystem::exists(existing, ignored) &&
+           existing.has_relative_path()) {
+        existing = existing.parent_path();
+    }
+    if (!std::filesystem::is_directory(existing, ignored)) {
+        return std::make_error_code(std::filesystem::exists(existing, ignored)
+                                        ? std::errc::not_a_directory
+                                        : std::errc::no_such_file_or_directory);
+    }
+    if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+        return {errno, std::generic_category()};
+    }
+    return {};
+}
+
 // Creates the folder if it is missing, one level or, under an output folder, with its parents;
-// returns why it cannot, or nothing.
-QString ensureFolder(const QString& folder, bool withParents) {
+// returns why it cannot, or nothing. With `make` false it only tells whether it could.
+QString ensureFolder(const QString& folder, bool withParents, bool make) {
     const std::filesystem::path folderPath(QFile::encodeName(folder).toStdString());
     std::error_code error;
-    if (withParents) {
+    if (!make) {
+        error = uncreatable(folderPath, withParents);
+    } else if (withParents) {
         std::filesystem::create_directories(folderPath, error);
     } else {
         std::filesystem::create_directory(folderPath, error);
     }
-    if (!error && std::filesystem::is_directory(folderPath, error)) {
+    std::error_code ignored;
+    if (!error && (std::filesystem::is_directory(folderPath, ignored) ||
+                   (!make && !std::filesystem::exists(folderPath, ignored)))) {
         return {};
     }
     const QString reason = error ? QString::fromStdString(error.message())
@@ -114,6 +142,7 @@ struct SubDirectoryChoice {
 // folders are made as the jobs need them.
 struct Placement {
     QString outputDirectory;
+    bool makeFolders = true;
     FolderResults folders;
 
     // The input as if it stood where its outputs go, for the name rules.
@@ -134,7 +163,7 @@ struct Placement {
         const QString folder = QFileInfo(job.output).path();
         auto known = folders.constFind(folder);
         if (known == folders.cend()) {
-            known = folders.insert(folder, ensureFolder(folder, underOutputDirectory));
+            known = folders.insert(folder, ensureFolder(folder, underOutputDirectory, makeFolders));
         }
         job.setupError = *known;
         return job;
@@ -172,7 +201,7 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     };
 
     QList<Job> jobs;
-    Placement placement{options.outputDirectory, {}};
+    Placement placement{options.outputDirectory, options.makeFolders, {}};
     OutputClaims claims;
     const auto add = [&](Job job, int inputIndex) {
         job.inputIndex = inputIndex;

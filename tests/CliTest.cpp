@@ -346,8 +346,8 @@ void CliTest::jobListLinesRunEachJobAlone() {
     }
     const QStringList lines = listJobs(folder.path(), options);
     QCOMPARE(lines.size(), 6 / jobsPerLine);
-    QCOMPARE(outputs(folder.path()), QStringList{}); // listed, not run; AVI_HQ/ is made
-    QVERIFY(QFileInfo(folder.filePath("AVI_HQ")).isDir());
+    QCOMPARE(outputs(folder.path()), QStringList{}); // listed, not run: nothing made
+    QVERIFY(!QFileInfo::exists(folder.filePath("AVI_HQ")));
 
     // Backwards, each on its own: every line stands alone.
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
@@ -460,11 +460,12 @@ void CliTest::outputFolderLeavesTheCardAsItIs() {
     QCOMPARE(outputs(card), QStringList{});
     QVERIFY(!TestMedia::videoStream(out + "/Proxy/loose.mov").isEmpty());
 
-    const QString listedOut = folder.filePath("listed");
+    const QString listedOut = folder.filePath("listed/deep");
     const CliResult listed =
         runCli(options + QStringList{"--copy", "--list-jobs", "--output-dir", listedOut, card,
                                      folder.filePath("loose.mp4")});
     QCOMPARE(listed.exitCode, 0);
+    QVERIFY(!QFileInfo::exists(folder.filePath("listed"))); // printing makes no folder
     for (const QString& line : listed.out.split('\n', Qt::SkipEmptyParts)) {
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
