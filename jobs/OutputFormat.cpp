@@ -59,7 +59,8 @@ QList<OutputFormat> makeTable() {
         .label = QStringLiteral("DNxHR"),
         .description = QStringLiteral("DNxHR HQ (HQX, 10-bit, from deeper clips) in a .mov: "
                                       "opens in DaVinci Resolve on Linux and edits smoothly "
-                                      "in Kdenlive and Shotcut."),
+                                      "in Kdenlive and Shotcut; GStreamer (GNOME Videos, "
+                                      "Pitivi) cannot open it."),
         .extension = QStringLiteral("mov"),
         .videoOption = QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_hq -pix_fmt yuv422p"),
         .deepVideoOption =
@@ -128,7 +129,8 @@ QList<OutputFormat> makeTable() {
         .kind = JobKind::LQ,
         .label = QStringLiteral("DNxHR LB"),
         .description = QStringLiteral("DNxHR LB in a .mov, at most 960 pixels on the long "
-                                      "side: a proxy DaVinci Resolve on Linux opens."),
+                                      "side: a proxy DaVinci Resolve on Linux opens; GStreamer "
+                                      "(GNOME Videos, Pitivi) cannot."),
         .extension = QStringLiteral("mov"),
         .videoOption = QStringLiteral(" -vcodec dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p"),
         .audio = AudioCodec::PcmAsSource,

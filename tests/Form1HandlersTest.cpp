@@ -2,6 +2,7 @@
 // dialog), All, clicks on the file list, the audio indicators, the HQ codec description, Run
 // with nothing to do, files and folders dropped on the list and the Delete key.
 #include "FakeFfmpegOnPath.h"
+#include "OutputFormat.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -274,10 +275,7 @@ void Form1HandlersTest::codecDescriptionFollowsHQCodec_data() {
     QTest::addColumn<QString>("description");
     QTest::newRow("FFVHuff") << QList<int>{1} << FFVHuffText;
     QTest::newRow("FFVHuff, then HuffYUV again") << QList<int>{1, 0} << HuffYUVText;
-    QTest::newRow("DNxHR") << QList<int>{2}
-                           << "DNxHR HQ (HQX, 10-bit, from deeper clips) in a .mov: opens in "
-                              "DaVinci Resolve on Linux and edits smoothly in Kdenlive and "
-                              "Shotcut.";
+    QTest::newRow("DNxHR") << QList<int>{2} << findOutputFormat(u"dnxhr")->description;
 }
 
 void Form1HandlersTest::codecDescriptionFollowsHQCodec() {
