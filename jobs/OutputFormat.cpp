@@ -121,7 +121,7 @@ QList<OutputFormat> makeTable() {
         .videoKbps = LQVideoKbps,
         .frameShape = FrameShape::Cif,
         .mpeg1FrameRates = true,
-        .keeps = Keeps::AudioTracks};
+        .keeps = Keeps::Timecode | Keeps::AudioTracks};
     table << mpeg1;
 
     OutputFormat dnxhrLB{

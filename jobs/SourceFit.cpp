@@ -41,6 +41,18 @@ QString recordingDateOption(const Job& job, const MediaInfo& input) {
         .arg(avi ? QStringLiteral("date") : QStringLiteral("creation_time"), input.creationTime);
 }
 
+// MPEG-1 keeps a start timecode only in its GOP headers, which ffmpeg starts at 00:00:00:00
+// unless told. The tag is outside text bound for the argument vector: only "HH:MM:SS:FF" (";"
+// or "." before the frames for drop-frame) is taken.
+QString gopTimecodeOption(const Job& job, const MediaInfo& input) {
+    static const QRegularExpression Timecode(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d[:;.]\\d\\d$"));
+    if (job.format->writtenCodec != QStringLiteral("mpeg1video") ||
+        !Timecode.match(input.timecode).hasMatch()) {
+        return {};
+    }
+    return QStringLiteral(" -gop_timecode ") + input.timecode;
+}
+
 QString fittedAudioOption(const Job& job, const MediaInfo& input) {
     const bool keeps24Bits =
         job.keepsAudio && job.format->audio == AudioCodec::PcmAsSource && isPcm24(input.audioCodec);
@@ -123,7 +135,8 @@ QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& n
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
-    return option + rateOption(job, input, notes) + recordingDateOption(job, input);
+    return option + rateOption(job, input, notes) + gopTimecodeOption(job, input) +
+           recordingDateOption(job, input);
 }
 
 // A transcode is written upright: a quarter turn swaps the sides.

@@ -187,10 +187,11 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
         << recorder() << "huffyuv"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1+1"
         << "timecode (10:00:00:00; DNxHR, ProRes or FFV1 keep it)";
-    QTest::newRow("timecode: the MPEG-1 proxy says it does not")
+    // In its GOP headers, which ffprobe does not read (FormatRunTest reads them with MediaInfo).
+    QTest::newRow("timecode: the MPEG-1 proxy keeps it")
         << recorder() << "mpeg1"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1+1"
-        << "timecode (10:00:00:00; DNxHR LB or ProRes Proxy keep it)";
+        << "";
     QTest::newRow("MXF timecode: DNxHR keeps it")
         << mxf() << "dnxhr"
         << "25/1 fps, 25 frames, progressive; timecode 01:00:00:00; audio 1"

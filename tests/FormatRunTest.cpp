@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -37,6 +38,7 @@ private slots:
     void proxyKeepsColours();
     void keepsRecordingDate_data();
     void keepsRecordingDate();
+    void proxyKeepsStartTimecode();
 };
 
 namespace {
@@ -426,4 +428,27 @@ void FormatRunTest::keepsRecordingDate() {
         QVERIFY2(record.results.first().lostNote.contains("recording date (" + clip.creationTime),
                  qPrintable(record.results.first().lostNote));
     }
+}
+
+// The MPEG-1 proxy's GOP headers carry the clip's start timecode, as MediaInfo reads it.
+void FormatRunTest::proxyKeepsStartTimecode() {
+    if (QStandardPaths::findExecutable("mediainfo").isEmpty()) {
+        QSKIP("mediainfo is not installed (Debian: apt-get install mediainfo)");
+    }
+    TestMedia::ClipSpec clip;
+    clip.timecode = "01:00:00:00";
+    QTemporaryDir folder;
+    const QString input = folder.filePath("recorder.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    const QList<Job> jobs = jobsInFormat(QStringLiteral("mpeg1"), input);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(600)));
+    QByteArray timecode;
+    QCOMPARE(TestMedia::runProgram("mediainfo",
+                                   {"--Inform=Video;%TimeCode_FirstFrame%", jobs.first().output},
+                                   &timecode),
+             0);
+    QCOMPARE(QString::fromUtf8(timecode).trimmed(), QString("01:00:00:00"));
 }
