@@ -1,5 +1,6 @@
 #include "MediaInfo.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -32,6 +33,30 @@ bool MediaInfo::variableRate() const {
     }
     const double counted = double(frameCount) / frameSeconds;
     return std::abs(counted - frameRate.value()) > Tolerance * frameRate.value();
+}
+
+QString MediaInfo::wideColourName() const {
+    static const QStringList Plain = {QString(), QStringLiteral("bt709"), QStringLiteral("bt470bg"),
+                                      QStringLiteral("smpte170m")};
+    const bool hdr = colourTransfer == QStringLiteral("arib-std-b67") ||
+                     colourTransfer == QStringLiteral("smpte2084");
+    if (!hdr && Plain.contains(colourPrimaries) && !colourMatrix.startsWith(u"bt2020")) {
+        return {};
+    }
+    static const QHash<QString, QString> Names = {
+        {QStringLiteral("smpte431"), QStringLiteral("DCI-P3")},
+        {QStringLiteral("smpte432"), QStringLiteral("Display P3")},
+        {QStringLiteral("film"), QStringLiteral("film")},
+    };
+    QString name = colourPrimaries.startsWith(u"bt2020") || colourMatrix.startsWith(u"bt2020")
+                       ? QStringLiteral("BT.2020")
+                       : Names.value(colourPrimaries, colourPrimaries.toUpper());
+    if (colourTransfer == QStringLiteral("arib-std-b67")) {
+        name += QStringLiteral(" HLG");
+    } else if (colourTransfer == QStringLiteral("smpte2084")) {
+        name += QStringLiteral(" PQ");
+    }
+    return name.trimmed();
 }
 
 } // namespace Reelprep

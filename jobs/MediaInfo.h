@@ -32,6 +32,11 @@ struct MediaInfo {
     // "progressive", or the interlaced orders "tt" and "bt" (top field shown first), "bb" and
     // "tb"; empty where the prober could not tell.
     QString fieldOrder;
+    // The colours the picture is tagged with, in ffprobe's names ("bt2020", "arib-std-b67",
+    // "bt2020nc"); empty where untagged.
+    QString colourPrimaries;
+    QString colourTransfer;
+    QString colourMatrix;
     QString timecode; // the start timecode, "10:00:00:00"; empty when the file has none
     // When the camera recorded it, as the container's creation_time tag says
     // ("2024-05-01T10:20:30.000000Z"); empty when it has none.
@@ -64,6 +69,10 @@ struct MediaInfo {
     // Frames counted over their seconds differ from the stated rate by more than 0.5 %: frames
     // were dropped or the camera varied its rate (phones, screen recorders).
     bool variableRate() const;
+    // "BT.2020 HLG", "BT.2020 PQ", "BT.2020", "DCI-P3"...: colours a reader shows wrongly unless
+    // the output is tagged with them; empty for BT.709, for an SD picture's BT.601 (what readers
+    // take an untagged SD picture for) and for an untagged one.
+    QString wideColourName() const;
 };
 
 } // namespace Reelprep

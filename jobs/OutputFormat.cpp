@@ -7,7 +7,8 @@ namespace Reelprep {
 namespace {
 
 constexpr Keeps WhatMovKeeps = Keeps::Rotation | Keeps::Timecode | Keeps::FieldOrder |
-                               Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate;
+                               Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate |
+                               Keeps::ColourSpace;
 
 QList<OutputFormat> makeTable() {
     QList<OutputFormat> table;
@@ -20,7 +21,7 @@ QList<OutputFormat> makeTable() {
                       .videoOption = QStringLiteral(" -vcodec copy"),
                       .audio = AudioCodec::PcmAsSource,
                       .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
-                               Keeps::RecordingDate};
+                               Keeps::RecordingDate | Keeps::ColourSpace};
     table << copy;
 
     OutputFormat huffyuv{.id = QStringLiteral("huffyuv"),
@@ -72,7 +73,7 @@ QList<OutputFormat> makeTable() {
         .minHeight = 120,
         // ffmpeg's DNxHR encoder has no interlaced mode.
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
-                 Keeps::RecordingDate};
+                 Keeps::RecordingDate | Keeps::ColourSpace};
     table << dnxhr;
 
     OutputFormat prores{
@@ -105,7 +106,7 @@ QList<OutputFormat> makeTable() {
                       .writtenCodec = QStringLiteral("ffv1"),
                       .bytesPerPixel = 0.6,
                       .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour |
-                               Keeps::AudioTracks | Keeps::RecordingDate};
+                               Keeps::AudioTracks | Keeps::RecordingDate | Keeps::ColourSpace};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -139,7 +140,8 @@ QList<OutputFormat> makeTable() {
         .frameShape = FrameShape::Proxy,
         .minWidth = 256,
         .minHeight = 120,
-        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate};
+        .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
+                 Keeps::ColourSpace};
     table << dnxhrLB;
 
     OutputFormat proresProxy{

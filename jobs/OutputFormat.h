@@ -18,6 +18,7 @@ enum class Keeps : unsigned {
     DeepColour = 1U << 3,    // more than 8 bits per component
     AudioTracks = 1U << 4,   // more than one audio track
     RecordingDate = 1U << 5, // when the camera recorded it (creation_time)
+    ColourSpace = 1U << 6,   // the colours the picture is tagged with (BT.2020, HDR)
 };
 constexpr Keeps operator|(Keeps a, Keeps b) {
     return Keeps(unsigned(a) | unsigned(b));

@@ -248,6 +248,11 @@ QStringList lostProperties(const Job& job, const MediaInfo& input) {
         lost << QStringLiteral("recording date (%1; the file's own date is the clip's; %2)")
                     .arg(input.creationTime, keepersOf(job.kind, Keeps::RecordingDate));
     }
+    if (const QString colours = input.wideColourName();
+        !colours.isEmpty() && loses(job, Keeps::ColourSpace)) {
+        lost << QStringLiteral("colour space (%1: readers show its colours as BT.709; %2)")
+                    .arg(colours, keepersOf(job.kind, Keeps::ColourSpace));
+    }
     if (!proxy && input.bitDepth() > 8 && loses(job, Keeps::DeepColour)) {
         lost << QStringLiteral("%1-bit colour (it is written in 8 bits; %2)")
                     .arg(input.bitDepth())

@@ -3,7 +3,8 @@
 // an ffprobe per file costs; bench/README.md has the figures). Reads paths from standard input,
 // each ended by a NUL byte; answers each with one line of JSON on standard output, in the shape of
 // `ffprobe -show_entries format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,
-// width,height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,
+// width,height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,color_space,
+// color_transfer,color_primaries,nb_frames,duration,
 // sample_rate,channels:stream_tags=timecode:format_tags=timecode,creation_time -of json`, or
 // {"error":"..."} when the file cannot be read. Where the container has no frame count (Matroska),
 // the video packets of the first minute are read and counted: "nb_read_packets" and the seconds
@@ -236,6 +237,23 @@ std::string videoJson(const AVStream& stream, const ReadFrames& frames) {
         json << ",\"sample_aspect_ratio\":"
              << jsonString(std::to_string(codec.sample_aspect_ratio.num) + ':' +
                            std::to_string(codec.sample_aspect_ratio.den));
+    }
+    // Named as ffprobe names them, and left out where unspecified.
+    const std::pair<const char*, const char*> colours[] = {
+        {"color_space", codec.color_space != AVCOL_SPC_UNSPECIFIED
+                            ? av_color_space_name(codec.color_space)
+                            : nullptr},
+        {"color_transfer", codec.color_trc != AVCOL_TRC_UNSPECIFIED
+                               ? av_color_transfer_name(codec.color_trc)
+                               : nullptr},
+        {"color_primaries", codec.color_primaries != AVCOL_PRI_UNSPECIFIED
+                                ? av_color_primaries_name(codec.color_primaries)
+                                : nullptr},
+    };
+    for (const auto& [key, name] : colours) {
+        if (name != nullptr) {
+            json << ",\"" << key << "\":" << jsonString(name);
+        }
     }
     if (const char* order = fieldOrderName(codec.field_order)) {
         json << ",\"field_order\":" << jsonString(order);

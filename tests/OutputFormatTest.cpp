@@ -8,6 +8,7 @@
 #include "VideoOption.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace Reelprep;
 
@@ -25,6 +26,8 @@ private slots:
     void mapsEveryAudioTrack();
     void readsBitDepthFromPixelFormat_data();
     void readsBitDepthFromPixelFormat();
+    void notesWhatTheTableSaysIsLost_data();
+    void notesWhatTheTableSaysIsLost();
 };
 
 namespace {
@@ -64,6 +67,8 @@ QStringList formatIds() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Keeps)
 
 void OutputFormatTest::buildsEachFormat_data() {
     QTest::addColumn<QString>("id");
@@ -264,6 +269,59 @@ void OutputFormatTest::readsBitDepthFromPixelFormat() {
     QFETCH(QString, pixelFormat);
     info.pixelFormat = pixelFormat;
     QTEST(info.bitDepth(), "bits");
+}
+
+// For every format and every property a clip may have, the job's note names the property
+// exactly when the format table says the format does not keep it.
+void OutputFormatTest::notesWhatTheTableSaysIsLost_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<MediaInfo>("clip");
+    QTest::addColumn<Keeps>("property");
+    QTest::addColumn<QString>("named");
+    struct Property {
+        const char* name;
+        Keeps keeps;
+        QString named;
+        std::function<void(MediaInfo&)> give;
+    };
+    const QList<Property> properties = {
+        {"timecode", Keeps::Timecode, "timecode (",
+         [](MediaInfo& info) {
+             info.timecode = "01:00:00:00";
+         }},
+        {"recording date", Keeps::RecordingDate, "recording date (",
+         [](MediaInfo& info) {
+             info.creationTime = "2024-05-01T10:20:30.000000Z";
+         }},
+        {"HLG", Keeps::ColourSpace, "colour space (BT.2020 HLG",
+         [](MediaInfo& info) {
+             info.colourPrimaries = "bt2020";
+             info.colourTransfer = "arib-std-b67";
+             info.colourMatrix = "bt2020nc";
+         }},
+        {"Display P3", Keeps::ColourSpace, "colour space (Display P3",
+         [](MediaInfo& info) {
+             info.colourPrimaries = "smpte432";
+         }},
+    };
+    for (const OutputFormat& format : outputFormats()) {
+        for (const Property& property : properties) {
+            MediaInfo clip = source(1920, 1080, "yuv420p", "aac");
+            property.give(clip);
+            QTest::newRow(qPrintable(format.id + ", " + property.name))
+                << format.id << clip << property.keeps << property.named;
+        }
+    }
+}
+
+void OutputFormatTest::notesWhatTheTableSaysIsLost() {
+    QFETCH(QString, id);
+    QFETCH(MediaInfo, clip);
+    QFETCH(Keeps, property);
+    QFETCH(QString, named);
+    const SourceFit fit = SourceFit::of(jobFor(id), clip);
+    QVERIFY2(fit.lostNote.contains(named) != keeps(findOutputFormat(id)->keeps, property),
+             qPrintable(fit.lostNote));
 }
 
 QTEST_GUILESS_MAIN(OutputFormatTest)

@@ -93,7 +93,7 @@ QString answered(const MediaProbe::Result& result) {
 QString described(const MediaInfo& info) {
     const QString picture =
         QStringLiteral("%1 %2 %3 pixel %4 turned %5 timecode %6 frames %7 pictures for %8 s "
-                       "after %9 s, recorded %10")
+                       "after %9 s, recorded %10, colours %11")
             .arg(info.videoCodec, info.pixelFormat, info.fieldOrder)
             .arg(info.pixelAspect)
             .arg(info.rotation)
@@ -101,7 +101,8 @@ QString described(const MediaInfo& info) {
             .arg(info.framesIndexed ? info.frameCount : -1)
             .arg(info.pictureSeconds, 0, 'f', 4)
             .arg(info.decodeDelaySeconds, 0, 'f', 4)
-            .arg(info.creationTime);
+            .arg(info.creationTime)
+            .arg(info.colourPrimaries + '/' + info.colourTransfer + '/' + info.colourMatrix);
     return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes "
                           "%11 tracks %12")
         .arg(info.readable)
@@ -159,6 +160,10 @@ void ProbeHelperTest::answersAsFfprobeDoes_data() {
     trimmed.seconds = 3.0;
     trimmed.trimmedTo = 2.0;
     QTest::newRow("cut without re-encoding") << "trimmed.mp4" << trimmed << QByteArray();
+    TestMedia::ClipSpec hlg;
+    hlg.pixelFormat = "yuv420p10le";
+    hlg.hlg = true;
+    QTest::newRow("10-bit HLG") << "hlg.mp4" << hlg << QByteArray();
     QTest::newRow("name with a colon, quotes and a newline")
         << "a:b \"it's\"\nc.mp4" << plain << QByteArray();
     QTest::newRow("not media") << "notes.mp4" << plain << QByteArray("just some text\n");

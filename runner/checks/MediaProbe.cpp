@@ -22,7 +22,8 @@ const QStringList ProbeOptions = {
     QStringLiteral("-show_entries"),
     QStringLiteral(
         "format=duration,size,format_name:stream=index,codec_type,codec_name,pix_fmt,width,"
-        "height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,nb_frames,duration,"
+        "height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,color_space,"
+        "color_transfer,color_primaries,nb_frames,duration,"
         "start_time,sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:"
         "format_tags=timecode,creation_time:packet=stream_index,pts_time,dts_time,duration_time,"
         "flags"),
@@ -48,6 +49,12 @@ double pixelAspect(const QJsonObject& stream) {
     const double height = parts.value(1).toDouble();
     const double aspect = width > 0.0 && height > 0.0 ? width / height : 1.0;
     return aspect >= 1.0 / Widest && aspect <= Widest ? aspect : 1.0;
+}
+
+// ffprobe says "unknown" where the helper says nothing: the picture is not tagged.
+QString taggedColour(const QJsonObject& stream, QStringView key) {
+    const QString name = stream.value(key).toString();
+    return name == u"unknown" ? QString() : name;
 }
 
 QString timecodeOf(const QJsonObject& tagged) {
@@ -77,6 +84,9 @@ void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
     info.frameRate = videoFrameRate(stream);
     info.pixelAspect = pixelAspect(stream);
     info.fieldOrder = stream.value(u"field_order").toString();
+    info.colourPrimaries = taggedColour(stream, u"color_primaries");
+    info.colourTransfer = taggedColour(stream, u"color_transfer");
+    info.colourMatrix = taggedColour(stream, u"color_space");
     info.timecode = timecodeOf(stream);
     info.decodeDelaySeconds = stream.value(u"decode_delay").toString().toDouble();
     readFrameCount(stream, info);

@@ -44,7 +44,7 @@ QString cacheKey(const ClipSpec& clipSpec) {
                               .arg(clipSpec.channelLayout)
                               .arg(QString::number(clipSpec.trimmedTo) + "f" +
                                    QString::number(clipSpec.flashAndBeepAt) + clipSpec.solidColour +
-                                   clipSpec.creationTime)
+                                   clipSpec.creationTime + (clipSpec.hlg ? "hlg" : ""))
                               .replace(QLatin1Char(':'), QLatin1Char('.'));
     return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
                        .arg(clipSpec.withAudio)
@@ -131,6 +131,14 @@ QStringList videoArguments(const ClipSpec& clipSpec) {
     }
     if (!clipSpec.timecode.isEmpty()) {
         arguments << "-timecode" << clipSpec.timecode;
+    }
+    if (clipSpec.hlg) {
+        arguments << "-color_primaries"
+                  << "bt2020"
+                  << "-color_trc"
+                  << "arib-std-b67"
+                  << "-colorspace"
+                  << "bt2020nc";
     }
     if (!clipSpec.creationTime.isEmpty()) {
         arguments << "-metadata" << QStringLiteral("creation_time=") + clipSpec.creationTime;

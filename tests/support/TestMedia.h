@@ -40,6 +40,8 @@ struct ClipSpec {
     QString solidColour{};
     // The container's creation_time tag, as cameras write the recording date; empty: none.
     QString creationTime{};
+    // Tagged BT.2020 with the HLG transfer, as HDR phones and cameras record.
+    bool hlg = false;
 };
 
 // Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says
