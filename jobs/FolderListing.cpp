@@ -1,10 +1,12 @@
 #include "FolderListing.h"
 
+#include "OutputFormat.h"
 #include "OutputNames.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -20,12 +22,22 @@ const QStringList InputExtensions = {
     QStringLiteral("mp4"),  QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("mts"),
     QStringLiteral("m2ts"), QStringLiteral("mxf"), QStringLiteral("mkv")};
 
+// Whether some output format writes files with this extension ("mov"; not "mp4").
+bool isWrittenExtension(const QString& extension) {
+    const QList<OutputFormat>& formats = outputFormats();
+    return std::any_of(formats.begin(), formats.end(), [&](const OutputFormat& format) {
+        return extension.compare(format.extension, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // "clip_hq.mov" -> "clip": the input an HQ or LQ output of this name would come from, without
-// its extension; empty for a name no output has.
+// its extension; empty for a name no output has (a format's extension after "_hq" or "_lq").
 QString outputOf(const QString& fileName) {
-    static const QRegularExpression Output(QStringLiteral("^(.+)_(hq|lq)\\.[^.]+$"),
+    static const QRegularExpression Output(QStringLiteral("^(.+)_(hq|lq)\\.([^.]+)$"),
                                            QRegularExpression::CaseInsensitiveOption);
-    return Output.match(fileName).captured(1);
+    const QRegularExpressionMatch match = Output.match(fileName);
+    return match.hasMatch() && isWrittenExtension(match.captured(3)) ? match.captured(1)
+                                                                     : QString();
 }
 
 QString withoutExtension(const QString& fileName) {
@@ -61,14 +73,16 @@ QString FolderListing::listedExtensions() {
 
 // The outputs of a file that is listed too; a clip that merely ends in "_hq" stays.
 QStringList FolderListing::withoutOwnOutputs(const QStringList& files) {
-    QSet<QString> inputs;
+    // Each clip by its name without the extension, in any letter case: "clip" -> "clip.mp4".
+    QHash<QString, QString> inputs;
     for (const QString& file : files) {
-        inputs.insert(withoutExtension(QFileInfo(file).fileName()).toLower());
+        const QString name = QFileInfo(file).fileName();
+        inputs.insert(withoutExtension(name).toLower(), name);
     }
     QStringList kept;
     for (const QString& file : files) {
-        const QString source = outputOf(QFileInfo(file).fileName());
-        if (!source.isEmpty() && inputs.contains(source.toLower())) {
+        const QString source = inputs.value(outputOf(QFileInfo(file).fileName()).toLower());
+        if (!source.isEmpty()) {
             m_problems << QStringLiteral("Left out \"%1\": an output of \"%2\", not a clip.")
                               .arg(file, source);
         } else {

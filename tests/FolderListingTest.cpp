@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +74,10 @@ void FolderListingTest::listsVideoFiles_data() {
                        "clip_hq.reelprep-partial.mov",
                        "x.reelprep-partial-2.mkv"}
         << false << "" << QStringList{"clip.mp4", "talk_hq.mov"};
+    // No format writes .mp4 or .mts: such a name is a clip, whatever it ends in.
+    QTest::newRow("a clip named as an output in a camera's container")
+        << QStringList{"b.mp4", "b_hq.mp4", "B_HQ.MTS", "b_lq.mpg"} << false << ""
+        << QStringList{"b.mp4", "b_hq.mp4", "B_HQ.MTS"};
     QTest::newRow("nothing to list") << QStringList{"a.txt", "sub/"} << true << "" << QStringList{};
 }
 
@@ -91,7 +96,10 @@ void FolderListingTest::listsVideoFiles() {
     const FolderListing listing = FolderListing::list(root.path(), options);
     QTEST(relativeTo(root.path(), listing.files()), "listed");
     for (const QString& problem : listing.problems()) {
-        QVERIFY2(problem.startsWith("Left out \"") && problem.endsWith("not a clip."),
+        QVERIFY2(problem.startsWith("Left out \"") && problem.contains("\": an output of \"") &&
+                     QRegularExpression("of \"[^\"]+\\.(mp4|MP4)\", not a clip\\.$")
+                         .match(problem)
+                         .hasMatch(),
                  qPrintable(problem));
     }
 }
