@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <dirent.h>
 
 namespace Reelprep {
 
@@ -42,6 +44,29 @@ QString outputOf(const QString& fileName) {
 
 QString withoutExtension(const QString& fileName) {
     return fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
+}
+
+// An entry whose name Qt cannot carry unchanged (not UTF-8: Latin-1 from an old camera or
+// share, say). Such a file cannot be opened by the name Qt gives it, so it is never listed.
+struct UnreadableName {
+    QString name; // as Qt shows it, with replacement characters
+    bool folder = false;
+};
+
+QList<UnreadableName> unreadableNames(const QString& folder) {
+    QList<UnreadableName> names;
+    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
+    if (entries == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray raw(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw) {
+            names << UnreadableName{QFile::decodeName(raw), entry->d_type == DT_DIR};
+        }
+    }
+    ::closedir(entries);
+    return names;
 }
 
 } // namespace
@@ -138,6 +163,15 @@ void FolderListing::walk(const QString& folder, const Options& options) {
             }
         } else if (isListedFileName(name)) {
             files << entry.absoluteFilePath();
+        }
+    }
+    // Said, not passed over: a clip or a folder of clips that would otherwise vanish.
+    for (const UnreadableName& entry : unreadableNames(folder)) {
+        if (entry.folder ? options.recursive : isListedFileName(entry.name)) {
+            m_problems << QStringLiteral("Skipped \"%1/%2\": its name is not UTF-8, so it cannot "
+                                         "be handed on unchanged; rename it (convmv -f latin1 -t "
+                                         "utf8 --notest).")
+                              .arg(folder, entry.name);
         }
     }
     m_files += withoutOwnOutputs(files);

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Reelprep;
 
@@ -15,6 +18,7 @@ private slots:
     void listsVideoFiles_data();
     void listsVideoFiles();
     void skipsLinkLoopsAndUnreadableFolders();
+    void saysWhyNamesNotInUtf8AreSkipped();
 };
 
 namespace {
@@ -125,6 +129,31 @@ void FolderListingTest::skipsLinkLoopsAndUnreadableFolders() {
     }
     QCOMPARE(relativeTo(root.path(), listing.files()), expected);
     QVERIFY(listing.problems().join('\n').contains("sub/loop"));
+}
+
+// A Latin-1 "café.mp4" cannot be opened by the name Qt gives it: it is not listed, but said.
+void FolderListingTest::saysWhyNamesNotInUtf8AreSkipped() {
+    QTemporaryDir root;
+    makeTree(root.path(), {"a.mp4"});
+    const QByteArray folder = QFile::encodeName(root.path());
+    for (const QByteArray& name : {QByteArray("caf\xe9.mp4"), QByteArray("notes\xe9.txt")}) {
+        const int file = ::open((folder + '/' + name).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(file >= 0);
+        ::close(file);
+    }
+    QVERIFY(::mkdir((folder + "/d\xe9").constData(), 0700) == 0);
+
+    for (const bool recursive : {false, true}) {
+        FolderListing::Options options;
+        options.recursive = recursive;
+        const FolderListing listing = FolderListing::list(root.path(), options);
+        QCOMPARE(relativeTo(root.path(), listing.files()), QStringList{"a.mp4"});
+        const QStringList problems = listing.problems();
+        QCOMPARE(problems.size(), recursive ? 2 : 1);
+        for (const QString& problem : problems) {
+            QVERIFY2(problem.contains("its name is not UTF-8"), qPrintable(problem));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(FolderListingTest)
