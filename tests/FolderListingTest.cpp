@@ -148,7 +148,7 @@ void FolderListingTest::saysWhyNamesNotInUtf8AreSkipped() {
         options.recursive = recursive;
         const FolderListing listing = FolderListing::list(root.path(), options);
         QCOMPARE(relativeTo(root.path(), listing.files()), QStringList{"a.mp4"});
-        const QStringList problems = listing.problems();
+        const QStringList& problems = listing.problems();
         QCOMPARE(problems.size(), recursive ? 2 : 1);
         for (const QString& problem : problems) {
             QVERIFY2(problem.contains("its name is not UTF-8"), qPrintable(problem));
