@@ -26,6 +26,7 @@ private slots:
     void reconvertsApartWhatAFullDiskCutShort();
     void keepsNothingOfAFailedRunUnchecked_data();
     void keepsNothingOfAFailedRunUnchecked();
+    void failsEveryOutputOfAStalledRunAtOnce();
 };
 
 namespace {
@@ -199,6 +200,29 @@ void DecodeOnceTest::keepsNothingOfAFailedRunUnchecked() {
     QCOMPARE(outcomes(run), QList<JobOutcome>(3, JobOutcome::Failed));
     QCOMPARE(run.log.contains("it is converted again on its own"), once);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+// A shared ffmpeg that stalls fails all its outputs, naming the stall; none is converted again
+// on its own, which would only stall again.
+void DecodeOnceTest::failsEveryOutputOfAStalledRunAtOnce() {
+    QTemporaryDir folder;
+    QVERIFY(TestMedia::writeFile(folder.filePath("clip.mp4"), "not looked at"));
+    const FakeFfmpegOnPath fake("progress");
+    RunSettings settings = decodingOnce(true);
+    settings.ffprobeProgram.clear();
+    settings.stallTimeout = std::chrono::milliseconds(1000);
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+
+    const RunRecord run =
+        runToEnd(CreateArgsList({folder.filePath("clip.mp4")}, allThree()), settings);
+
+    QCOMPARE(outcomes(run), QList<JobOutcome>(3, JobOutcome::Failed));
+    for (const JobResult& result : run.results) {
+        QVERIFY2(result.reason.startsWith("ffmpeg made no progress for 1 s"),
+                 qPrintable(result.reason));
+    }
+    QVERIFY(!run.log.contains("converted again on its own"));
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 

@@ -167,6 +167,10 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
     } else if (end.stopped || m_stopRequested) {
         m_staging->discard();
         settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
+    } else if (end.stalled) {
+        // Its input stopped answering: converting it again on its own would only stall again.
+        m_staging->discard();
+        settle(JobOutcome::Failed, JobTexts::stalled(end.failure, m_job.input));
     } else {
         // ffmpeg stops every output when one fails: the others may yet be whole.
         m_sharedFailure = end.failure;

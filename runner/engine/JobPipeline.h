@@ -71,6 +71,7 @@ public:
         QString failure;      // why it failed, when it did
         QString startFailure; // ffmpeg could not be started
         bool stopped = false; // it was asked to stop
+        bool stalled = false; // it was stopped for making no progress
     };
     void onSharedFinished(const SharedEnd& end);
     // After wantsRunApart: converts with an ffmpeg of its own.

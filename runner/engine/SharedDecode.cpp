@@ -124,6 +124,7 @@ void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     end.damage = m_ffmpeg->damageSummary();
     end.failure = failed ? m_ffmpeg->failureReason(exitCode, exitStatus) : QString();
     end.stopped = m_stopRequested;
+    end.stalled = m_ffmpeg->stalled();
     if (failed && !m_stopRequested) {
         for (const QPointer<JobPipeline>& job : m_sharing) {
             if (job) {
