@@ -46,7 +46,6 @@ QString MediaInfo::wideColourName() const {
     static const QHash<QString, QString> Names = {
         {QStringLiteral("smpte431"), QStringLiteral("DCI-P3")},
         {QStringLiteral("smpte432"), QStringLiteral("Display P3")},
-        {QStringLiteral("film"), QStringLiteral("film")},
     };
     QString name = colourPrimaries.startsWith(u"bt2020") || colourMatrix.startsWith(u"bt2020")
                        ? QStringLiteral("BT.2020")

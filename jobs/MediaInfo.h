@@ -48,7 +48,7 @@ struct MediaInfo {
     bool framesIndexed = false; // the count covers the whole stream
     // Where the frames are indexed: the seconds from the start to the end of the last picture
     // shown, as ffmpeg decodes the stream; a clip cut without re-encoding carries pictures past
-    // frameSeconds. 0 where the prober did not tell (ffprobe).
+    // frameSeconds. 0 where the prober could not tell.
     double pictureSeconds = 0.0;
     // How long after its first frame is decoded the video's first picture is shown (a clip with
     // B-frames: two frames, typically): a stream copied into AVI, which has no edit list, shows
