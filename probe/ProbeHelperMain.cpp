@@ -185,15 +185,15 @@ ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
 
 // The seconds from the stream's start to the end of its last picture shown, as ffmpeg decodes
 // it: a clip cut without re-encoding keeps the pictures its last frames refer to, past the
-// duration its index states. Read from the last seconds of an indexed stream only; frames an
-// edit list leaves out do not count. 0 where it cannot be told.
+// duration its index states. Read from the stream's last keyframe on, as ffprobe reads it with
+// a seek past the end: no picture after it is shown before it, and for the intra-only outputs
+// that is a single frame, however large the file. Frames an edit list leaves out do not count.
+// 0 where it cannot be told.
 double pictureSpan(AVFormatContext& context, AVStream& video) {
     readVideoOnly(context, video);
     const int64_t start = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
-    // Past any reordering of frames (B-frames), and a whole group of pictures back from there.
-    const int64_t tail = av_rescale_q(3, AVRational{1, 1}, video.time_base);
-    if (video.duration > tail && av_seek_frame(&context, video.index, start + video.duration - tail,
-                                               AVSEEK_FLAG_BACKWARD) < 0) {
+    const int64_t pastTheEnd = start + 2 * video.duration + 1;
+    if (av_seek_frame(&context, video.index, pastTheEnd, AVSEEK_FLAG_BACKWARD) < 0) {
         return 0.0;
     }
     int64_t end = INT64_MIN;
