@@ -95,6 +95,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_gen_HQ, QStringLiteral("outputs/hq"));
     m_settings.remember(check_gen_LQ, QStringLiteral("outputs/lq"));
     m_settings.remember(check_no_audio, QStringLiteral("outputs/noAudio"));
+    m_settings.remember(combo_codec_copy, QStringLiteral("codecs/copy"));
     m_settings.remember(combo_codec_HQ, QStringLiteral("codecs/hq"));
     m_settings.remember(combo_codec_LQ, QStringLiteral("codecs/lq"));
     m_settings.remember(check_adddir_hq, QStringLiteral("subFolders/hq"));
@@ -106,6 +107,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
     m_settings.remember(check_decode_once, QStringLiteral("run/decodeOnce"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
+    m_settings.remember(m_stallSeconds, QStringLiteral("run/stallSeconds"));
     m_settings.restore(this);
 }
 
@@ -293,6 +295,7 @@ void Form1::button_run_Click() {
     settings.overwriteExisting = check_overwrite->isChecked();
     settings.decodeOnce = check_decode_once->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
+    settings.stallTimeout = std::chrono::seconds(m_stallSeconds->value());
     const CheckedJobs checked = jobsOfCheckedRows();
     m_run->start(checked.jobs, checked.rows, settings);
 }
@@ -354,6 +357,7 @@ JobOptions Form1::readOptions() const {
     options.generateHQ = check_gen_HQ->isChecked();
     options.generateLQ = check_gen_LQ->isChecked();
     options.noAudio = check_no_audio->isChecked();
+    options.formatCopy = selectedFormat(combo_codec_copy);
     options.formatHQ = selectedFormat(combo_codec_HQ);
     options.formatLQ = selectedFormat(combo_codec_LQ);
     options.subDirectoryHQ = check_adddir_hq->isChecked();

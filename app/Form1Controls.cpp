@@ -1,11 +1,13 @@
 #include "Form1Controls.h"
 
 #include "CheckListBox.h"
+#include "CompactTabStyle.h"
 #include "ControlAnchors.h"
 #include "DesignScale.h"
 #include "LogView.h"
 #include "OutputFormat.h"
 #include "OutputNames.h"
+#include "engine/RunSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <utility>
@@ -26,6 +29,10 @@ namespace {
 
 // Far beyond the cores of today's desktops; ffmpeg itself uses several threads per conversion.
 constexpr int MaxConversionsAtOnce = 64;
+// An hour: no encoder takes that long for one frame.
+constexpr int MaxStallSeconds = 3600;
+const int DefaultStallSeconds =
+    int(std::chrono::duration_cast<std::chrono::seconds>(RunSettings{}.stallTimeout).count());
 
 // Creates a control, names it and places it at its design position, scaled for the font.
 template <typename Control, typename... Arguments>
@@ -86,6 +93,7 @@ void Form1Controls::createControls(QWidget* window, const DesignScale& scale) {
     createOperationsPage(scale);
     createAdvancedPage(scale);
     createOptionsPage(scale);
+    createRunPage(scale);
 }
 
 void Form1Controls::createWindowControls(QWidget* window, const DesignScale& scale) {
@@ -101,6 +109,12 @@ void Form1Controls::createWindowControls(QWidget* window, const DesignScale& sca
         make<QCheckBox>(scale, "select_all", {8, 32, 40, 24}, QStringLiteral("All"), window);
     MP4ListBox = make<CheckListBox>(scale, "MP4ListBox", {8, 56, 448, 319}, window);
     tabControl1 = make<QTabWidget>(scale, "tabControl1", {464, 40, 224, 256}, window);
+    // Four pages in the designed width: every tab in view, none behind scroll buttons.
+    auto* tabBar = tabControl1->findChild<QTabBar*>();
+    auto* compact = new CompactTabStyle;
+    compact->setParent(tabBar);
+    tabBar->setStyle(compact);
+    tabControl1->setUsesScrollButtons(false);
     label_done_jobs = make<QLabel>(scale, "label_done_jobs", {464, 304, 144, 16},
                                    QStringLiteral("Done Jobs .. of .."), window);
     label_done_jobs->hide();
@@ -139,12 +153,22 @@ void Form1Controls::createOperationsPage(const DesignScale& scale) {
 
 void Form1Controls::createAdvancedPage(const DesignScale& scale) {
     tabPage2 = makePage(tabControl1, "tabPage2", QStringLiteral("Advanced"));
-    labelCodecHQ = make<QLabel>(scale, "labelCodecHQ", {8, 9, 96, 21},
+    labelCodecCopy = make<QLabel>(scale, "labelCodecCopy", {8, 9, 96, 21},
+                                  QStringLiteral("Copy container :"), tabPage2);
+    combo_codec_copy =
+        makeCodecList(scale, "combo_codec_copy", {104, 8, 104, 21}, JobKind::Plain, tabPage2);
+    combo_codec_copy->setEditable(false);
+    for (int item = 0; item < combo_codec_copy->count(); ++item) {
+        combo_codec_copy->setItemData(
+            item, findOutputFormat(combo_codec_copy->itemData(item).toString())->description,
+            Qt::ToolTipRole);
+    }
+    labelCodecHQ = make<QLabel>(scale, "labelCodecHQ", {8, 33, 96, 21},
                                 QStringLiteral("HQ Video Codec :"), tabPage2);
     combo_codec_HQ =
-        makeCodecList(scale, "combo_codec_HQ", {104, 8, 104, 21}, JobKind::HQ, tabPage2);
-    panel_codec_HQ = makeDescriptionPanel(scale, "panel_codec_HQ", {8, 32, 200, 96}, tabPage2);
-    label_codec_HQ = makeDescription(scale, "label_codec_HQ", {8, 8, 184, 80}, panel_codec_HQ);
+        makeCodecList(scale, "combo_codec_HQ", {104, 32, 104, 21}, JobKind::HQ, tabPage2);
+    panel_codec_HQ = makeDescriptionPanel(scale, "panel_codec_HQ", {8, 56, 200, 72}, tabPage2);
+    label_codec_HQ = makeDescription(scale, "label_codec_HQ", {8, 4, 184, 64}, panel_codec_HQ);
     label1 = make<QLabel>(scale, "label1", {8, 139, 152, 21}, QStringLiteral("LQ Video Codec :"),
                           tabPage2);
     combo_codec_LQ =
@@ -159,12 +183,6 @@ void Form1Controls::createOptionsPage(const DesignScale& scale) {
         make<QCheckBox>(scale, "check_adddir_hq", {8, 8, 200, 24},
                         QStringLiteral("Create sub-directory for HQ files"), tabPage3);
     HQ_sub_dir = make<QLineEdit>(scale, "HQ_sub_dir", {8, 32, 200, 20}, HQSubDirectory, tabPage3);
-    // The one free row of a full page, between the two sub-folder pairs.
-    check_decode_once = make<QCheckBox>(scale, "check_decode_once", {8, 52, 200, 20},
-                                        QStringLiteral("Decode once"), tabPage3);
-    check_decode_once->setToolTip(
-        QStringLiteral("A file with several outputs is read once, by one ffmpeg that writes "
-                       "them all: much less work for the HQ and LQ versions of one clip."));
     check_adddir_lq =
         make<QCheckBox>(scale, "check_adddir_lq", {8, 72, 192, 24},
                         QStringLiteral("Create sub-directory for LQ files"), tabPage3);
@@ -177,25 +195,47 @@ void Form1Controls::createOptionsPage(const DesignScale& scale) {
                        "Resolve look for a proxy, instead of clip_lq.mov."));
     check_overwrite = make<QCheckBox>(scale, "check_overwrite", {8, 138, 200, 22},
                                       QStringLiteral("Overwrite existing files"), tabPage3);
-    m_conversionsLabel = make<QLabel>(scale, "label_conversions", {8, 164, 136, 20},
-                                      QStringLiteral("Conversions at once"), tabPage3);
-    m_conversionsAtOnce = make<QSpinBox>(scale, "spin_conversions", {152, 162, 56, 22}, tabPage3);
-    label_output_dir = make<QLabel>(scale, "label_output_dir", {8, 188, 112, 16},
+    label_output_dir = make<QLabel>(scale, "label_output_dir", {8, 168, 112, 16},
                                     QStringLiteral("Output folder"), tabPage3);
-    textBox_output_dir = make<QLineEdit>(scale, "textBox_output_dir", {8, 206, 200, 20}, tabPage3);
+    textBox_output_dir = make<QLineEdit>(scale, "textBox_output_dir", {8, 186, 200, 20}, tabPage3);
     textBox_output_dir->setPlaceholderText(QStringLiteral("beside each input"));
     textBox_output_dir->setToolTip(
         QStringLiteral("Outputs go under this folder, in a folder named as each folder added, "
                        "keeping the paths below it; a file added on its own goes straight in. "
                        "Empty: beside each input."));
     label_output_dir->setBuddy(textBox_output_dir);
-    button_output_dir = make<QPushButton>(scale, "button_output_dir", {128, 184, 80, 21},
+    button_output_dir = make<QPushButton>(scale, "button_output_dir", {128, 164, 80, 21},
                                           QStringLiteral("Browse"), tabPage3);
+}
+
+// How the run itself goes: none of these changes what an output is.
+void Form1Controls::createRunPage(const DesignScale& scale) {
+    tabPage4 = makePage(tabControl1, "tabPage4", QStringLiteral("Run"));
+    m_conversionsLabel = make<QLabel>(scale, "label_conversions", {8, 10, 136, 20},
+                                      QStringLiteral("Conversions at once"), tabPage4);
+    m_conversionsAtOnce = make<QSpinBox>(scale, "spin_conversions", {152, 8, 56, 22}, tabPage4);
     m_conversionsAtOnce->setRange(1, MaxConversionsAtOnce);
     m_conversionsLabel->setBuddy(m_conversionsAtOnce);
     m_conversionsAtOnce->setToolTip(
         QStringLiteral("How many ffmpeg run at the same time. One converts file after file; "
                        "more keep more processor cores busy."));
+    check_decode_once = make<QCheckBox>(scale, "check_decode_once", {8, 36, 200, 20},
+                                        QStringLiteral("Decode once"), tabPage4);
+    check_decode_once->setToolTip(
+        QStringLiteral("A file with several outputs is read once, by one ffmpeg that writes "
+                       "them all: much less work for the HQ and LQ versions of one clip."));
+    m_stallLabel = make<QLabel>(scale, "label_stall", {8, 88, 136, 20},
+                                QStringLiteral("Stall time"), tabPage4);
+    m_stallSeconds = make<QSpinBox>(scale, "spin_stall", {152, 86, 56, 22}, tabPage4);
+    m_stallSeconds->setRange(0, MaxStallSeconds);
+    m_stallSeconds->setValue(DefaultStallSeconds);
+    m_stallSeconds->setSuffix(QStringLiteral(" s"));
+    m_stallSeconds->setSpecialValueText(QStringLiteral("never"));
+    m_stallLabel->setBuddy(m_stallSeconds);
+    m_stallSeconds->setToolTip(
+        QStringLiteral("A conversion whose ffmpeg makes no progress for this long (a card pulled, "
+                       "a share that stopped answering) is stopped and its job fails; the run "
+                       "goes on. 0: never."));
 }
 
 void Form1Controls::anchorWindowControls(ControlAnchors& anchors) const {
@@ -220,21 +260,23 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     stackFrontToBack({group_audio, groupVideo});
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
+    stackFrontToBack({panel_codec_LQ, combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ,
+                      combo_codec_HQ, labelCodecCopy, combo_codec_copy});
+    stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, check_overwrite,
+                      check_proxy_name, LQ_sub_dir, check_adddir_lq, HQ_sub_dir, check_adddir_hq});
     stackFrontToBack(
-        {panel_codec_LQ, combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ, combo_codec_HQ});
-    stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, m_conversionsAtOnce,
-                      m_conversionsLabel, check_overwrite, check_proxy_name, LQ_sub_dir,
-                      check_adddir_lq, check_decode_once, HQ_sub_dir, check_adddir_hq});
+        {m_stallSeconds, m_stallLabel, check_decode_once, m_conversionsAtOnce, m_conversionsLabel});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,        tabControl1,         check_gen_copy,     check_gen_HQ,
-        check_gen_LQ,      check_no_audio,      check_uncomp_audio, check_mp3_audio,
-        combo_codec_LQ,    combo_codec_HQ,      check_adddir_hq,    check_adddir_lq,
-        HQ_sub_dir,        LQ_sub_dir,          check_proxy_name,   check_overwrite,
-        check_decode_once, m_conversionsAtOnce, textBox_output_dir, button_output_dir,
-        textBox_mp4_dir,   button_browse,       check_subfolders,   select_all,
-        button_run,        button_clear,        errorTextBox};
+        MP4ListBox,        tabControl1,        check_gen_copy,     check_gen_HQ,
+        check_gen_LQ,      check_no_audio,     check_uncomp_audio, check_mp3_audio,
+        combo_codec_LQ,    combo_codec_HQ,     combo_codec_copy,   check_adddir_hq,
+        check_adddir_lq,   HQ_sub_dir,         LQ_sub_dir,         check_proxy_name,
+        check_overwrite,   textBox_output_dir, button_output_dir,  m_conversionsAtOnce,
+        check_decode_once, m_stallSeconds,     textBox_mp4_dir,    button_browse,
+        check_subfolders,  select_all,         button_run,         button_clear,
+        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

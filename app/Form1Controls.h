@@ -54,6 +54,8 @@ struct Form1Controls {
     QCheckBox* check_mp3_audio = nullptr;
 
     QWidget* tabPage2 = nullptr;
+    QLabel* labelCodecCopy = nullptr;
+    QComboBox* combo_codec_copy = nullptr;
     QLabel* labelCodecHQ = nullptr;
     QComboBox* combo_codec_HQ = nullptr;
     QScrollArea* panel_codec_HQ = nullptr;
@@ -70,18 +72,24 @@ struct Form1Controls {
     QLineEdit* LQ_sub_dir = nullptr;
     QCheckBox* check_proxy_name = nullptr;
     QCheckBox* check_overwrite = nullptr;
-    QCheckBox* check_decode_once = nullptr;
-    QLabel* m_conversionsLabel = nullptr;
-    QSpinBox* m_conversionsAtOnce = nullptr;
     QLabel* label_output_dir = nullptr;
     QLineEdit* textBox_output_dir = nullptr;
     QPushButton* button_output_dir = nullptr;
+
+    // The run's own choices.
+    QWidget* tabPage4 = nullptr;
+    QLabel* m_conversionsLabel = nullptr;
+    QSpinBox* m_conversionsAtOnce = nullptr;
+    QCheckBox* check_decode_once = nullptr;
+    QLabel* m_stallLabel = nullptr;
+    QSpinBox* m_stallSeconds = nullptr;
 
 private:
     void createWindowControls(QWidget* window, const DesignScale& scale);
     void createOperationsPage(const DesignScale& scale);
     void createAdvancedPage(const DesignScale& scale);
     void createOptionsPage(const DesignScale& scale);
+    void createRunPage(const DesignScale& scale);
 };
 
 } // namespace Reelprep

@@ -23,23 +23,27 @@ struct OptionalValue {
     QString name;      // "hq"
     QString valueName; // "hq-format"
 };
-const std::array<OptionalValue, 4> OptionalValues = {
+const std::array<OptionalValue, 5> OptionalValues = {
+    OptionalValue{QStringLiteral("copy"), QStringLiteral("copy-format")},
     OptionalValue{QStringLiteral("hq"), QStringLiteral("hq-format")},
     OptionalValue{QStringLiteral("lq"), QStringLiteral("lq-format")},
     OptionalValue{QStringLiteral("hq-subdir"), QStringLiteral("hq-subdir-name")},
     OptionalValue{QStringLiteral("lq-subdir"), QStringLiteral("lq-subdir-name")},
 };
 
-// "--hq=NAME" and "--lq=NAME" name the output's format; "--hq" alone takes the default.
+// "--copy=NAME", "--hq=NAME" and "--lq=NAME" name the output's format; "--hq" alone takes the
+// default.
 struct FormatOption {
     JobKind kind;
     const OptionalValue& option;
     QString what; // "HQ"
 };
-const FormatOption HQFormat{JobKind::HQ, OptionalValues[0], QStringLiteral("HQ")};
-const FormatOption LQFormat{JobKind::LQ, OptionalValues[1], QStringLiteral("LQ")};
-const OptionalValue& HQSubdir = OptionalValues[2];
-const OptionalValue& LQSubdir = OptionalValues[3];
+const FormatOption CopyFormat{JobKind::Plain, OptionalValues[0], QStringLiteral("Copy")};
+const FormatOption HQFormat{JobKind::HQ, OptionalValues[1], QStringLiteral("HQ")};
+const FormatOption LQFormat{JobKind::LQ, OptionalValues[2], QStringLiteral("LQ")};
+const std::array<const FormatOption*, 3> FormatOptions = {&CopyFormat, &HQFormat, &LQFormat};
+const OptionalValue& HQSubdir = OptionalValues[3];
+const OptionalValue& LQSubdir = OptionalValues[4];
 
 const QString NamedAsClip = QStringLiteral("clip");
 const QString NamedWithSuffix = QStringLiteral("lq");
@@ -79,7 +83,8 @@ QString description() {
                           "window does.\nEach PATH is a folder (its video files %1) or a video "
                           "file.\nOutputs that exist are skipped.\n\n")
                .arg(FolderListing::listedExtensions()) +
-           formatList(HQFormat) + QLatin1Char('\n') + formatList(LQFormat) +
+           formatList(CopyFormat) + QLatin1Char('\n') + formatList(HQFormat) + QLatin1Char('\n') +
+           formatList(LQFormat) +
            QStringLiteral("\n"
                           "Exit status:\n"
                           "  0    every job done or skipped, or nothing to do\n"
@@ -93,9 +98,12 @@ QString description() {
 }
 
 struct Options {
-    QCommandLineOption copy{QStringLiteral("copy"),
-                            QStringLiteral("Plain AVI, video stream copied (the default when "
-                                           "no output is named).")};
+    QCommandLineOption copy{CopyFormat.option.name,
+                            QStringLiteral("Plain copy of the video stream (the default when no "
+                                           "output is named); --copy=NAME picks its container "
+                                           "(below).")};
+    QCommandLineOption copyFormat{CopyFormat.option.valueName, QStringLiteral("Copy container."),
+                                  QStringLiteral("NAME")};
     QCommandLineOption hq{HQFormat.option.name,
                           QStringLiteral("HQ file for editing; --hq=NAME picks its format "
                                          "(below).")};
@@ -177,13 +185,15 @@ struct Options {
                                                    "its job (default: 120; 0: never)."),
                                     QStringLiteral("SECONDS")};
     QCommandLineOption listFormats{QStringLiteral("list-formats"),
-                                   QStringLiteral("Print the names of the HQ or LQ formats, one "
-                                                  "per line, the default first (for scripts "
-                                                  "and shell completion)."),
-                                   QStringLiteral("hq|lq")};
+                                   QStringLiteral("Print the names of the copy's containers, or "
+                                                  "of the HQ or LQ formats, one per line, the "
+                                                  "default first (for scripts and shell "
+                                                  "completion)."),
+                                   QStringLiteral("copy|hq|lq")};
 
     Options() {
-        for (QCommandLineOption* hidden : {&hqFormat, &lqFormat, &hqSubdirName, &lqSubdirName}) {
+        for (QCommandLineOption* hidden :
+             {&copyFormat, &hqFormat, &lqFormat, &hqSubdirName, &lqSubdirName}) {
             hidden->setFlags(QCommandLineOption::HiddenFromHelp);
         }
     }
@@ -282,16 +292,17 @@ CommandLine::Parsed usageError(const QString& reason) {
     return {CommandLine::Action::UsageError, {}, reason};
 }
 
-// "--list-formats hq": the HQ formats' names, one per line; "hq" or "lq" in either case.
+// "--list-formats hq": the HQ formats' names, one per line; "copy", "hq" or "lq" in either
+// case.
 CommandLine::Parsed formatNamesOf(const QString& kind) {
-    for (const FormatOption* option : {&HQFormat, &LQFormat}) {
+    for (const FormatOption* option : FormatOptions) {
         if (kind.compare(option->option.name, Qt::CaseInsensitive) == 0) {
             return {CommandLine::Action::ListFormats,
                     {},
                     formatIds(option->kind).join(QLatin1Char('\n'))};
         }
     }
-    return usageError(QStringLiteral("--list-formats takes hq or lq, not \"%1\"").arg(kind));
+    return usageError(QStringLiteral("--list-formats takes copy, hq or lq, not \"%1\"").arg(kind));
 }
 
 // Why the PATHs, --watch and the options that go with it do not fit together, or empty.
@@ -328,6 +339,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     jobs.generateLQ = parser.isSet(o.lq);
     jobs.generateCopy = parser.isSet(o.copy) || (!jobs.generateHQ && !jobs.generateLQ);
     jobs.noAudio = parser.isSet(o.noAudio);
+    jobs.formatCopy = formatId(parser, o.copyFormat, JobKind::Plain);
     jobs.formatHQ = formatId(parser, o.hqFormat, JobKind::HQ);
     jobs.formatLQ = formatId(parser, o.lqFormat, JobKind::LQ);
     jobs.subDirectoryHQ = parser.isSet(o.hqSubdir);
@@ -369,11 +381,12 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy,         o.hq,        o.hqFormat,    o.lq,           o.lqFormat,
-                       o.lqName,       o.noAudio,   o.hqSubdir,    o.hqSubdirName, o.lqSubdir,
-                       o.lqSubdirName, o.outputDir, o.overwrite,   o.decodeOnce,   o.recursive,
-                       o.listJobs,     o.quiet,     o.verbose,     o.jobs,         o.log,
-                       o.watch,        o.newOnly,   o.quietPeriod, o.stallTimeout, o.listFormats});
+    parser.addOptions({o.copy,       o.copyFormat,   o.hq,        o.hqFormat,    o.lq,
+                       o.lqFormat,   o.lqName,       o.noAudio,   o.hqSubdir,    o.hqSubdirName,
+                       o.lqSubdir,   o.lqSubdirName, o.outputDir, o.overwrite,   o.decodeOnce,
+                       o.recursive,  o.listJobs,     o.quiet,     o.verbose,     o.jobs,
+                       o.log,        o.watch,        o.newOnly,   o.quietPeriod, o.stallTimeout,
+                       o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | --watch DIR"));
@@ -394,7 +407,8 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         return formatNamesOf(parser.value(o.listFormats));
     }
     for (const QString& unknown :
-         {unknownFormat(parser, o.hqFormat, HQFormat), unknownFormat(parser, o.lqFormat, LQFormat),
+         {unknownFormat(parser, o.copyFormat, CopyFormat),
+          unknownFormat(parser, o.hqFormat, HQFormat), unknownFormat(parser, o.lqFormat, LQFormat),
           unusableName(parser, o.hqSubdirName, QStringLiteral("The HQ sub-folder name")),
           unusableName(parser, o.lqSubdirName, QStringLiteral("The LQ sub-folder name")),
           unknownNaming(parser, o.lqName)}) {
@@ -435,7 +449,7 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
     QStringList result;
     switch (job.kind) {
     case JobKind::Plain:
-        result << written(o.copy);
+        result << written(o.copy, jobs.formatCopy);
         break;
     case JobKind::HQ:
         result << written(o.hq, jobs.formatHQ);

@@ -26,7 +26,7 @@ _reelprep_cli() {
     _init_completion -s || return
 
     case $prev in
-        --hq | --lq)
+        --copy | --hq | --lq)
             # Alone, --hq is followed by a PATH; only --hq=NAME names a format.
             if $split; then
                 COMPREPLY=($(compgen -W '$("$1" --list-formats "${prev#--}" 2>/dev/null)' \

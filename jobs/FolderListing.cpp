@@ -32,11 +32,24 @@ bool isWrittenExtension(const QString& extension) {
     });
 }
 
-// "clip_hq.mov" -> "clip": the input an HQ or LQ output of this name would come from, without
-// its extension; empty for a name no output has (a format's extension after "_hq" or "_lq").
+// "hq|lq|copy": what an output's name adds to its clip's, for a pattern.
+QString outputTags() {
+    QStringList tags = {QStringLiteral("hq"), QStringLiteral("lq")};
+    for (const OutputFormat& format : outputFormats()) {
+        if (!format.plainNameTag.isEmpty()) {
+            tags << QRegularExpression::escape(format.plainNameTag.mid(1));
+        }
+    }
+    return tags.join(QLatin1Char('|'));
+}
+
+// "clip_hq.mov" -> "clip": the input an output of this name would come from, without its
+// extension; empty for a name no output has (a format's extension after "_hq", "_lq" or a
+// copy's tag).
 QString outputOf(const QString& fileName) {
-    static const QRegularExpression Output(QStringLiteral("^(.+)_(hq|lq)\\.([^.]+)$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression Output(
+        QStringLiteral("^(.+)_(%1)\\.([^.]+)$").arg(outputTags()),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = Output.match(fileName);
     return match.hasMatch() && isWrittenExtension(match.captured(3)) ? match.captured(1)
                                                                      : QString();

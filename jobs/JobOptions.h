@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFormat.h"
 #include "OutputNames.h"
 
 #include <QString>
@@ -12,10 +13,12 @@ struct JobOptions {
     bool generateHQ = false;  // check_gen_HQ
     bool generateLQ = false;  // check_gen_LQ
     bool noAudio = false;     // check_no_audio
-    // The ids of the formats picked in combo_codec_HQ and combo_codec_LQ (OutputFormat::id);
-    // empty, or an id of another kind, when none is picked.
-    QString formatHQ = QStringLiteral("huffyuv");
-    QString formatLQ = QStringLiteral("mpeg1");
+    // The ids of the formats picked in combo_codec_copy, combo_codec_HQ and combo_codec_LQ
+    // (OutputFormat::id). HQ and LQ: empty, or an id of another kind, when none is picked;
+    // the copy always has its container, the first when the id is not one.
+    QString formatCopy = defaultOutputFormat(JobKind::Plain).id;
+    QString formatHQ = defaultOutputFormat(JobKind::HQ).id;
+    QString formatLQ = defaultOutputFormat(JobKind::LQ).id;
     bool subDirectoryHQ = false; // check_adddir_hq
     bool subDirectoryLQ = false; // check_adddir_lq
     // The sub-folder names, without "/" (HQ_sub_dir, LQ_sub_dir); see SubDirectoryName.

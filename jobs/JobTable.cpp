@@ -189,7 +189,8 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     const SubDirectoryChoice lq(options.subDirectoryLQ || options.proxyNamedAsClip,
                                 options.subDirectoryNameLQ,
                                 QStringLiteral("The LQ sub-folder name"));
-    const OutputFormat& copy = defaultOutputFormat(JobKind::Plain);
+    const OutputFormat& copy =
+        containerOf(JobKind::Plain, pickedFormat(JobKind::Plain, options.formatCopy));
     const OutputFormat* hqFormat = pickedFormat(JobKind::HQ, options.formatHQ);
     const OutputFormat* lqFormat = pickedFormat(JobKind::LQ, options.formatLQ);
     const QString& hqExtension = containerOf(JobKind::HQ, hqFormat).extension;
@@ -221,7 +222,10 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
             return job;
         };
         if (options.generateCopy) {
-            add(placement.withFolder(make(JobKind::Plain, &copy, BuildOutfileName(placed)), false),
+            add(placement.withFolder(
+                    make(JobKind::Plain, &copy,
+                         BuildOutfileName(placed, copy.extension, copy.plainNameTag)),
+                    false),
                 index);
         }
         if (options.generateHQ) {

@@ -12,17 +12,34 @@ constexpr Keeps WhatMovKeeps = Keeps::Rotation | Keeps::Timecode | Keeps::FieldO
 
 QList<OutputFormat> makeTable() {
     QList<OutputFormat> table;
-    OutputFormat copy{.id = QStringLiteral("copy"),
-                      .kind = JobKind::Plain,
-                      .label = QStringLiteral("No recompression"),
-                      .description = QStringLiteral("The video stream copied as it is into an "
-                                                    "AVI, with uncompressed audio."),
-                      .extension = QStringLiteral("avi"),
-                      .videoOption = QStringLiteral(" -vcodec copy"),
-                      .audio = AudioCodec::PcmAsSource,
-                      .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
-                               Keeps::RecordingDate | Keeps::ColourSpace};
-    table << copy;
+    OutputFormat avi{.id = QStringLiteral("avi"),
+                     .kind = JobKind::Plain,
+                     .label = QStringLiteral("AVI"),
+                     .description = QStringLiteral("The video stream copied as it is into an "
+                                                   "AVI, with uncompressed audio."),
+                     .extension = QStringLiteral("avi"),
+                     .videoOption = QStringLiteral(" -vcodec copy"),
+                     .audio = AudioCodec::PcmAsSource,
+                     .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
+                              Keeps::RecordingDate | Keeps::ColourSpace};
+    table << avi;
+
+    // A .mov is also read as a clip: the copy takes a tag of its own, so that it neither takes
+    // its .mov clip's name nor is listed as a clip of its own next time.
+    OutputFormat mov{.id = QStringLiteral("mov"),
+                     .kind = JobKind::Plain,
+                     .label = QStringLiteral("MOV"),
+                     .description = QStringLiteral("The video stream copied as it is into a "
+                                                   ".mov, with uncompressed audio: keeps the "
+                                                   "clip's edit list (picture and sound in step "
+                                                   "by themselves), a phone clip's turn, the "
+                                                   "timecode and 24-bit sound."),
+                     .extension = QStringLiteral("mov"),
+                     .videoOption = QStringLiteral(" -vcodec copy"),
+                     .audio = AudioCodec::PcmAsSource,
+                     .plainNameTag = QStringLiteral("_copy"),
+                     .keeps = WhatMovKeeps};
+    table << mov;
 
     OutputFormat huffyuv{.id = QStringLiteral("huffyuv"),
                          .kind = JobKind::HQ,

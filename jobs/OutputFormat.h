@@ -71,12 +71,17 @@ struct OutputFormat {
     bool evenWidth = false;
     // Codec options that make the encoder code the two fields of an interlaced source apart.
     QString interlacedOption{};
+    // What a plain copy's name adds to its clip's ("_copy": "clip_copy.mov"); HQ and LQ
+    // outputs are tagged by their kind.
+    QString plainNameTag{};
     Keeps keeps = Keeps::Nothing;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;
     // The video stream is copied as it is, not encoded.
     bool copiesStream() const { return writtenCodec.isEmpty(); }
+    // AVI has no edit list and takes its header's frame rate as given.
+    bool inAvi() const { return extension == QStringLiteral("avi"); }
 };
 
 // Every format, plain first, then HQ and LQ, each kind's default first.
@@ -85,7 +90,7 @@ const QList<OutputFormat>& outputFormats();
 QList<const OutputFormat*> outputFormatsOf(JobKind kind);
 // The format with this id (any letter case), or nullptr.
 const OutputFormat* findOutputFormat(QStringView id);
-// The plain copy, HuffYUV and MPEG-1: each kind's first row.
+// The AVI copy, HuffYUV and MPEG-1: each kind's first row.
 const OutputFormat& defaultOutputFormat(JobKind kind);
 
 // The LQ proxy's bit rates in kbit/s: the MPEG-1 row's options carry them, and the disk-space

@@ -48,8 +48,8 @@ QString buildSuffixedName(const QString& infile, bool inSubDirectory, const QStr
 
 } // namespace
 
-QString BuildOutfileName(const QString& infile) {
-    return buildSuffixedName(infile, false, {}, {}, QStringLiteral("avi"));
+QString BuildOutfileName(const QString& infile, const QString& extension, const QString& tag) {
+    return buildSuffixedName(infile, false, {}, tag, extension);
 }
 
 QString BuildHQOutfileName(const QString& infile, bool inSubDirectory, const QString& subDirectory,

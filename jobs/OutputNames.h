@@ -22,8 +22,10 @@ inline bool isPartialFileName(const QString& fileName) {
     return fileName.contains(PartialFileMark);
 }
 
-// "/v/A.MP4" -> "/v/A.AVI", "/v/a.mp4" -> "/v/a.avi".
-QString BuildOutfileName(const QString& infile);
+// "/v/A.MP4" -> "/v/A.AVI", "/v/a.mp4" -> "/v/a.avi"; a copy into another container names it
+// and may add a tag: "mov" and "_copy" give "/v/A_COPY.MOV", "/v/a_copy.mov".
+QString BuildOutfileName(const QString& infile, const QString& extension = QStringLiteral("avi"),
+                         const QString& tag = {});
 // "/v/A.MP4" -> "/v/A_HQ.AVI" or, with the sub-directory, "/v/AVI_HQ/A_HQ.AVI".
 // `subDirectory` is a single folder name with its "/" (see SubDirectoryName); `extension` the
 // output format's, lower case ("mov" gives "/v/A_HQ.MOV", "/v/a_hq.mov").

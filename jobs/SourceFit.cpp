@@ -19,7 +19,7 @@ bool isPcm24(const QString& codec) {
 // after its sound begins, so the sound is started that much later too (silence before it).
 QString syncedToCopiedPicture(const Job& job, const MediaInfo& input, const QString& option) {
     if (!job.keepsAudio || !input.hasAudio || input.decodeDelaySeconds <= 0.0 ||
-        !job.format->copiesStream() || job.format->extension != QStringLiteral("avi")) {
+        !job.format->copiesStream() || !job.format->inAvi()) {
         return option;
     }
     return option + QStringLiteral(" -af adelay=%1:all=1")
@@ -36,9 +36,9 @@ QString recordingDateOption(const Job& job, const MediaInfo& input) {
         !Plain.match(input.creationTime).hasMatch()) {
         return {};
     }
-    const bool avi = job.format->extension == QStringLiteral("avi");
     return QStringLiteral(" -metadata %1=%2")
-        .arg(avi ? QStringLiteral("date") : QStringLiteral("creation_time"), input.creationTime);
+        .arg(job.format->inAvi() ? QStringLiteral("date") : QStringLiteral("creation_time"),
+             input.creationTime);
 }
 
 // MPEG-1 keeps a start timecode only in its GOP headers, which ffmpeg starts at 00:00:00:00
@@ -66,7 +66,7 @@ bool fromMatroska(const MediaInfo& input) {
 // A stream copied into AVI from Matroska: H.264 must be turned into the start-code form AVI
 // holds, which ffmpeg does not do by itself there; HEVC comes out unreadable whatever is done.
 QString copyRefusal(const Job& job, const MediaInfo& input) {
-    if (!job.format->copiesStream() || !fromMatroska(input) ||
+    if (!job.format->copiesStream() || !job.format->inAvi() || !fromMatroska(input) ||
         input.videoCodec != QStringLiteral("hevc")) {
         return {};
     }
@@ -108,8 +108,10 @@ QString rateOption(const Job& job, const MediaInfo& input, QStringList& notes) {
     if (format.copiesStream()) {
         // AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with
         // B-frames at twice its rate, half of its frames empty. A variable rate keeps ffmpeg's
-        // own timing: forcing one stretches the clip.
-        return input.variableRate() ? QString() : QStringLiteral(" -r ") + input.frameRate.text();
+        // own timing: forcing one stretches the clip. A .mov keeps the clip's own timestamps.
+        return !format.inAvi() || input.variableRate()
+                   ? QString()
+                   : QStringLiteral(" -r ") + input.frameRate.text();
     }
     const QString substitute =
         format.mpeg1FrameRates ? input.frameRate.mpeg1Substitute() : QString();
@@ -131,7 +133,7 @@ QString rateOption(const Job& job, const MediaInfo& input, QStringList& notes) {
 
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
     QString option = trackMaps(job, input) + videoOptionFor(*job.format, input);
-    if (job.format->copiesStream() && fromMatroska(input) &&
+    if (job.format->copiesStream() && job.format->inAvi() && fromMatroska(input) &&
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
@@ -293,7 +295,9 @@ QStringList lostAudio(const Job& job, const MediaInfo& input) {
 }
 
 QString outputName(const Job& job) {
-    return job.format->copiesStream() ? QStringLiteral("The AVI copy") : job.format->label;
+    return job.format->copiesStream()
+               ? QStringLiteral("The %1 copy").arg(job.format->extension.toUpper())
+               : job.format->label;
 }
 
 QString lostNoteOf(const Job& job, const MediaInfo& input) {

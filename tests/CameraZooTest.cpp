@@ -155,15 +155,15 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
     QTest::addColumn<QString>("note");  // a part of the job's note; empty: no note
 
     QTest::newRow("B-frames: the copy keeps 30 fps and its frames")
-        << camera() << "copy"
+        << camera() << "avi"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
         << "";
     QTest::newRow("B-frames at 29.97: the exact fraction")
-        << ntsc() << "copy"
+        << ntsc() << "avi"
         << "30000/1001 fps, 60 frames, progressive; timecode none; audio 1"
         << "";
     QTest::newRow("dropped frames: the copy keeps ffmpeg's timing")
-        << dropping("mp4") << "copy"
+        << dropping("mp4") << "avi"
         << "30/1 fps, 77 frames, progressive; timecode none; audio 1"
         << "variable frame rate (a copy keeps the camera's uneven timing; the HQ formats "
            "write it at a constant 30 fps)";
@@ -177,6 +177,10 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
         << "";
     QTest::newRow("timecode and two microphones: ProRes keeps both")
         << recorder() << "prores"
+        << "30/1 fps, 60 frames, progressive; timecode 10:00:00:00; audio 1+1"
+        << "";
+    QTest::newRow("timecode and two microphones: the MOV copy keeps both")
+        << recorder() << "mov"
         << "30/1 fps, 60 frames, progressive; timecode 10:00:00:00; audio 1+1"
         << "";
     QTest::newRow("timecode: FFV1 keeps it")
@@ -197,7 +201,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
         << "25/1 fps, 25 frames, progressive; timecode 01:00:00:00; audio 1"
         << "";
     QTest::newRow("interlaced AVCHD: the copy keeps its fields")
-        << avchd() << "copy"
+        << avchd() << "avi"
         << "25/1 fps, 50 frames, tt; timecode none; audio 1"
         << "";
     QTest::newRow("interlaced AVCHD: FFV1 records top field first")
@@ -227,7 +231,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
         << "25/1 fps, 25 frames, progressive; timecode none; audio 6"
         << "";
     QTest::newRow("MOV from a stills camera")
-        << quicktime() << "copy"
+        << quicktime() << "avi"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
         << "";
 }
@@ -239,9 +243,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded() {
     QTemporaryDir folder;
     const QString input = folder.filePath("clip." + clip.container);
     QVERIFY(TestMedia::copyClip(input, clip));
-    JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = options.formatLQ = id;
-    const QList<Job> jobs = CreateArgsList({input}, options);
+    const QList<Job> jobs = CreateArgsList({input}, onlyFormat(id));
 
     const RunRecord record = runAsFrontEndsDo(jobs);
 

@@ -223,7 +223,8 @@ void CliTest::exitStatus_data() {
         << "reelprep-cli: The LQ sub-folder name" << QStringList{};
     QTest::newRow("format names of no kind")
         << QStringList{"--list-formats=proxy"} << true << 2
-        << "reelprep-cli: --list-formats takes hq or lq, not \"proxy\"" + usage << QStringList{};
+        << "reelprep-cli: --list-formats takes copy, hq or lq, not \"proxy\"" + usage
+        << QStringList{};
     QTest::newRow("no ffmpeg") << QStringList{"clip.mp4"} << false << 1
                                << "Conversions could not run: ffmpeg could not be started"
                                << QStringList{};
@@ -512,10 +513,12 @@ void CliTest::loadsNoGuiLibrary() {
     QCOMPARE(version.out, QString("reelprep-cli 0.2\n"));
 }
 
-// What shell completion and scripts read: the names --hq= and --lq= take, the default first.
+// What shell completion and scripts read: the names --copy=, --hq= and --lq= take, the default
+// first.
 void CliTest::listsFormatNamesDefaultFirst_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<Reelprep::JobKind>("formatsOf");
+    QTest::newRow("copy") << "copy" << Reelprep::JobKind::Plain;
     QTest::newRow("hq") << "hq" << Reelprep::JobKind::HQ;
     QTest::newRow("LQ, any letter case") << "LQ" << Reelprep::JobKind::LQ;
 }

@@ -74,10 +74,12 @@ void FolderListingTest::listsVideoFiles_data() {
                        "clip_hq.mov",
                        "CLIP_HQ.MKV",
                        "clip_lq.mov",
+                       "CLIP_COPY.MOV",
                        "talk_hq.mov",
+                       "talk_copy.mov",
                        "clip_hq.reelprep-partial.mov",
                        "x.reelprep-partial-2.mkv"}
-        << false << "" << QStringList{"clip.mp4", "talk_hq.mov"};
+        << false << "" << QStringList{"clip.mp4", "talk_copy.mov", "talk_hq.mov"};
     // No format writes .mp4 or .mts: such a name is a clip, whatever it ends in.
     QTest::newRow("a clip named as an output in a camera's container")
         << QStringList{"b.mp4", "b_hq.mp4", "B_HQ.MTS", "b_lq.mpg"} << false << ""

@@ -1,5 +1,6 @@
 // The window as it opens: every control's text and state, its place for the font, stacking,
 // tab order, and how the controls follow the window when it is resized.
+#include "OutputFormat.h"
 #include "WindowFixture.h"
 
 #include <QAbstractSpinBox>
@@ -114,29 +115,36 @@ void Form1LayoutTest::opensWithTitleSizePagesAndLists() {
              scaledForFont(m_ui->window().font(), {0, 0, 696, 477}));
 
     auto* tabs = control<QTabWidget>("tabControl1");
-    QCOMPARE(tabs->count(), 3);
-    const QStringList pages = {"tabPage1", "tabPage2", "tabPage3"};
-    const QStringList titles = {"Operations", "Advanced", "Options"};
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(tabs->count(), 4);
+    const QStringList pages = {"tabPage1", "tabPage2", "tabPage3", "tabPage4"};
+    const QStringList titles = {"Operations", "Advanced", "Options", "Run"};
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(tabs->widget(i)->objectName(), pages.at(i));
         QCOMPARE(tabs->tabText(i), titles.at(i));
     }
     QCOMPARE(tabs->currentIndex(), 0);
 
-    auto* hq = control<QComboBox>("combo_codec_HQ");
-    auto* lq = control<QComboBox>("combo_codec_LQ");
-    QVERIFY(hq->isEditable() && lq->isEditable());
-    const auto items = [](const QComboBox* list) {
+    // Each list holds its kind's formats in the table's order, the default first and picked.
+    const QList<std::pair<const char*, JobKind>> lists = {{"combo_codec_copy", JobKind::Plain},
+                                                          {"combo_codec_HQ", JobKind::HQ},
+                                                          {"combo_codec_LQ", JobKind::LQ}};
+    for (const auto& [name, kind] : lists) {
+        auto* list = control<QComboBox>(name);
+        QStringList labels;
+        for (const OutputFormat* format : outputFormatsOf(kind)) {
+            labels << format->label;
+        }
         QStringList texts;
         for (int i = 0; i < list->count(); ++i) {
             texts << list->itemText(i);
         }
-        return texts;
-    };
-    QCOMPARE(items(hq), (QStringList{"HuffYUV", "FFVHuff", "DNxHR", "ProRes", "FFV1"}));
-    QCOMPARE(hq->currentIndex(), 0);
-    QCOMPARE(items(lq), (QStringList{"MPEG1", "DNxHR LB", "ProRes Proxy"}));
-    QCOMPARE(lq->currentIndex(), 0);
+        QCOMPARE(texts, labels);
+        QCOMPARE(list->currentData().toString(), defaultOutputFormat(kind).id);
+    }
+    QCOMPARE(control<QComboBox>("combo_codec_HQ")->currentText(), QStringLiteral("HuffYUV"));
+    QCOMPARE(control<QComboBox>("combo_codec_LQ")->currentText(), QStringLiteral("MPEG1"));
+    QVERIFY(control<QComboBox>("combo_codec_HQ")->isEditable());
+    QVERIFY(control<QComboBox>("combo_codec_LQ")->isEditable());
 
     auto* list = control<QListWidget>("MP4ListBox");
     QCOMPARE(list->count(), 0);
@@ -175,6 +183,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("check_no_audio", "No Audio", Unchecked);
     row("check_uncomp_audio", "Uncompressed", Checked);
     row("check_mp3_audio", "MP2 audio for LQ version", Unchecked, false);
+    row("labelCodecCopy", "Copy container :");
     row("labelCodecHQ", "HQ Video Codec :");
     row("label_codec_HQ", "Robust and well know lossless codec but need an YV12->YUY2 "
                           "conversion (slower).");
@@ -188,6 +197,8 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("check_decode_once", "Decode once", Unchecked);
     row("label_conversions", "Conversions at once");
     row("spin_conversions", "1");
+    row("label_stall", "Stall time");
+    row("spin_stall", "120 s");
     row("label_output_dir", "Output folder");
     row("textBox_output_dir", "");
     row("button_output_dir", "Browse");
@@ -236,10 +247,12 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("check_no_audio", 8, 16, 96, 24);
     row("check_uncomp_audio", 8, 40, 192, 24);
     row("check_mp3_audio", 8, 64, 192, 24);
-    row("labelCodecHQ", 8, 9, 96, 21);
-    row("combo_codec_HQ", 104, 8, 104, 21);
-    row("panel_codec_HQ", 8, 32, 200, 96);
-    row("label_codec_HQ", 8, 8, 184, 80);
+    row("labelCodecCopy", 8, 9, 96, 21);
+    row("combo_codec_copy", 104, 8, 104, 21);
+    row("labelCodecHQ", 8, 33, 96, 21);
+    row("combo_codec_HQ", 104, 32, 104, 21);
+    row("panel_codec_HQ", 8, 56, 200, 72);
+    row("label_codec_HQ", 8, 4, 184, 64);
     row("label1", 8, 139, 152, 21);
     row("combo_codec_LQ", 104, 136, 104, 21);
     row("check_adddir_hq", 8, 8, 200, 24);
@@ -250,12 +263,14 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("label_codec_LQ", 8, 4, 184, 58);
     row("check_proxy_name", 8, 116, 200, 20);
     row("check_overwrite", 8, 138, 200, 22);
-    row("check_decode_once", 8, 52, 200, 20);
-    row("label_conversions", 8, 164, 136, 20);
-    row("spin_conversions", 152, 162, 56, 22);
-    row("label_output_dir", 8, 188, 112, 16);
-    row("button_output_dir", 128, 184, 80, 21);
-    row("textBox_output_dir", 8, 206, 200, 20);
+    row("label_output_dir", 8, 168, 112, 16);
+    row("button_output_dir", 128, 164, 80, 21);
+    row("textBox_output_dir", 8, 186, 200, 20);
+    row("label_conversions", 8, 10, 136, 20);
+    row("spin_conversions", 152, 8, 56, 22);
+    row("check_decode_once", 8, 36, 200, 20);
+    row("label_stall", 8, 88, 136, 20);
+    row("spin_stall", 152, 86, 56, 22);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -316,14 +331,17 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                  << QStringList{"check_mp3_audio", "check_uncomp_audio",
                                                 "check_no_audio"};
     QTest::newRow("tabPage2") << "tabPage2"
-                              << QStringList{"panel_codec_LQ", "combo_codec_LQ", "label1",
-                                             "panel_codec_HQ", "labelCodecHQ",   "combo_codec_HQ"};
+                              << QStringList{"panel_codec_LQ", "combo_codec_LQ",  "label1",
+                                             "panel_codec_HQ", "labelCodecHQ",    "combo_codec_HQ",
+                                             "labelCodecCopy", "combo_codec_copy"};
     QTest::newRow("tabPage3") << "tabPage3"
                               << QStringList{
                                      "button_output_dir", "textBox_output_dir", "label_output_dir",
-                                     "spin_conversions",  "label_conversions",  "check_overwrite",
-                                     "check_proxy_name",  "LQ_sub_dir",         "check_adddir_lq",
-                                     "check_decode_once", "HQ_sub_dir",         "check_adddir_hq"};
+                                     "check_overwrite",   "check_proxy_name",   "LQ_sub_dir",
+                                     "check_adddir_lq",   "HQ_sub_dir",         "check_adddir_hq"};
+    QTest::newRow("tabPage4") << "tabPage4"
+                              << QStringList{"spin_stall", "label_stall", "check_decode_once",
+                                             "spin_conversions", "label_conversions"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -356,14 +374,20 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
                                                    "check_no_audio", "check_uncomp_audio"} +
                                        after;
     QTest::newRow("Advanced") << 1
-                              << before + QStringList{"combo_codec_LQ", "combo_codec_HQ"} + after;
+                              << before +
+                                     QStringList{"combo_codec_LQ", "combo_codec_HQ",
+                                                 "combo_codec_copy"} +
+                                     after;
     QTest::newRow("Options") << 2
                              << before + QStringList{"check_adddir_hq",    "check_adddir_lq",
                                                      "HQ_sub_dir",         "LQ_sub_dir",
                                                      "check_proxy_name",   "check_overwrite",
-                                                     "check_decode_once",  "spin_conversions",
                                                      "textBox_output_dir", "button_output_dir"} +
                                     after;
+    QTest::newRow("Run") << 3
+                         << before +
+                                QStringList{"spin_conversions", "check_decode_once", "spin_stall"} +
+                                after;
 }
 
 void Form1LayoutTest::tabVisitsControlsInOrder() {

@@ -69,7 +69,8 @@ QStringList state(Session& session) {
         state << name + "=" +
                      (session.window.findChild<QCheckBox*>(name)->isChecked() ? "on" : "off");
     }
-    state << "codec=" +
+    state << "copy=" + session.control<QComboBox>("combo_codec_copy")->currentText()
+          << "codec=" +
                  QString::number(session.control<QComboBox>("combo_codec_HQ")->currentIndex())
           << "lqCodec=" +
                  QString::number(session.control<QComboBox>("combo_codec_LQ")->currentIndex())
@@ -77,6 +78,7 @@ QStringList state(Session& session) {
           << "lq=" + session.control<QLineEdit>("LQ_sub_dir")->text()
           << "out=" + session.control<QLineEdit>("textBox_output_dir")->text()
           << "conversions=" + session.control<QSpinBox>("spin_conversions")->text()
+          << "stall=" + session.control<QSpinBox>("spin_stall")->text()
           << QStringLiteral("size=%1x%2")
                  .arg(session.window.size().width())
                  .arg(session.window.size().height());
@@ -103,11 +105,13 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
             first.control<QCheckBox>(name)->setChecked(true);
         }
         first.control<QCheckBox>("check_gen_copy")->setChecked(false);
+        first.control<QComboBox>("combo_codec_copy")->setCurrentIndex(1);
         first.control<QComboBox>("combo_codec_HQ")->setCurrentIndex(3);
         first.control<QComboBox>("combo_codec_LQ")->setCurrentIndex(2);
         first.control<QLineEdit>("LQ_sub_dir")->setText("Proxies/");
         first.control<QLineEdit>("textBox_output_dir")->setText(folder.filePath("edits"));
         first.control<QSpinBox>("spin_conversions")->setValue(3);
+        first.control<QSpinBox>("spin_stall")->setValue(0);
         first.window.resize(first.window.size() + QSize(57, 31));
         first.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first.window));
@@ -120,7 +124,9 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
 
     // Formats are stored by their ids, which outlive a change in the lists' order.
     const QByteArray stored = TestMedia::contents(storePath);
-    QVERIFY2(stored.contains("hq=prores\n") && stored.contains("lq=prores-proxy\n"), stored);
+    QVERIFY2(stored.contains("copy=mov\n") && stored.contains("hq=prores\n") &&
+                 stored.contains("lq=prores-proxy\n"),
+             stored);
     Session second(fileStore(storePath));
     QCOMPARE(state(second), before);
     QCOMPARE(second.control<QListWidget>("MP4ListBox")->count(), 0);

@@ -85,9 +85,7 @@ QString decodeErrors(const QString& path) {
 
 // The job that writes `input` in the format `id`.
 QList<Job> jobsInFormat(const QString& id, const QString& input) {
-    JobOptions options = onlyKind(findOutputFormat(id)->kind);
-    options.formatHQ = options.formatLQ = id;
-    return CreateArgsList({input}, options);
+    return CreateArgsList({input}, onlyFormat(id));
 }
 
 } // namespace
@@ -168,7 +166,7 @@ void FormatRunTest::keepsEveryAudioTrack_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("audioCodec");
 
-    QTest::newRow("plain copy") << "copy"
+    QTest::newRow("plain copy") << "avi"
                                 << "pcm_s16le";
     QTest::newRow("DNxHR") << "dnxhr"
                            << "pcm_s16le";
@@ -202,13 +200,15 @@ void FormatRunTest::keepsEveryAudioTrack() {
 void FormatRunTest::turnsPortraitClipsUpright_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("turn");   // the quarter turn the output asks readers for, in degrees
     QTest::addColumn<bool>("noted"); // the log says the copy shows on its side
 
-    QTest::newRow("the copy cannot turn it") << "copy" << QSize(640, 360) << true;
-    QTest::newRow("DNxHR") << "dnxhr" << QSize(360, 640) << false;
-    QTest::newRow("FFV1") << "ffv1" << QSize(360, 640) << false;
+    QTest::newRow("the AVI copy cannot turn it") << "avi" << QSize(640, 360) << 0 << true;
+    QTest::newRow("the MOV copy keeps the turn") << "mov" << QSize(640, 360) << 90 << false;
+    QTest::newRow("DNxHR") << "dnxhr" << QSize(360, 640) << 0 << false;
+    QTest::newRow("FFV1") << "ffv1" << QSize(360, 640) << 0 << false;
     // MPEG-1 cannot flag a 9:16 shape at CIF: square pixels, 352 on the long side.
-    QTest::newRow("MPEG-1 proxy") << "mpeg1" << QSize(198, 352) << false;
+    QTest::newRow("MPEG-1 proxy") << "mpeg1" << QSize(198, 352) << 0 << false;
 }
 
 // A phone held upright records a landscape frame with a quarter turn to apply.
@@ -228,6 +228,9 @@ void FormatRunTest::turnsPortraitClipsUpright() {
     QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
     const QJsonObject video = TestMedia::videoStream(jobs.first().output);
     QTEST(QSize(video.value("width").toInt(), video.value("height").toInt()), "size");
+    const QJsonArray sideData = video.value("side_data_list").toArray();
+    QTEST(sideData.isEmpty() ? 0 : std::abs(sideData.first().toObject().value("rotation").toInt()),
+          "turn");
     QTEST(record.log.contains("rotation (90 degrees, so editors show it on its side"), "noted");
 }
 

@@ -104,7 +104,7 @@ void JobLineTest::lineGivesBackItsJob() {
     QVERIFY(TestMedia::writeFile(program, "#!/bin/sh\nprintf '%s\\0' \"$@\"\n"));
     QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
 
-    QStringList arguments = {QStringLiteral("--copy"),
+    QStringList arguments = {QStringLiteral("--copy=mov"),
                              QStringLiteral("--hq=dnxhr"),
                              QStringLiteral("--hq-subdir=") + subFolder,
                              QStringLiteral("--lq=prores-proxy"),

@@ -48,10 +48,7 @@ MediaInfo source(int width, int height, const QString& pixelFormat, const QStrin
 }
 
 Job jobFor(const QString& id, const QString& input = "/v/Trip.MP4") {
-    const OutputFormat* format = findOutputFormat(id);
-    JobOptions options = onlyKind(format->kind);
-    options.formatHQ = options.formatLQ = id;
-    return CreateArgsList({input}, options).first();
+    return CreateArgsList({input}, onlyFormat(id)).first();
 }
 
 QString optionsOf(const Job& job) {
@@ -88,10 +85,14 @@ void OutputFormatTest::buildsEachFormat_data() {
     const QString pcm = " -acodec pcm_s16le";
     const QString pcm24 = " -acodec pcm_s24le";
     // The copy states the source's exact rate: AVI takes the rate it is given.
-    row("copy") << "/v/Trip.AVI"
-                << "/v/trip.avi"
-                << " -vcodec copy" + pcm << " -vcodec copy -r 30000/1001" + pcm
-                << " -vcodec copy -r 30000/1001" + pcm24 << "";
+    row("avi") << "/v/Trip.AVI"
+               << "/v/trip.avi"
+               << " -vcodec copy" + pcm << " -vcodec copy -r 30000/1001" + pcm
+               << " -vcodec copy -r 30000/1001" + pcm24 << "";
+    // A .mov keeps the clip's timestamps, and takes a tag so that no .mov clip is its own copy.
+    row("mov") << "/v/Trip_COPY.MOV"
+               << "/v/trip_copy.mov"
+               << " -vcodec copy" + pcm << " -vcodec copy" + pcm << " -vcodec copy" + pcm24 << "";
     const QString huffyuv = " -vcodec huffyuv -pix_fmt yuv422p";
     row("huffyuv") << "/v/Trip_HQ.AVI"
                    << "/v/trip_hq.avi" << huffyuv + pcm << huffyuv + pcm << huffyuv + pcm24
@@ -215,8 +216,8 @@ void OutputFormatTest::mapsEveryAudioTrack_data() {
     const QString pcm = " -acodec pcm_s16le";
     const QString copy = " -vcodec copy -r 30000/1001";
     QTest::newRow("one track: ffmpeg's own choice, as ever")
-        << "copy" << false << QStringList{"aac"} << copy + pcm << "";
-    QTest::newRow("two tracks copied") << "copy" << false << QStringList{"aac", "pcm_s16le"}
+        << "avi" << false << QStringList{"aac"} << copy + pcm << "";
+    QTest::newRow("two tracks copied") << "avi" << false << QStringList{"aac", "pcm_s16le"}
                                        << " -map 0:v:0 -map 0:a:0 -map 0:a:1" + copy + pcm << "";
     QTest::newRow("one it cannot decode is left out")
         << "dnxhr" << false << QStringList{"aac", "none", "aac"}
@@ -236,9 +237,7 @@ void OutputFormatTest::mapsEveryAudioTrack() {
     QFETCH(QString, id);
     QFETCH(bool, noAudio);
     QFETCH(QStringList, tracks);
-    const OutputFormat* format = findOutputFormat(id);
-    JobOptions options = onlyKind(format->kind);
-    options.formatHQ = options.formatLQ = id;
+    JobOptions options = onlyFormat(id);
     options.noAudio = noAudio;
     MediaInfo input = source(1920, 1080, "yuv420p", tracks.first());
     input.audioTracks.clear();

@@ -29,10 +29,11 @@ check "--list-formats --list-jobs --log --lq --lq-name --lq-subdir" reelprep-cli
 check "clip lq" reelprep-cli --lq-name ""
 check "clip" reelprep-cli --lq-name = c
 check "auto" reelprep-cli -j ""
-check "hq lq" reelprep-cli --list-formats ""
+check "copy hq lq" reelprep-cli --list-formats ""
 check "card" reelprep-cli --output-dir ""
 check "card" reelprep-cli --watch ""
 check "card" reelprep-cli --watch=""
-check "card clip.mp4" reelprep-cli --copy c
+check "card clip.mp4" reelprep-cli --copy c  # --copy alone: a PATH follows
+check "avi mov" reelprep-cli --copy = ""
 check "notes.txt" reelprep-cli --log n
 echo "reelprep-cli completes options, format names, values, files and folders"

@@ -1,5 +1,8 @@
 #include "OutputKinds.h"
 
+#include "OutputFormat.h"
+
+using Reelprep::findOutputFormat;
 using Reelprep::JobKind;
 using Reelprep::JobOptions;
 
@@ -13,4 +16,10 @@ JobOptions outputKinds(bool plain, bool hq, bool lq) {
 
 JobOptions onlyKind(JobKind kind) {
     return outputKinds(kind == JobKind::Plain, kind == JobKind::HQ, kind == JobKind::LQ);
+}
+
+JobOptions onlyFormat(const QString& id) {
+    JobOptions options = onlyKind(findOutputFormat(id)->kind);
+    options.formatCopy = options.formatHQ = options.formatLQ = id;
+    return options;
 }
