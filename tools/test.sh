@@ -4,9 +4,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The job-list tests run GNU parallel, an sshd and a one-node SLURM cluster of their own;
 # ExfatCardTest makes and mounts an exFAT image (losetup is in mount); ManPages and
 # BashCompletion try the installed manual pages and completion with man, groff and bash;
-# FormatRunTest reads what ffprobe cannot (the MPEG-1 GOP timecode) with MediaInfo.
+# FormatRunTest reads what ffprobe cannot (the MPEG-1 GOP timecode) with MediaInfo;
+# ReadersTest reads every output with MediaInfo and MLT's melt, as the editors do.
 install_missing_packages parallel openssh-server slurm-wlm munge exfatprogs exfat-fuse mount \
-    man-db groff-base bash-completion mediainfo
+    man-db groff-base bash-completion mediainfo melt
 build_reelprep
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 600 "$@"
