@@ -324,8 +324,7 @@ QString Form1::optionProblems() const {
     if (check_gen_HQ->isChecked() && check_adddir_hq->isChecked()) {
         problems << m_subDirectoryHQ->problem();
     }
-    if (check_gen_LQ->isChecked() &&
-        (check_adddir_lq->isChecked() || check_proxy_name->isChecked())) {
+    if (check_gen_LQ->isChecked() && readOptions().lqInSubDirectory()) {
         problems << m_subDirectoryLQ->problem();
     }
     if (const QString folder = outputDirectory(); !folder.isEmpty()) {

@@ -24,7 +24,6 @@ Reelprep::Job floodJob(const QString& output) {
     Reelprep::Job job;
     job.input = QStringLiteral("flood.mp4");
     job.output = output;
-    job.argumentLine = QStringLiteral("-i \"flood.mp4\" \"%1\"").arg(output);
     job.arguments = {QStringLiteral("-i"), job.input, output};
     return job;
 }

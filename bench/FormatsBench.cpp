@@ -107,7 +107,7 @@ Conversion convert(const Job& job) {
     QElapsedTimer clock;
     clock.start();
     if (!CameraClip::runToEnd(QStringLiteral("ffmpeg"), arguments)) {
-        qFatal("ffmpeg failed: %s", qPrintable(job.argumentLine));
+        qFatal("ffmpeg failed: %s", qPrintable(job.commandLine()));
     }
     const double wallSeconds = double(clock.nsecsElapsed()) / 1e9;
     const double cpuSeconds = CameraClip::childrenCpuSeconds() - cpuBefore;

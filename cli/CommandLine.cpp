@@ -459,7 +459,7 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
         break;
     case JobKind::LQ:
         result << written(o.lq, jobs.formatLQ);
-        if (jobs.subDirectoryLQ || jobs.proxyNamedAsClip) {
+        if (jobs.lqInSubDirectory()) {
             result << written(o.lqSubdir, jobs.subDirectoryNameLQ);
         }
         if (jobs.proxyNamedAsClip) {

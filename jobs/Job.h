@@ -24,20 +24,22 @@ struct Job {
     // Under an output folder: the folder the input's outputs are placed in, before an HQ or LQ
     // sub-folder (OutputPlacement); empty when they go beside the input.
     QString placedIn;
-    // The command as the user reads it in the log, paths in double quotes.
-    QString argumentLine;
-    // What ffmpeg is really started with: the same pieces, one path one element, output last.
-    // Never derived from argumentLine, so no file name can add or change an option.
+    // What ffmpeg is started with: "-i", the input, the options word by word, the output last;
+    // each path one element, so no file name can add or change an option.
     QStringList arguments;
     // The option texts the command was built from, so a runner can rebuild it (see
     // withOptions).
     QString videoOption;
     QString audioOption;
-    // False when the command drops the input's audio, so checks need not read the options.
+    // False when the job drops the input's audio (the "No Audio" choice).
     bool keepsAudio = true;
     // Set when the job cannot run at all (its output folder could not be created, or an earlier
     // job of the table writes the same file for another input).
     QString setupError;
+
+    // The command as the user reads it in the log, from `arguments`, the paths in double
+    // quotes: -i "/v/clip.mp4" -vcodec copy -an "/v/clip.avi".
+    QString commandLine() const;
 };
 
 } // namespace Reelprep

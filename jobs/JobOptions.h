@@ -29,6 +29,8 @@ struct JobOptions {
     bool proxyNamedAsClip = false;
     // Outputs go under this folder (see OutputPlacement); empty: beside each input.
     QString outputDirectory{};
+    // LQ files go to the LQ sub-folder: when asked, and always when named as their clips.
+    bool lqInSubDirectory() const { return subDirectoryLQ || proxyNamedAsClip; }
     // False: the folders the outputs need are only checked, not made (a job list changes
     // nothing on disk; each line makes them as it runs).
     bool makeFolders = true;

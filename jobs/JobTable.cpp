@@ -17,28 +17,20 @@ namespace Reelprep {
 
 namespace {
 
-const QChar Quote = QLatin1Char('"');
-
-QString quoted(const QString& path) {
-    return Quote + path + Quote;
-}
-
 QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 // Assembles both forms of the command from the same pieces.
 Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
-            const QString& audioOption, const QString& output) {
+            const QString& audioOption, const QString& output, bool keepsAudio) {
     Job job;
     job.kind = kind;
     job.input = input;
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
-    job.keepsAudio = audioOption != audio_options[AudioNone];
-    job.argumentLine = QStringLiteral("-i ") + quoted(input) + videoOption + audioOption +
-                       QLatin1Char(' ') + quoted(output);
+    job.keepsAudio = keepsAudio;
     job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)
                   << optionWords(audioOption) << output;
     return job;
@@ -69,7 +61,7 @@ Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input
     const OutputFormat& container = containerOf(kind, format);
     Job job =
         makeJob(kind, input, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
-                audioOption(container.audio, noAudio), output);
+                audioOption(container.audio, noAudio), output, !noAudio);
     job.format = format;
     return job;
 }
@@ -186,8 +178,7 @@ QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& opt
 QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& options) {
     const SubDirectoryChoice hq(options.subDirectoryHQ, options.subDirectoryNameHQ,
                                 QStringLiteral("The HQ sub-folder name"));
-    const SubDirectoryChoice lq(options.subDirectoryLQ || options.proxyNamedAsClip,
-                                options.subDirectoryNameLQ,
+    const SubDirectoryChoice lq(options.lqInSubDirectory(), options.subDirectoryNameLQ,
                                 QStringLiteral("The LQ sub-folder name"));
     const OutputFormat& copy =
         containerOf(JobKind::Plain, pickedFormat(JobKind::Plain, options.formatCopy));
@@ -250,16 +241,17 @@ qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
 }
 
 QString sharedArgumentLine(const QList<Job>& jobs) {
-    const QString inputPart = QStringLiteral("-i ") + quoted(jobs.first().input);
+    const QString inputPart = QStringLiteral("-i \"") + jobs.first().input + QLatin1Char('"');
     QString line = inputPart;
     for (const Job& job : jobs) {
-        line += job.argumentLine.mid(inputPart.size());
+        line += job.commandLine().mid(inputPart.size());
     }
     return line;
 }
 
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
-    Job changed = makeJob(job.kind, job.input, videoOption, audioOption, job.output);
+    Job changed =
+        makeJob(job.kind, job.input, videoOption, audioOption, job.output, job.keepsAudio);
     changed.format = job.format;
     changed.placedIn = job.placedIn;
     changed.inputIndex = job.inputIndex;

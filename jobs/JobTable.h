@@ -48,7 +48,7 @@ qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first);
 
 // The command, as the user reads it, of one ffmpeg that reads the input of `jobs` (one file's,
 // at least one) once and writes all their outputs: "-i "INPUT"", then each job's options and
-// output as its own argumentLine has them.
+// output as its own commandLine() has them.
 QString sharedArgumentLine(const QList<Job>& jobs);
 
 // The job with other option texts, in both the line and the vector. For the runner, which

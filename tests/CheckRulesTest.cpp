@@ -109,7 +109,7 @@ void CheckRulesTest::addsFrameRateAfterVideoOption() {
                                     "the LQ output gets 30 fps."});
     const Job& job = fit.job;
     QCOMPARE(
-        job.argumentLine,
+        job.commandLine(),
         R"(-i "/v/clip.mp4" -vcodec mpeg1video -b:v 3000k -vf scale=out_color_matrix=bt601:out_range=tv -aspect 16:9 )"
         R"(-s cif -r 30 -acodec mp2 -ar 44100 -b:a 128k "/v/clip_lq.mpg")");
     QCOMPARE(job.arguments, (QStringList{"-i",

@@ -219,7 +219,7 @@ void CheckedRunTest::givesLqAFrameRateMpeg1Carries() {
     QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
     QCOMPARE(TestMedia::videoStream(jobs.first().output).value("r_frame_rate").toString(),
              outputRate);
-    const QString shownLine = QString(jobs.first().argumentLine)
+    const QString shownLine = QString(jobs.first().commandLine())
                                   .replace(" -s cif -acodec", " -s cif" + rateOption + " -acodec");
     QVERIFY2(record.log.contains("\nffmpeg " + shownLine + "\n"), qPrintable(record.log));
     QCOMPARE(record.log.contains("which MPEG-1 cannot carry"), !rateOption.isEmpty());

@@ -166,6 +166,20 @@ void CliTest::terminalGetsStatusLineUpdatedInPlace() {
                               "\r\nConversions are done!\r\n"));
 }
 
+namespace {
+
+// "mpeg1, dnxhr-lb or prores-proxy": the kind's names as a usage error lists them.
+QString namesOf(Reelprep::JobKind kind) {
+    QStringList names;
+    for (const Reelprep::OutputFormat* format : Reelprep::outputFormatsOf(kind)) {
+        names << format->id;
+    }
+    const QString last = names.takeLast();
+    return names.join(", ") + " or " + last;
+}
+
+} // namespace
+
 void CliTest::exitStatus_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("ffmpegOnPath");
@@ -177,15 +191,14 @@ void CliTest::exitStatus_data() {
     QTest::newRow("unknown option")
         << QStringList{"--fast", "clip.mp4"} << true << 2
         << "reelprep-cli: Unknown option 'fast'." + usage << QStringList{};
-    QTest::newRow("unknown HQ format")
-        << QStringList{"--hq=x264", "clip.mp4"} << true << 2
-        << "reelprep-cli: unknown HQ format \"x264\" (huffyuv, ffvhuff, dnxhr, prores or ffv1)" +
-               usage
-        << QStringList{};
-    QTest::newRow("an HQ format asked of LQ")
-        << QStringList{"--lq=ffv1", "clip.mp4"} << true << 2
-        << "reelprep-cli: unknown LQ format \"ffv1\" (mpeg1, dnxhr-lb or prores-proxy)" + usage
-        << QStringList{};
+    QTest::newRow("unknown HQ format") << QStringList{"--hq=x264", "clip.mp4"} << true << 2
+                                       << "reelprep-cli: unknown HQ format \"x264\" (" +
+                                              namesOf(Reelprep::JobKind::HQ) + ")" + usage
+                                       << QStringList{};
+    QTest::newRow("an HQ format asked of LQ") << QStringList{"--lq=ffv1", "clip.mp4"} << true << 2
+                                              << "reelprep-cli: unknown LQ format \"ffv1\" (" +
+                                                     namesOf(Reelprep::JobKind::LQ) + ")" + usage
+                                              << QStringList{};
     QTest::newRow("no path") << QStringList{"--lq"} << true << 2
                              << "reelprep-cli: no PATH given" + usage << QStringList{};
     QTest::newRow("nothing to do") << QStringList{"empty"} << true << 0

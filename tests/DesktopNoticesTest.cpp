@@ -8,7 +8,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
-#include <QPushButton>
 #include <QTest>
 #include <optional>
 
@@ -127,8 +126,7 @@ void DesktopNoticesTest::runOneClip() {
     QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
     m_ui->addFolder(m_ui->root.path());
     m_ui->clickRow(0);
-    m_ui->control<QPushButton>("button_run")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 120000);
+    m_ui->runToEndMessage();
 }
 
 void DesktopNoticesTest::notifiesWhenARunEndsUnseen() {

@@ -50,7 +50,6 @@ private slots:
 private:
     void addFolderWith(const QStringList& names, bool realClips = true);
     void tick(const QStringList& names);
-    void runToEndMessage();
     QString log() { return m_ui->log(); }
     QString label() { return m_ui->control<QLabel>("label_done_jobs")->text(); }
     QStringList filesUnderRoot();
@@ -88,12 +87,6 @@ void Form1RunTest::tick(const QStringList& names) {
     for (const QString& name : names) {
         m_ui->control<QAbstractButton>(name)->click();
     }
-}
-
-void Form1RunTest::runToEndMessage() {
-    const qsizetype before = m_ui->dialogs.messages.size();
-    m_ui->control<QPushButton>("button_run")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), before + 1, RunTimeoutMs);
 }
 
 QStringList Form1RunTest::filesUnderRoot() {
@@ -218,7 +211,7 @@ void Form1RunTest::secondRunKeepsBarPosition() {
     addFolderWith({"a.mp4", "b.mp4"});
     m_ui->clickRow(0);
     tick(firstTicks);
-    runToEndMessage();
+    m_ui->runToEndMessage();
     m_ui->dialogs.dismissMessage();
 
     m_ui->clickRow(0); // a off
@@ -243,7 +236,7 @@ void Form1RunTest::secondRunKeepsBarPosition() {
 void Form1RunTest::clearAfterRunStartsAfresh() {
     addFolderWith({"a.mp4"});
     m_ui->clickRow(0);
-    runToEndMessage();
+    m_ui->runToEndMessage();
     m_ui->dialogs.dismissMessage();
     const QString firstLog = log();
     QVERIFY(firstLog.contains("a.avi"));
@@ -332,7 +325,7 @@ void Form1RunTest::showsWhyWhenFfmpegIsMissing() {
     addFolderWith({"a.mp4"}, false);
     m_ui->clickRow(0);
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
     QVERIFY(m_ui->dialogs.messages.first().text.contains("ffmpeg could not be started"));
@@ -349,7 +342,7 @@ void Form1RunTest::laterFileWithSameOutputFails() {
     m_ui->addFolder(m_ui->root.path());
     tick({"select_all", "check_overwrite"});
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     auto* list = m_ui->control<QListWidget>("MP4ListBox");
     const int first = list->item(0)->text().endsWith("a.mp4") ? 0 : 1; // as the listing sorted
@@ -400,7 +393,7 @@ void Form1RunTest::selectedUncheckedRowRunsNoJob() {
     m_ui->clickRow(0);
     m_ui->clickRow(0); // selected, ticked, then unticked
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     QCOMPARE(m_ui->dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
     QCOMPARE(label(), QStringLiteral("Done Jobs 0 of 0"));
@@ -423,7 +416,7 @@ void Form1RunTest::audioIndicatorsLeaveCommandAlone() {
     tick({"check_gen_LQ"}); // ticks and enables MP2
     tick(clicks);
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     const QString folder = m_ui->root.path();
     QVERIFY(log().contains(" -vcodec copy -acodec pcm_s16le \"" + folder + "/a.avi\""));

@@ -40,14 +40,12 @@ private:
     QString tip(int row) { return list()->item(row)->toolTip(); }
     QImage icon(int row) { return list()->item(row)->icon().pixmap(16).toImage(); }
     void click(const QString& name) { m_ui->control<QAbstractButton>(name)->click(); }
-    void runToEndMessage();
 
     std::optional<WindowFixture> m_ui;
 };
 
 namespace {
 
-constexpr int RunTimeoutMs = 120000;
 constexpr int Steps = RunProgress::StepsPerJob;
 
 } // namespace
@@ -60,12 +58,6 @@ void Form1StatusTest::init() {
 void Form1StatusTest::cleanup() {
     m_ui.reset();
     QCOMPARE(runningFakeFfmpegs(), 0);
-}
-
-void Form1StatusTest::runToEndMessage() {
-    const qsizetype before = m_ui->dialogs.messages.size();
-    click("button_run");
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), before + 1, RunTimeoutMs);
 }
 
 void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
@@ -152,7 +144,7 @@ void Form1StatusTest::rowsShowHowEachFileFared() {
     click("select_all");
     click("check_gen_HQ"); // and "No recompression": two jobs per file
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     struct Expected {
         QString firstLine;
@@ -183,7 +175,7 @@ void Form1StatusTest::rowTellsWhatAnOutputCannotCarry() {
     m_ui->addFolder(m_ui->root.path());
     click("select_all");
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     QVERIFY2(tip(0).startsWith("Done\nNote: The AVI copy does not keep this clip's rotation (90 "
                                "degrees, so editors show it on its side"),
@@ -196,7 +188,7 @@ void Form1StatusTest::statusFollowsTheRowNotThePath() {
     m_ui->addFolder(m_ui->root.path()); // the same path in rows 0 and 1
     m_ui->clickRow(1);
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
     m_ui->dialogs.dismissMessage();
 
     QCOMPARE(tip(0), QString());
@@ -206,7 +198,7 @@ void Form1StatusTest::statusFollowsTheRowNotThePath() {
     // A new run shows afresh the rows it runs; the others keep what they showed.
     m_ui->clickRow(1);
     m_ui->clickRow(0);
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     QVERIFY2(tip(0).startsWith("Skipped (output exists)"), qPrintable(tip(0)));
     QCOMPARE(tip(1), QStringLiteral("Done"));
@@ -235,7 +227,7 @@ void Form1StatusTest::overwriteOptionDecidesForExistingOutput() {
         click("check_overwrite");
     }
 
-    runToEndMessage();
+    m_ui->runToEndMessage();
 
     QVERIFY2(tip(0).startsWith(status), qPrintable(tip(0)));
     QCOMPARE(TestMedia::contents(output) == "converted before", oldFileKept);

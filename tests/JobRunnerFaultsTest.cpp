@@ -227,7 +227,7 @@ void JobRunnerFaultsTest::passesArgumentsUnchanged() {
     QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
     QVERIFY(QFileInfo::exists(jobs.first().output));
     // The log shows the command with the final name, not the temporary one.
-    QVERIFY(record.log.contains("\nffmpeg " + jobs.first().argumentLine + "\n"));
+    QVERIFY(record.log.contains("\nffmpeg " + jobs.first().commandLine() + "\n"));
 }
 
 void JobRunnerFaultsTest::drainsFloodOfOutputInOrder() {
@@ -412,9 +412,10 @@ void JobRunnerFaultsTest::stopsRealFfmpegStoppedBySignal() {
     JobOptions options;
     options.generateCopy = false;
     options.generateHQ = true;
-    options.formatHQ = QStringLiteral("prores");
+    options.formatHQ = QStringLiteral("huffyuv");
+    // Long enough that a busy machine's slow start is not taken for a stall.
     RunSettings settings;
-    settings.stallTimeout = std::chrono::milliseconds(2000);
+    settings.stallTimeout = std::chrono::milliseconds(5000);
     settings.stopGracePeriod = std::chrono::milliseconds(500);
     JobRunner runner;
     RunRecorder recorder(runner);
@@ -433,7 +434,7 @@ void JobRunnerFaultsTest::stopsRealFfmpegStoppedBySignal() {
 
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
-    QVERIFY2(recorder.results.first().reason.startsWith("ffmpeg made no progress for 2 s"),
+    QVERIFY2(recorder.results.first().reason.startsWith("ffmpeg made no progress for 5 s"),
              qPrintable(recorder.results.first().reason));
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});

@@ -126,7 +126,7 @@ void JobTableTest::buildsArgumentLines() {
     QFETCH(JobOptions, options);
     const QList<Job> jobs = CreateArgsList({"/v/Trip.MP4"}, options);
     QCOMPARE(jobs.size(), 1);
-    QTEST(jobs.first().argumentLine, "line");
+    QTEST(jobs.first().commandLine(), "line");
     QTEST(jobs.first().arguments, "arguments");
     QCOMPARE(jobs.first().input, QString("/v/Trip.MP4"));
     QCOMPARE(jobs.first().arguments.last(), jobs.first().output);
@@ -184,7 +184,7 @@ void JobTableTest::passesEveryPathAsOneArgument() {
         QCOMPARE(job.arguments.at(1), input);
         QCOMPARE(job.arguments.last(), job.output);
         QCOMPARE(job.arguments.count(input), 1);
-        QVERIFY(job.argumentLine.contains('"' + input + '"'));
+        QVERIFY(job.commandLine().contains('"' + input + '"'));
     }
 }
 

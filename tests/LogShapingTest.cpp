@@ -52,7 +52,7 @@ void LogShapingTest::splitsLines() {
 
 void LogShapingTest::shapesHeaderBlockAndSeparator() {
     Job job;
-    job.argumentLine = R"(-i "a.mp4" -vcodec copy -an "a.avi")";
+    job.arguments = {"-i", "a.mp4", "-vcodec", "copy", "-an", "a.avi"};
     JobLog log(3);
     QString text = log.begin(job) + log.note("Note: before");
     for (const char* line : {"h1", "h2", "h3", "m1", "m2"}) {
@@ -60,7 +60,7 @@ void LogShapingTest::shapesHeaderBlockAndSeparator() {
     }
     text += log.note("Note: after");
     text += log.end();
-    QCOMPARE(text, "\nffmpeg " + job.argumentLine +
+    QCOMPARE(text, QString("\nffmpeg -i \"a.mp4\" -vcodec copy -an \"a.avi\"") +
                        "\nNote: before\nh1\nh2\nh3\nm1\nm2\nNote: after\n\n" + QString(47, '-'));
 }
 

@@ -39,6 +39,10 @@ public:
         QString warning;      // the file could not be checked
         QStringList notes;    // lines for the log
         bool checked = false; // the prober read the file: no problem means it passed
+
+        // Whether an output of a shared ffmpeg that failed is kept: only when its check read
+        // it and found it whole; unchecked, it is converted again on its own.
+        bool keepsOutputOfFailedShare() const { return checked && problem.isEmpty(); }
     };
     // `writtenPath` is where ffmpeg wrote the job's output (the temporary name).
     // `wholeFramesRequired`: the file must also count as many frames as the input (see

@@ -281,10 +281,7 @@ void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {
         log(m_jobLog.note(note));
     }
     const QString sharedFailure = std::exchange(m_sharedFailure, {});
-    // An output of a failed shared ffmpeg is kept only when its check passed; unchecked, it is
-    // converted again on its own.
-    const bool keepsSharedOutput = verdict.checked && verdict.problem.isEmpty();
-    if (!sharedFailure.isEmpty() && !keepsSharedOutput) {
+    if (!sharedFailure.isEmpty() && !verdict.keepsOutputOfFailedShare()) {
         m_staging->discard();
         m_staging.reset();
         const QString unchecked = verdict.warning.isEmpty()

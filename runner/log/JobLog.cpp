@@ -14,7 +14,7 @@ int JobLog::headerLinesFor(const Job& job) {
 
 QString JobLog::begin(const Job& job) {
     m_linesSeen = 0;
-    return QStringLiteral("\nffmpeg ") + job.argumentLine;
+    return QStringLiteral("\nffmpeg ") + job.commandLine();
 }
 
 // Past the header block each line brings its own line feed.

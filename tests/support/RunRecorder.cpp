@@ -48,7 +48,7 @@ RunRecord runToEnd(const QList<Reelprep::Job>& jobs, const Reelprep::RunSettings
 }
 
 QString shownCommand(const Reelprep::Job& job, int framesPerSecond) {
-    return QString(job.argumentLine)
+    return QString(job.commandLine())
         .replace(QStringLiteral(" -vcodec copy "),
                  QStringLiteral(" -vcodec copy -r %1 ").arg(framesPerSecond));
 }

@@ -37,6 +37,12 @@ void WindowFixture::clickRow(int row) const {
                       list->visualItemRect(list->item(row)).center());
 }
 
+void WindowFixture::runToEndMessage(int timeoutMs) {
+    const qsizetype before = dialogs.messages.size();
+    control<QPushButton>(QStringLiteral("button_run"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), before + 1, timeoutMs);
+}
+
 QString WindowFixture::log() const {
     return control<QPlainTextEdit>(QStringLiteral("errorTextBox"))->toPlainText();
 }

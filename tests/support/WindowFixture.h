@@ -30,6 +30,9 @@ public:
     void waitUntilListed() const;
     // Clicks a row of the file list on its text.
     void clickRow(int row) const;
+    // Clicks Run and returns once the run's end message is shown (a test failure after
+    // `timeoutMs`).
+    void runToEndMessage(int timeoutMs = 120000);
     QString log() const;
 
     ScriptedDialogs dialogs;

@@ -1,0 +1,23 @@
+#include "Job.h"
+
+namespace Reelprep {
+
+namespace {
+
+QString quoted(const QString& path) {
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+} // namespace
+
+QString Job::commandLine() const {
+    QStringList words;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const bool path = index == arguments.size() - 1 ||
+                          (index > 0 && arguments.at(index - 1) == QStringLiteral("-i"));
+        words << (path ? quoted(arguments.at(index)) : arguments.at(index));
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace Reelprep
