@@ -25,21 +25,8 @@ void print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Jobs that cannot run are left out of the list, each with its reason on standard error.
 ExitStatus listJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer) {
-    QList<Job> runnable;
-    for (const Job& job : jobs) {
-        if (job.setupError.isEmpty()) {
-            runnable << job;
-        } else {
-            printer.problem(QStringLiteral("Left out: %1: %2").arg(job.output, job.setupError));
-        }
-    }
-    for (const QString& line :
-         JobListWriter::lines(QCoreApplication::applicationFilePath(), runnable, options)) {
-        print(stdout, line);
-    }
-    return runnable.size() == jobs.size() ? ExitSuccess : ExitFailure;
+    return JobListWriter::print(stdout, jobs, options, printer) ? ExitSuccess : ExitFailure;
 }
 
 // The log named on the command line, open for appending; false (said) when it cannot be.
@@ -63,7 +50,8 @@ ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrin
 
 ExitStatus watch(const CliOptions& options, StatusPrinter& printer) {
     QFile log(options.logFile);
-    if (!openLog(log, options, printer)) {
+    // A job list runs nothing here, so it logs nothing, as --list-jobs of PATHs.
+    if (!options.listJobs && !openLog(log, options, printer)) {
         return ExitFailure;
     }
     CliWatch watching(options, printer, log);

@@ -1,5 +1,6 @@
 #include "CliWatch.h"
 
+#include "JobListWriter.h"
 #include "JobTable.h"
 #include "OutputPlacement.h"
 
@@ -104,7 +105,8 @@ void CliWatch::onSettled(const QStringList& paths) {
             const QStringList files = FolderListing::list(folder, oneFolder).files();
             listedIn.insert(folder, QSet<QString>(files.begin(), files.end()));
         }
-        if (listedIn.value(folder).contains(path) && !m_outputs.contains(path)) {
+        if (listedIn.value(folder).contains(path) && !m_outputs.contains(path) &&
+            !m_listedInputs.contains(path)) {
             m_waiting << InputFile(path, m_folder);
         }
     }
@@ -120,8 +122,22 @@ void CliWatch::startNextRun() {
     for (const Job& job : jobs) {
         m_outputs.insert(job.output);
     }
+    if (m_options.listJobs) {
+        listJobs(jobs);
+        return;
+    }
     m_printer.start(jobs, m_options.runSettings);
     m_runner.ExecuteJobsList(jobs, m_options.runSettings);
+}
+
+// A printed line is out of the watch's hands: it may run anywhere, at any time, so a file
+// changed or found again later (a relisting after an overflow) gets no second line to run beside
+// the first (with --overwrite, two conversions of one output).
+void CliWatch::listJobs(const QList<Job>& jobs) {
+    for (const Job& job : jobs) {
+        m_listedInputs.insert(job.input);
+    }
+    JobListWriter::print(stdout, jobs, m_options, m_printer);
 }
 
 void CliWatch::onRunFinished(const RunSummary& summary) {

@@ -23,9 +23,10 @@ namespace Reelprep {
 // taken as a normal run takes a folder's (FolderListing), their jobs built by CreateArgsList
 // and run by the engine's JobRunner, one table at a time, so no more conversions run at once
 // than the settings allow; files that settle meanwhile wait for the next table. The run's own
-// outputs never become inputs. Ends on SIGINT, SIGTERM or SIGHUP as CliRun does (exit 130), or
-// when the watched folder goes away (exit 1). Main thread only; exec() blocks in an event loop
-// of its own.
+// outputs never become inputs. With --list-jobs nothing is run: each table's job lines are
+// printed on standard output as its files settle (JobListWriter), and a file's lines once per
+// watch. Ends on SIGINT, SIGTERM or SIGHUP as CliRun does (exit 130), or when the watched folder
+// goes away (exit 1). Main thread only; exec() blocks in an event loop of its own.
 class CliWatch {
 public:
     CliWatch(const CliOptions& options, StatusPrinter& printer, QFile& log);
@@ -43,6 +44,7 @@ private:
     // Every file a listing of `folder` takes, to wait out its quiet period.
     void takeListed(const QString& folder, const FolderListing::Options& listing);
     void startNextRun();
+    void listJobs(const QList<Job>& jobs);
     // Ends the watch with `status`, once a run under way has stopped.
     void end(ExitStatus status);
 
@@ -56,7 +58,8 @@ private:
     JobRunner m_runner;
     TerminationSignals m_signals;
     QList<InputFile> m_waiting;
-    QSet<QString> m_outputs; // every output this watch's jobs write
+    QSet<QString> m_outputs;      // every output this watch's jobs write
+    QSet<QString> m_listedInputs; // with --list-jobs: every input whose lines were printed
     std::optional<ExitStatus> m_ending;
 };
 

@@ -152,7 +152,8 @@ struct Options {
                                      .arg(HQSubDirectory, LQSubDirectory)};
     QCommandLineOption listJobs{QStringLiteral("list-jobs"),
                                 QStringLiteral("Print one sh command per job, each running that "
-                                               "job alone, instead of running them.")};
+                                               "job alone, instead of running them; with "
+                                               "--watch, each file's as it is taken.")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("Report failures only.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
@@ -319,9 +320,6 @@ QString watchProblem(const QCommandLineParser& parser, const Options& o) {
     }
     if (hasPaths) {
         return QStringLiteral("--watch takes its folder alone, without PATHs");
-    }
-    if (parser.isSet(o.listJobs)) {
-        return QStringLiteral("--list-jobs and --watch do not go together");
     }
     bool isNumber = false;
     if (parser.isSet(o.quietPeriod) &&

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "JobTable.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace Reelprep {
@@ -24,6 +25,25 @@ QString singleQuoted(const QString& text) {
 }
 
 } // namespace
+
+bool JobListWriter::print(std::FILE* stream, const QList<Job>& jobs, const CliOptions& options,
+                          StatusPrinter& problems) {
+    QList<Job> runnable;
+    for (const Job& job : jobs) {
+        if (job.setupError.isEmpty()) {
+            runnable << job;
+        } else {
+            problems.problem(QStringLiteral("Left out: %1: %2").arg(job.output, job.setupError));
+        }
+    }
+    QByteArray text;
+    for (const QString& line : lines(QCoreApplication::applicationFilePath(), runnable, options)) {
+        text += (line + LineBreak).toLocal8Bit();
+    }
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stream);
+    std::fflush(stream);
+    return runnable.size() == jobs.size();
+}
 
 QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
                                  const CliOptions& options) {

@@ -2,19 +2,28 @@
 
 #include "CliOptions.h"
 #include "Job.h"
+#include "StatusPrinter.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 namespace Reelprep {
 
 // The job list of --list-jobs: one sh command line per job (with --decode-once, per file),
 // each running that job (or that file's jobs) alone through reelprep-cli with all its checks, so
-// any line may run on any host that sees the same paths, in any order, even twice at once. Pure
-// functions.
+// any line may run on any host that sees the same paths, in any order, even twice at once.
+// lines() and shellWord() are pure functions; print() writes the lines out.
 class JobListWriter {
 public:
+    // Writes the lines of the jobs that can run to `stream` and flushes it at once, so that a
+    // reader at the other end of a pipe (GNU parallel, a loop of sbatch) can start them while
+    // this process goes on; each job that cannot run is left out with its reason through
+    // `problems`. False when one was left out. Lines start reelprep-cli by this program's path.
+    static bool print(std::FILE* stream, const QList<Job>& jobs, const CliOptions& options,
+                      StatusPrinter& problems);
+
     // `program`: reelprep-cli's absolute path, as each line starts it.
     static QStringList lines(const QString& program, const QList<Job>& jobs,
                              const CliOptions& options);

@@ -34,6 +34,7 @@ private slots:
     void signalExits130WithoutPartial();
     void folderGoneEndsWatch_data();
     void folderGoneEndsWatch();
+    void listJobsPrintsEachFileOnceThroughOverflow();
     void usageErrors_data();
     void usageErrors();
 };
@@ -149,10 +150,16 @@ public:
         m_err += m_process.readAllStandardError();
         return QString::fromLocal8Bit(m_err);
     }
+    // The lines printed on standard output so far.
+    QStringList outLines() {
+        m_out += m_process.readAllStandardOutput();
+        return QString::fromLocal8Bit(m_out).split('\n', Qt::SkipEmptyParts);
+    }
 
 private:
     QProcess m_process;
     QByteArray m_err;
+    QByteArray m_out;
     bool m_started = false;
 };
 
@@ -197,6 +204,32 @@ bool writeSlowly(const QString& path, const QByteArray& bytes, Writer writer) {
     }
     file.close();
     return writer != Writer::RenamedIn || QFile::rename(written, path);
+}
+
+// The state letter of a process ('T' once SIGSTOP has stopped it).
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return '?';
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')'); // the name may hold spaces
+    return afterName >= 0 && afterName + 2 < line.size() ? line.at(afterName + 2) : '?';
+}
+
+// More events than one inotify instance queues, each file giving two (created, closed).
+bool floodWithEvents(const QString& folder) {
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    if (!limit.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const int files = limit.readAll().trimmed().toInt() / 2 + 100;
+    for (int index = 0; index < files; ++index) {
+        if (!TestMedia::writeFile(QStringLiteral("%1/flood%2.txt").arg(folder).arg(index), {})) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -383,6 +416,43 @@ void WatchTest::folderGoneEndsWatch() {
     QVERIFY2(watch.err().contains("is gone"), qPrintable(watch.err()));
 }
 
+// --list-jobs prints a file's lines once it settles, at once, and never again in that watch; it
+// runs nothing and makes no folder. The overflow is real: the watch, stopped, misses more events
+// than inotify queues, and finds only by looking through the folder again a new file and one it
+// listed before that has been written again since.
+void WatchTest::listJobsPrintsEachFileOnceThroughOverflow() {
+    const QTemporaryDir watched;
+    const RecordingFfmpeg ffmpeg;
+    Watch watch(watched.path(), {"--list-jobs", "--hq", "--hq-subdir"}, ffmpeg.environment());
+    QVERIFY(watch.started());
+    QTest::qWait(2 * QuietMs);
+    QCOMPARE(watch.outLines(), QStringList()); // an empty folder: nothing to say
+    const QString listed = watched.filePath("listed.mp4");
+    QVERIFY(TestMedia::writeFile(listed, clipBytes()));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.outLines().size(), 1, 10 * Seconds);
+
+    ::kill(pid_t(watch.pid()), SIGSTOP);
+    QTRY_COMPARE(processState(watch.pid()), 'T');
+    QVERIFY(floodWithEvents(watched.path()));
+    const QString arrived = watched.filePath("arrived.mp4");
+    QVERIFY(TestMedia::writeFile(arrived, clipBytes()));
+    QVERIFY(TestMedia::writeFile(listed, clipBytes() + clipBytes()));
+    ::kill(pid_t(watch.pid()), SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.err().contains("Too many changes"), 10 * Seconds);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.outLines().size(), 2, 10 * Seconds);
+    QTest::qWait(2 * QuietMs); // time enough for a line too many
+
+    const QStringList lines = watch.outLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(" --hq=") && lines[0].endsWith(" -- " + listed),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith(" -- " + arrived), qPrintable(lines[1]));
+    QCOMPARE(ffmpeg.starts().size(), 0);
+    QVERIFY(!QFileInfo::exists(watched.filePath("AVI_HQ")));
+    ::kill(pid_t(watch.pid()), SIGTERM);
+    QCOMPARE(watch.exitCode(), 130);
+}
+
 void WatchTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("reason");
@@ -390,8 +460,6 @@ void WatchTest::usageErrors_data() {
     QTest::newRow("--new-only alone") << QStringList{"--new-only", "/tmp"} << "--watch";
     QTest::newRow("--quiet-period not a number")
         << QStringList{"--watch", "/tmp", "--quiet-period", "soon"} << "milliseconds";
-    QTest::newRow("--list-jobs") << QStringList{"--watch", "/tmp", "--list-jobs"}
-                                 << "do not go together";
 }
 
 void WatchTest::usageErrors() {

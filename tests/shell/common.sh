@@ -42,11 +42,22 @@ make_clips() {
     cp "$WORK/clips/a.mp4" "$WORK/clips/-it's \$(touch pwned) b.mp4"
 }
 
+# The outputs of `--hq --lq` for make_clips' clips.
+OUTPUTS=("$WORK/clips/a_hq.avi" "$WORK/clips/a_lq.mpg"
+    "$WORK/clips/-it's \$(touch pwned) b_hq.avi" "$WORK/clips/-it's \$(touch pwned) b_lq.mpg")
+
+# True once every output has its final name, which it gets only once it is checked.
+outputs_in_place() {
+    local output
+    for output in "${OUTPUTS[@]}"; do
+        [ -e "$output" ] || return 1
+    done
+}
+
 # Every job of `--hq --lq` on make_clips' clips done: four playable files, nothing partial.
 check_outputs() {
     local output count=0
-    for output in "$WORK/clips/a_hq.avi" "$WORK/clips/a_lq.mpg" \
-        "$WORK/clips/-it's \$(touch pwned) b_hq.avi" "$WORK/clips/-it's \$(touch pwned) b_lq.mpg"; do
+    for output in "${OUTPUTS[@]}"; do
         [ "$(ffprobe -v error -select_streams v -show_entries stream=codec_type -of csv=p=0 \
             "$output")" = video ] || fail "no video in $output"
         count=$((count + 1))
@@ -60,4 +71,56 @@ check_outputs() {
 list_jobs() {
     (cd "$WORK" && "$CLI" --list-jobs --hq --lq clips >jobs.txt)
     [ "$(wc -l <"$WORK/jobs.txt")" -eq 4 ] || fail "expected 4 job lines"
+}
+
+# A second "node" that is this machine's loopback address, as GNU parallel reaches it over ssh:
+# the test's own sshd (throwaway keys, its own config and port), stopped by its pid at the end.
+# Leaves the login in $WORK/nodes.txt, as parallel's --sshloginfile reads it.
+start_ssh_node() {
+    [ -x /usr/sbin/sshd ] || fail "sshd is not installed (Debian package openssh-server)"
+    # sshd will not start without its privilege separation folder, which only root can make.
+    if [ ! -d /run/sshd ]; then
+        mkdir -p /run/sshd 2>/dev/null || skip "sshd needs /run/sshd, which only root can create"
+    fi
+    local user port sshd
+    user=$(id -un)
+    port=$(free_port)
+    ssh-keygen -q -t ed25519 -N '' -f "$WORK/host_key"
+    ssh-keygen -q -t ed25519 -N '' -f "$WORK/user_key"
+    cp "$WORK/user_key.pub" "$WORK/authorized_keys"
+    cat >"$WORK/sshd_config" <<CONFIG
+Port $port
+ListenAddress 127.0.0.1
+HostKey $WORK/host_key
+AuthorizedKeysFile $WORK/authorized_keys
+AllowUsers $user
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PidFile none
+CONFIG
+    cat >"$WORK/ssh_config" <<CONFIG
+Host reelprep-node
+    HostName 127.0.0.1
+    Port $port
+    User $user
+    IdentityFile $WORK/user_key
+    IdentitiesOnly yes
+    BatchMode yes
+    StrictHostKeyChecking no
+    UserKnownHostsFile /dev/null
+    LogLevel ERROR
+CONFIG
+    /usr/sbin/sshd -D -e -f "$WORK/sshd_config" 2>"$WORK/sshd.log" &
+    sshd=$!
+    DAEMONS+=("$sshd")
+    for _ in $(seq 60); do
+        ssh -F "$WORK/ssh_config" reelprep-node true 2>/dev/null && break
+        kill -0 "$sshd" 2>/dev/null || fail "sshd ended: $(cat "$WORK/sshd.log")"
+        sleep 0.5
+    done
+    ssh -F "$WORK/ssh_config" reelprep-node true || fail "no ssh login: $(cat "$WORK/sshd.log")"
+    echo "ssh -F $WORK/ssh_config reelprep-node" >"$WORK/nodes.txt"
 }
