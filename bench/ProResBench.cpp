@@ -44,7 +44,7 @@ struct Setting {
     bool deepOnly = false; // measured on the 10-bit clip only
     // The row whose CPU and wall time it is compared with: DNxHR of the same kind.
     QString referenceId() const {
-        return formatId.endsWith(QStringLiteral("-proxy")) || formatId == QStringLiteral("dnxhr-lb")
+        return Reelprep::findOutputFormat(formatId)->kind == Reelprep::JobKind::LQ
                    ? QStringLiteral("dnxhr-lb")
                    : QStringLiteral("dnxhr");
     }
@@ -134,7 +134,7 @@ struct Measured {
 };
 
 double nominalMegabits(const Setting& setting, const WrittenVideo& video) {
-    const double perFrame1080p = setting.formatId == QStringLiteral("prores-proxy")
+    const double perFrame1080p = setting.referenceId() == QStringLiteral("dnxhr-lb")
                                      ? ProxyMegabits1080p25
                                      : HQMegabits1080p25;
     return perFrame1080p * video.width * video.height / (1920.0 * 1080.0);
