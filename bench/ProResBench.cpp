@@ -225,7 +225,7 @@ bool measureClip(const QString& clip, const QString& clipName, const QString& pi
     QHash<QString, Measured> measured;
     for (int round = 0; round < runs; ++round) {
         const QHash<QString, TimedRun::Cost> costs =
-            runRound(list, jobs, round * 3 % list.size(), measured, clip);
+            runRound(list, jobs, qsizetype(round) * 3 % list.size(), measured, clip);
         for (const Setting& setting : list) {
             const TimedRun::Cost& cost = costs.value(setting.name);
             const TimedRun::Cost& reference = costs.value(setting.referenceId());
