@@ -4,89 +4,27 @@
 // its wall time, the bytes it writes per second, and the video's bytes per written pixel and
 // frame, the figure the disk guard's estimate is made of. CPU is compared with HuffYUV's within
 // each round, so that the machine's drift from one round to the next stays out of the ratio.
+// `bench_formats RUNS 4k` converts the 4K HEVC 10-bit camera clip instead.
 #include "CameraClip.h"
 #include "Figures.h"
-#include "JobTable.h"
-#include "OutputKinds.h"
+#include "FormatJob.h"
+#include "WrittenVideo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
 using CameraClip::FramesPerSecond;
-constexpr int ClipWidth = CameraClip::Width;
-constexpr int ClipHeight = CameraClip::Height;
-constexpr int ClipSeconds = CameraClip::Seconds;
 const QString ReferenceFormatId = QStringLiteral("huffyuv");
 
 using Reelprep::Job;
 using Reelprep::JobKind;
 using Reelprep::OutputFormat;
-
-// The first three fields of /proc/loadavg: the load over 1, 5 and 15 minutes.
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("?");
-    }
-    const QStringList fields = QString::fromLatin1(file.readAll()).split(QLatin1Char(' '));
-    return fields.mid(0, 3).join(QLatin1Char(' '));
-}
-
-// The one job the engine builds to write `format` from `input`.
-Job jobFor(const OutputFormat& format, const QString& input) {
-    Reelprep::JobOptions options = onlyKind(format.kind);
-    if (format.kind == JobKind::HQ) {
-        options.formatHQ = format.id;
-    } else if (format.kind == JobKind::LQ) {
-        options.formatLQ = format.id;
-    }
-    const QList<Job> jobs = Reelprep::CreateArgsList({input}, options);
-    if (jobs.size() != 1 || !jobs.first().setupError.isEmpty() || jobs.first().format != &format) {
-        qFatal("CreateArgsList built no job for the format %s", qPrintable(format.id));
-    }
-    return jobs.first();
-}
-
-// The video of a written file as ffprobe sees it: the frame and the bytes of its packets, without
-// the container's and the audio's.
-struct WrittenVideo {
-    int width = 0;
-    int height = 0;
-    qint64 bytes = 0;
-};
-
-WrittenVideo writtenVideo(const QString& path) {
-    QProcess ffprobe;
-    ffprobe.setStandardInputFile(QProcess::nullDevice());
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                   "stream=width,height:packet=size", "-of", "default=noprint_wrappers=1", path});
-    if (!ffprobe.waitForFinished(-1) || ffprobe.exitCode() != 0) {
-        qFatal("ffprobe could not read %s", qPrintable(path));
-    }
-    WrittenVideo video;
-    // One "key=value" line per packet size, then the stream's width and height.
-    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        const QByteArray key = line.left(equals);
-        const qint64 value = line.mid(equals + 1).toLongLong();
-        if (key == "size") {
-            video.bytes += value;
-        } else if (key == "width") {
-            video.width = int(value);
-        } else if (key == "height") {
-            video.height = int(value);
-        }
-    }
-    return video;
-}
 
 // One conversion: ffmpeg's CPU time (user + system), its wall time and the file it wrote.
 struct Conversion {
@@ -160,7 +98,8 @@ QString number(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-void printTable(const QList<Job>& jobs, const QHash<QString, FormatFigures>& figures) {
+void printTable(const QList<Job>& jobs, const QHash<QString, FormatFigures>& figures,
+                int clipSeconds) {
     QTextStream& out = Figures::out();
     out << QStringLiteral("format").leftJustified(13) << cell("CPU s/s", 8) << cell("wall s", 7)
         << cell("MB/s", 7) << cell("frame", 9) << cell("B/px-frame", 10) << cell("table", 6)
@@ -168,12 +107,12 @@ void printTable(const QList<Job>& jobs, const QHash<QString, FormatFigures>& fig
     for (const Job& job : jobs) {
         const FormatFigures& format = figures.value(job.format->id);
         const double pixelFrames =
-            double(format.video.width) * format.video.height * FramesPerSecond * ClipSeconds;
+            double(format.video.width) * format.video.height * FramesPerSecond * clipSeconds;
         const double tableEstimate = job.format->bytesPerPixel;
         out << job.format->id.leftJustified(13)
-            << cell(number(Figures::median(format.cpuSeconds) / ClipSeconds, 3), 8)
+            << cell(number(Figures::median(format.cpuSeconds) / clipSeconds, 3), 8)
             << cell(number(Figures::median(format.wallSeconds), 2), 7)
-            << cell(number(double(format.outputBytes) / ClipSeconds / 1e6, 2), 7)
+            << cell(number(double(format.outputBytes) / clipSeconds / 1e6, 2), 7)
             << cell(QStringLiteral("%1x%2").arg(format.video.width).arg(format.video.height), 9)
             << cell(number(double(format.video.bytes) / pixelFrames, 3), 10)
             << cell(tableEstimate > 0 ? number(tableEstimate, 2) : QStringLiteral("-"), 6)
@@ -192,31 +131,36 @@ int main(int argc, char* argv[]) {
     const int runs = Figures::runCount(argc, argv, 3);
     const QTemporaryDir folder;
     const QString input = folder.filePath(QStringLiteral("clip.mp4"));
-    if (!CameraClip::make(input)) {
+    // "4k" as the second argument: the 4K HEVC 10-bit camera clip in place of the 1080p H.264.
+    const bool camera4K = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("4k");
+    const CameraClip::Shape shape = camera4K ? CameraClip::Camera4K : CameraClip::Shape{};
+    if (!CameraClip::make(input, shape)) {
         qFatal("could not make the input clip with ffmpeg");
     }
     QList<Job> jobs;
     for (const OutputFormat& format : Reelprep::outputFormats()) {
-        jobs << jobFor(format, input);
+        jobs << formatJob(format, input);
     }
 
     QTextStream& out = Figures::out();
-    out << "formats: one clip " << ClipWidth << 'x' << ClipHeight << ' ' << FramesPerSecond
-        << " fps " << ClipSeconds << " s H.264 + AAC, " << jobs.size()
+    out << "formats: one clip " << shape.width << 'x' << shape.height << ' ' << FramesPerSecond
+        << " fps " << shape.seconds << " s "
+        << (camera4K ? "HEVC 10-bit with grain (60 Mbit/s)" : "H.264") << " + AAC, " << jobs.size()
         << " formats with audio, one ffmpeg at a time; " << runs
-        << " rounds after one warm-up; load average " << loadAverage() << " at start" << Qt::endl;
+        << " rounds after one warm-up; load average " << Figures::loadAverage() << " at start"
+        << Qt::endl;
     convert(jobs.first()); // loads ffmpeg's libraries into the page cache
 
     QHash<QString, FormatFigures> figures;
     for (int round = 0; round < runs; ++round) {
         record(figures, runRound(jobs, round % jobs.size(), round + 1));
     }
-    out << "load average " << loadAverage() << " at end" << Qt::endl;
+    out << "load average " << Figures::loadAverage() << " at end" << Qt::endl;
     out << "CPU s/s: ffmpeg's CPU seconds per second of video; MB/s: the file's 10^6 bytes per "
            "second of video; B/px-frame: the video's bytes per pixel of each written frame; "
            "table: the disk guard's figure for it; CPU/HuffYUV: median of the rounds' ratios, "
            "rounds: their lowest and highest"
         << Qt::endl;
-    printTable(jobs, figures);
+    printTable(jobs, figures, shape.seconds);
     return 0;
 }

@@ -98,10 +98,12 @@ QList<OutputFormat> makeTable() {
         .kind = JobKind::HQ,
         .label = QStringLiteral("ProRes"),
         .description = QStringLiteral("ProRes 422 HQ, 10-bit, in a .mov: opens in DaVinci "
-                                      "Resolve on Linux and most editors; slow to encode."),
+                                      "Resolve on Linux and most editors."),
         .extension = QStringLiteral("mov"),
-        .videoOption =
-            QStringLiteral(" -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le"),
+        // A fixed quantiser: prores_ks's own rate control tries every quantiser on every
+        // slice, six times the CPU of DNxHR HQ for a worse picture (bench/README.md).
+        .videoOption = QStringLiteral(" -vcodec prores_ks -profile:v 3 -qscale:v 4 -vendor apl0 "
+                                      "-pix_fmt yuv422p10le"),
         .audio = AudioCodec::PcmAsSource,
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.45,
@@ -169,8 +171,9 @@ QList<OutputFormat> makeTable() {
                                       "long side: a proxy for DaVinci Resolve and most "
                                       "editors."),
         .extension = QStringLiteral("mov"),
-        .videoOption = QStringLiteral(" -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt "
-                                      "yuv422p10le"),
+        // A fixed quantiser, as ProRes HQ: near the profile's own bit rate.
+        .videoOption = QStringLiteral(" -vcodec prores_ks -profile:v 0 -qscale:v 8 -vendor apl0 "
+                                      "-pix_fmt yuv422p10le"),
         .audio = AudioCodec::PcmAsSource,
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.1,

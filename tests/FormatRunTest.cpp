@@ -101,39 +101,54 @@ void FormatRunTest::writesEachFormat_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("container");
     QTest::addColumn<QString>("audioCodec");
+    // The fourcc editors tell the codec's profile by; empty: not looked at.
+    QTest::addColumn<QString>("fourcc");
 
     const QSize small(320, 180);
     const QString mov = "mov,mp4,m4a,3gp,3g2,mj2";
     QTest::newRow("DNxHR HQ, 8-bit") << "dnxhr" << eightBit() << "dnxhd"
                                      << "DNXHR HQ"
-                                     << "yuv422p" << small << mov << "pcm_s16le";
+                                     << "yuv422p" << small << mov << "pcm_s16le"
+                                     << "AVdh";
     QTest::newRow("DNxHR HQX, 10-bit") << "dnxhr" << tenBit() << "dnxhd"
                                        << "DNXHR HQX"
-                                       << "yuv422p10le" << small << mov << "pcm_s24le";
+                                       << "yuv422p10le" << small << mov << "pcm_s24le"
+                                       << "AVdh";
     QTest::newRow("ProRes 422 HQ, 8-bit") << "prores" << eightBit() << "prores"
                                           << "HQ"
-                                          << "yuv422p10le" << small << mov << "pcm_s16le";
+                                          << "yuv422p10le" << small << mov << "pcm_s16le"
+                                          << "apch";
+    QTest::newRow("ProRes 422 HQ, 10-bit") << "prores" << tenBit() << "prores"
+                                           << "HQ"
+                                           << "yuv422p10le" << small << mov << "pcm_s24le"
+                                           << "apch";
     QTest::newRow("FFV1, 8-bit") << "ffv1" << eightBit() << "ffv1"
                                  << ""
                                  << "yuv420p" << small << "matroska,webm"
-                                 << "pcm_s16le";
+                                 << "pcm_s16le"
+                                 << "";
     QTest::newRow("FFV1, 10-bit") << "ffv1" << tenBit() << "ffv1"
                                   << ""
                                   << "yuv420p10le" << small << "matroska,webm"
-                                  << "pcm_s24le";
+                                  << "pcm_s24le"
+                                  << "";
     QTest::newRow("FFVHuff, 10-bit") << "ffvhuff" << tenBit() << "ffvhuff"
                                      << ""
                                      << "yuv420p10le" << small << "avi"
-                                     << "pcm_s24le";
+                                     << "pcm_s24le"
+                                     << "";
     QTest::newRow("DNxHR LB proxy of 720p") << "dnxhr-lb" << large() << "dnxhd"
                                             << "DNXHR LB"
-                                            << "yuv422p" << QSize(960, 540) << mov << "pcm_s16le";
+                                            << "yuv422p" << QSize(960, 540) << mov << "pcm_s16le"
+                                            << "AVdh";
     QTest::newRow("DNxHR LB proxy, never larger") << "dnxhr-lb" << eightBit() << "dnxhd"
                                                   << "DNXHR LB"
-                                                  << "yuv422p" << small << mov << "pcm_s16le";
+                                                  << "yuv422p" << small << mov << "pcm_s16le"
+                                                  << "AVdh";
     QTest::newRow("ProRes Proxy of 720p") << "prores-proxy" << large() << "prores"
                                           << "Proxy"
-                                          << "yuv422p10le" << QSize(960, 540) << mov << "pcm_s16le";
+                                          << "yuv422p10le" << QSize(960, 540) << mov << "pcm_s16le"
+                                          << "apco";
 }
 
 void FormatRunTest::writesEachFormat() {
@@ -159,6 +174,10 @@ void FormatRunTest::writesEachFormat() {
                                       : clip.exactRate);
     QTEST(formatName(output), "container");
     QTEST(TestMedia::audioStream(output).value("codec_name").toString(), "audioCodec");
+    QFETCH(QString, fourcc);
+    if (!fourcc.isEmpty()) {
+        QCOMPARE(video.value("codec_tag_string").toString(), fourcc);
+    }
     QCOMPARE(decodeErrors(output), QString());
 }
 

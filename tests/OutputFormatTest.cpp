@@ -105,7 +105,8 @@ void OutputFormatTest::buildsEachFormat_data() {
     row("dnxhr") << "/v/Trip_HQ.MOV"
                  << "/v/trip_hq.mov" << dnxhr << dnxhr
                  << " -vcodec dnxhd -profile:v dnxhr_hqx -pix_fmt yuv422p10le" + pcm24 << "";
-    const QString prores = " -vcodec prores_ks -profile:v 3 -vendor apl0 -pix_fmt yuv422p10le";
+    const QString prores =
+        " -vcodec prores_ks -profile:v 3 -qscale:v 4 -vendor apl0 -pix_fmt yuv422p10le";
     row("prores") << "/v/Trip_HQ.MOV"
                   << "/v/trip_hq.mov" << prores + pcm << prores + pcm << prores + pcm24 << "";
     const QString ffv1 = " -vcodec ffv1 -level 3 -g 1 -slicecrc 1";
@@ -121,7 +122,7 @@ void OutputFormatTest::buildsEachFormat_data() {
     row("dnxhr-lb") << "/v/Trip_LQ.MOV"
                     << "/v/trip_lq.mov" << dnxhrLB + pcm << dnxhrLB + pcm << dnxhrLB + pcm24 << "";
     const QString proresProxy =
-        " -vcodec prores_ks -profile:v 0 -vendor apl0 -pix_fmt yuv422p10le" + Proxy;
+        " -vcodec prores_ks -profile:v 0 -qscale:v 8 -vendor apl0 -pix_fmt yuv422p10le" + Proxy;
     row("prores-proxy") << "/v/Trip_LQ.MOV"
                         << "/v/trip_lq.mov" << proresProxy + pcm << proresProxy + pcm
                         << proresProxy + pcm24 << "";

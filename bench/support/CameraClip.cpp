@@ -15,6 +15,25 @@ bool runToEnd(const QString& program, const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
+namespace {
+
+// The grain's bit rate in Mbit/s, in proportion to the frame's pixels.
+double grainMegabits(const Shape& shape) {
+    const double per1080p = shape.hevcMain10 ? 15.0 : 12.0;
+    return per1080p * shape.width * shape.height / (double(Width) * Height);
+}
+
+QStringList videoCodec(const Shape& shape) {
+    if (shape.hevcMain10) {
+        return {"-c:v",      "libx265",      "-preset",
+                "ultrafast", "-x265-params", "log-level=error:bframes=3",
+                "-pix_fmt",  "yuv420p10le"};
+    }
+    return {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
+}
+
+} // namespace
+
 bool make(const QString& path, const Shape& shape) {
     QString video = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
                         .arg(shape.width)
@@ -24,15 +43,20 @@ bool make(const QString& path, const Shape& shape) {
     QStringList rate;
     if (shape.cameraGrain) {
         video += QStringLiteral(",noise=alls=8:allf=t+u");
-        rate = {"-b:v", "12M", "-maxrate", "16M", "-bufsize", "16M"};
+        const double megabits = grainMegabits(shape);
+        const auto kbps = [](double mbps) {
+            return QStringLiteral("%1k").arg(qRound(mbps * 1000));
+        };
+        rate = {"-b:v",     kbps(megabits),        "-maxrate", kbps(megabits * 4 / 3),
+                "-bufsize", kbps(megabits * 4 / 3)};
     }
     const QString audio =
         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(shape.seconds);
-    return runToEnd(
-        QStringLiteral("ffmpeg"),
-        QStringList{"-v", "error", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-ac",
-                    "2", "-c:v", "libx264", "-preset", "veryfast"} +
-            rate + QStringList{"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-y", path});
+    return runToEnd(QStringLiteral("ffmpeg"),
+                    QStringList{"-v", "error", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                                audio, "-ac", "2"} +
+                        videoCodec(shape) + rate +
+                        QStringList{"-c:a", "aac", "-b:a", "192k", "-y", path});
 }
 
 double childrenCpuSeconds() {

@@ -21,9 +21,17 @@ struct Shape {
     // decode. True: with sensor grain at a camera's 12 Mbit/s, which costs as much to decode as
     // a camera's own 1080p H.264 file (bench/README.md).
     bool cameraGrain = false;
+    // True: HEVC Main10 (4:2:0, 10-bit) with B-frames, as cameras and phones record 4K; its
+    // grain at a camera's 60 Mbit/s at 4K (15 per 1080p). False: 8-bit H.264.
+    bool hevcMain10 = false;
 };
 
-// `shape` of H.264 (testsrc2) at FramesPerSecond with stereo AAC, written to `path`.
+// The 4K clip of the benchmarks that convert camera footage: HEVC 10-bit with grain, short
+// enough for a benchmark run on 2 cores.
+inline constexpr Shape Camera4K{
+    .width = 3840, .height = 2160, .seconds = 3, .cameraGrain = true, .hevcMain10 = true};
+
+// `shape` (testsrc2) at FramesPerSecond with stereo AAC, written to `path`.
 bool make(const QString& path, const Shape& shape = {});
 
 // Runs a program to its end with no input and no standard output; false when it could not start

@@ -1,5 +1,7 @@
 #include "Figures.h"
 
+#include <QFile>
+#include <QStringList>
 #include <algorithm>
 
 namespace Figures {
@@ -52,6 +54,15 @@ bool reportAtMost(const QString& name, double value, double goal, const QString&
 
 bool reportAtLeast(const QString& name, double value, double goal, const QString& unit) {
     return printLine(name, value, unit, QStringLiteral(">= ") + formatted(goal), value >= goal);
+}
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("?");
+    }
+    const QStringList fields = QString::fromLatin1(file.readAll()).split(QLatin1Char(' '));
+    return fields.mid(0, 3).join(QLatin1Char(' '));
 }
 
 QTextStream& out() {

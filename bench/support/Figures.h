@@ -21,6 +21,9 @@ bool reportAtMost(const QString& name, double value, double goal, const QString&
 // Prints "name: value unit (goal >= goal: met|MISSED)" and returns whether it is met.
 bool reportAtLeast(const QString& name, double value, double goal, const QString& unit = {});
 
+// The first three fields of /proc/loadavg: the load over 1, 5 and 15 minutes; "?" unread.
+QString loadAverage();
+
 // Standard output for a benchmark's own lines, with three decimals; flush with Qt::endl.
 QTextStream& out();
 

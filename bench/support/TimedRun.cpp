@@ -2,16 +2,22 @@
 
 #include "CameraClip.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace TimedRun {
 
-QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape) {
+QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape,
+                       const QString& subFolder) {
+    const QDir directory(folder.filePath(subFolder));
+    if (!directory.mkpath(QStringLiteral("."))) {
+        qFatal("could not make the folder of the input clips");
+    }
     QStringList inputs;
     for (int clip = 1; clip <= count; ++clip) {
-        inputs << folder.filePath(QStringLiteral("clip%1.mp4").arg(clip));
+        inputs << directory.filePath(QStringLiteral("clip%1.mp4").arg(clip));
         const bool made = clip == 1 ? CameraClip::make(inputs.last(), shape)
                                     : QFile::copy(inputs.first(), inputs.last());
         if (!made) {

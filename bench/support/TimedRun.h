@@ -13,9 +13,11 @@ class QTemporaryDir;
 // of ffmpeg lines) make their inputs and time a side. Blocking; for benchmarks only.
 namespace TimedRun {
 
-// `count` copies of a clip of `shape` in `folder` ("clip1.mp4", ...): one made with ffmpeg, the
-// others copied from it. Ends the program when ffmpeg cannot make it.
-QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape = {});
+// `count` copies of a clip of `shape` in `folder`, or in its sub-folder of that name ("clip1.mp4",
+// ...): one made with ffmpeg, the others copied from it. Ends the program when ffmpeg cannot
+// make it.
+QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape = {},
+                       const QString& subFolder = {});
 
 // Writes a script; ends the program when it cannot.
 void writeScript(const QString& path, const QString& text);
