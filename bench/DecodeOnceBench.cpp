@@ -89,12 +89,7 @@ int main(int argc, char* argv[]) {
     QList<double> overheadRatios;
     QList<double> coresRatios;
     for (int run = 0; run < runs; ++run) {
-        // Each side leads in turn, so that a drift of the machine's speed falls on all of them.
-        QList<TimedRun::Cost> costs(sides.size());
-        for (qsizetype step = 0; step < sides.size(); ++step) {
-            const qsizetype side = (step + run) % sides.size();
-            costs[side] = sides.at(side)();
-        }
+        const QList<TimedRun::Cost> costs = TimedRun::inTurn(sides, run);
         const TimedRun::Cost& apart = costs.at(0);
         const TimedRun::Cost& once = costs.at(1);
         const TimedRun::Cost& script = costs.at(2);
