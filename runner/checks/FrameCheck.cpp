@@ -24,6 +24,9 @@ bool filtersPicture(const QStringList& arguments) {
 
 // Why the output's frames cannot be expected to equal the source's bit for bit, or empty.
 QString comparisonObstacle(const Job& job, const MediaInfo& input, const MediaInfo& output) {
+    if (job.format != nullptr && job.format->copiesStream()) {
+        return QStringLiteral("its video is the source's stream, copied as it is");
+    }
     if (job.format == nullptr || !job.format->lossless) {
         return QStringLiteral("its format is not lossless");
     }
