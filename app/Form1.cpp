@@ -106,6 +106,7 @@ void Form1::rememberOptions() {
     m_settings.remember(textBox_output_dir, QStringLiteral("outputs/folder"));
     m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
     m_settings.remember(check_decode_once, QStringLiteral("run/decodeOnce"));
+    m_settings.remember(check_verify_frames, QStringLiteral("run/verifyFrames"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.remember(m_stallSeconds, QStringLiteral("run/stallSeconds"));
     m_settings.restore(this);
@@ -294,6 +295,7 @@ void Form1::button_run_Click() {
     RunSettings settings = RunDefaults::settings();
     settings.overwriteExisting = check_overwrite->isChecked();
     settings.decodeOnce = check_decode_once->isChecked();
+    settings.verifyFrames = check_verify_frames->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
     settings.stallTimeout = std::chrono::seconds(m_stallSeconds->value());
     const CheckedJobs checked = jobsOfCheckedRows();

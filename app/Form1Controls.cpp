@@ -224,6 +224,12 @@ void Form1Controls::createRunPage(const DesignScale& scale) {
     check_decode_once->setToolTip(
         QStringLiteral("A file with several outputs is read once, by one ffmpeg that writes "
                        "them all: much less work for the HQ and LQ versions of one clip."));
+    check_verify_frames = make<QCheckBox>(scale, "check_verify_frames", {8, 60, 200, 20},
+                                          QStringLiteral("Verify every frame"), tabPage4);
+    check_verify_frames->setToolTip(
+        QStringLiteral("After its usual check, each output is decoded to its end, and a lossless "
+                       "one compared frame by frame with its source: about one more decode of "
+                       "each output."));
     m_stallLabel = make<QLabel>(scale, "label_stall", {8, 88, 136, 20},
                                 QStringLiteral("Stall time"), tabPage4);
     m_stallSeconds = make<QSpinBox>(scale, "spin_stall", {152, 86, 56, 22}, tabPage4);
@@ -264,19 +270,19 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
                       combo_codec_HQ, labelCodecCopy, combo_codec_copy});
     stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, check_overwrite,
                       check_proxy_name, LQ_sub_dir, check_adddir_lq, HQ_sub_dir, check_adddir_hq});
-    stackFrontToBack(
-        {m_stallSeconds, m_stallLabel, check_decode_once, m_conversionsAtOnce, m_conversionsLabel});
+    stackFrontToBack({m_stallSeconds, m_stallLabel, check_verify_frames, check_decode_once,
+                      m_conversionsAtOnce, m_conversionsLabel});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,        tabControl1,        check_gen_copy,     check_gen_HQ,
-        check_gen_LQ,      check_no_audio,     check_uncomp_audio, check_mp3_audio,
-        combo_codec_LQ,    combo_codec_HQ,     combo_codec_copy,   check_adddir_hq,
-        check_adddir_lq,   HQ_sub_dir,         LQ_sub_dir,         check_proxy_name,
-        check_overwrite,   textBox_output_dir, button_output_dir,  m_conversionsAtOnce,
-        check_decode_once, m_stallSeconds,     textBox_mp4_dir,    button_browse,
-        check_subfolders,  select_all,         button_run,         button_clear,
-        errorTextBox};
+        MP4ListBox,        tabControl1,         check_gen_copy,     check_gen_HQ,
+        check_gen_LQ,      check_no_audio,      check_uncomp_audio, check_mp3_audio,
+        combo_codec_LQ,    combo_codec_HQ,      combo_codec_copy,   check_adddir_hq,
+        check_adddir_lq,   HQ_sub_dir,          LQ_sub_dir,         check_proxy_name,
+        check_overwrite,   textBox_output_dir,  button_output_dir,  m_conversionsAtOnce,
+        check_decode_once, check_verify_frames, m_stallSeconds,     textBox_mp4_dir,
+        button_browse,     check_subfolders,    select_all,         button_run,
+        button_clear,      errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

@@ -81,6 +81,7 @@ struct Form1Controls {
     QLabel* m_conversionsLabel = nullptr;
     QSpinBox* m_conversionsAtOnce = nullptr;
     QCheckBox* check_decode_once = nullptr;
+    QCheckBox* check_verify_frames = nullptr;
     QLabel* m_stallLabel = nullptr;
     QSpinBox* m_stallSeconds = nullptr;
 

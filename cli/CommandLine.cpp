@@ -46,6 +46,7 @@ const OptionalValue& HQSubdir = OptionalValues[3];
 const OptionalValue& LQSubdir = OptionalValues[4];
 
 const QString NamedAsClip = QStringLiteral("clip");
+const QString VerifyFrames = QStringLiteral("frames");
 const QString NamedWithSuffix = QStringLiteral("lq");
 
 // The kind's format names, the default first.
@@ -147,6 +148,17 @@ struct Options {
                                   QStringLiteral("One ffmpeg per file reads it once and writes "
                                                  "all its outputs (plain, HQ, LQ), instead of "
                                                  "one ffmpeg per output.")};
+    QCommandLineOption verify{QStringLiteral("verify"),
+                              QStringLiteral("With frames: once an output passed its check, "
+                                             "decode all of it, failing the job on any error, "
+                                             "and compare a lossless output's frames with the "
+                                             "source's, failing it on the first that differs."),
+                              QStringLiteral("frames")};
+    QCommandLineOption keepHashes{QStringLiteral("keep-hashes"),
+                                  QStringLiteral("With --verify=frames: keep each output's "
+                                                 "per-frame hashes beside it, in "
+                                                 "OUTPUT.framemd5 (an existing one is left "
+                                                 "alone unless --overwrite).")};
     QCommandLineOption recursive{{QStringLiteral("r"), QStringLiteral("recursive")},
                                  QStringLiteral("Folders below too (not hidden ones, %1 or %2).")
                                      .arg(HQSubDirectory, LQSubDirectory)};
@@ -306,6 +318,17 @@ CommandLine::Parsed formatNamesOf(const QString& kind) {
     return usageError(QStringLiteral("--list-formats takes copy, hq or lq, not \"%1\"").arg(kind));
 }
 
+// Why --verify and --keep-hashes cannot be taken as given, or empty.
+QString verifyProblem(const QCommandLineParser& parser, const Options& o) {
+    if (parser.isSet(o.verify) && parser.value(o.verify) != VerifyFrames) {
+        return QStringLiteral("--verify takes frames, not \"%1\"").arg(parser.value(o.verify));
+    }
+    if (parser.isSet(o.keepHashes) && !parser.isSet(o.verify)) {
+        return QStringLiteral("--keep-hashes goes with --verify=frames");
+    }
+    return {};
+}
+
 // Why the PATHs, --watch and the options that go with it do not fit together, or empty.
 QString watchProblem(const QCommandLineParser& parser, const Options& o) {
     const bool watching = parser.isSet(o.watch);
@@ -359,6 +382,8 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
     options.runSettings = RunDefaults::settings();
     options.runSettings.overwriteExisting = parser.isSet(o.overwrite);
     options.runSettings.decodeOnce = parser.isSet(o.decodeOnce);
+    options.runSettings.verifyFrames = parser.isSet(o.verify);
+    options.runSettings.keepFrameHashes = parser.isSet(o.keepHashes);
 
     options.paths = parser.positionalArguments();
     options.recursive = parser.isSet(o.recursive);
@@ -379,12 +404,12 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy,       o.copyFormat,   o.hq,        o.hqFormat,    o.lq,
-                       o.lqFormat,   o.lqName,       o.noAudio,   o.hqSubdir,    o.hqSubdirName,
-                       o.lqSubdir,   o.lqSubdirName, o.outputDir, o.overwrite,   o.decodeOnce,
-                       o.recursive,  o.listJobs,     o.quiet,     o.verbose,     o.jobs,
-                       o.log,        o.watch,        o.newOnly,   o.quietPeriod, o.stallTimeout,
-                       o.listFormats});
+    parser.addOptions({o.copy,        o.copyFormat,   o.hq,         o.hqFormat,  o.lq,
+                       o.lqFormat,    o.lqName,       o.noAudio,    o.hqSubdir,  o.hqSubdirName,
+                       o.lqSubdir,    o.lqSubdirName, o.outputDir,  o.overwrite, o.decodeOnce,
+                       o.verify,      o.keepHashes,   o.recursive,  o.listJobs,  o.quiet,
+                       o.verbose,     o.jobs,         o.log,        o.watch,     o.newOnly,
+                       o.quietPeriod, o.stallTimeout, o.listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | --watch DIR"));
@@ -409,7 +434,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
           unknownFormat(parser, o.hqFormat, HQFormat), unknownFormat(parser, o.lqFormat, LQFormat),
           unusableName(parser, o.hqSubdirName, QStringLiteral("The HQ sub-folder name")),
           unusableName(parser, o.lqSubdirName, QStringLiteral("The LQ sub-folder name")),
-          unknownNaming(parser, o.lqName)}) {
+          unknownNaming(parser, o.lqName), verifyProblem(parser, o)}) {
         if (!unknown.isEmpty()) {
             return usageError(unknown);
         }
@@ -474,6 +499,12 @@ QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& opti
     }
     if (options.runSettings.overwriteExisting) {
         result << written(o.overwrite);
+    }
+    if (options.runSettings.verifyFrames) {
+        result << written(o.verify, VerifyFrames);
+    }
+    if (options.runSettings.keepFrameHashes) {
+        result << written(o.keepHashes);
     }
     return result;
 }

@@ -53,7 +53,8 @@ QList<OutputFormat> makeTable() {
                          .writtenCodec = QStringLiteral("huffyuv"),
                          .bytesPerPixel = 0.6,
                          .evenWidth = true,
-                         .keeps = Keeps::AudioTracks | Keeps::RecordingDate};
+                         .keeps = Keeps::AudioTracks | Keeps::RecordingDate,
+                         .lossless = true};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -68,7 +69,8 @@ QList<OutputFormat> makeTable() {
                          .audio = AudioCodec::PcmAsSource,
                          .writtenCodec = QStringLiteral("ffvhuff"),
                          .bytesPerPixel = 0.6,
-                         .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate};
+                         .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate,
+                         .lossless = true};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -125,7 +127,8 @@ QList<OutputFormat> makeTable() {
                       .writtenCodec = QStringLiteral("ffv1"),
                       .bytesPerPixel = 0.6,
                       .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour |
-                               Keeps::AudioTracks | Keeps::RecordingDate | Keeps::ColourSpace};
+                               Keeps::AudioTracks | Keeps::RecordingDate | Keeps::ColourSpace,
+                      .lossless = true};
     table << ffv1;
 
     OutputFormat mpeg1{

@@ -75,6 +75,9 @@ struct OutputFormat {
     // outputs are tagged by their kind.
     QString plainNameTag{};
     Keeps keeps = Keeps::Nothing;
+    // Every picture decodes exactly as it was given to the encoder: where the output keeps the
+    // source's pixel format and frames, its frames equal the source's bit for bit.
+    bool lossless = false;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;

@@ -238,6 +238,15 @@ void CliTest::exitStatus_data() {
         << QStringList{"--list-formats=proxy"} << true << 2
         << "reelprep-cli: --list-formats takes copy, hq or lq, not \"proxy\"" + usage
         << QStringList{};
+    QTest::newRow("verify of no kind")
+        << QStringList{"--verify=all", "clip.mp4"} << true << 2
+        << "reelprep-cli: --verify takes frames, not \"all\"" + usage << QStringList{};
+    QTest::newRow("hashes kept of no verify")
+        << QStringList{"--keep-hashes", "clip.mp4"} << true << 2
+        << "reelprep-cli: --keep-hashes goes with --verify=frames" + usage << QStringList{};
+    QTest::newRow("every frame verified, hashes kept")
+        << QStringList{"--hq=ffv1", "--verify=frames", "--keep-hashes", "clip.mp4"} << true << 0
+        << "Conversions are done!" << QStringList{"clip_hq.mkv", "clip_hq.mkv.framemd5"};
     QTest::newRow("no ffmpeg") << QStringList{"clip.mp4"} << false << 1
                                << "Conversions could not run: ffmpeg could not be started"
                                << QStringList{};

@@ -197,6 +197,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("check_decode_once", "Decode once", Unchecked);
     row("label_conversions", "Conversions at once");
     row("spin_conversions", "1");
+    row("check_verify_frames", "Verify every frame", Unchecked);
     row("label_stall", "Stall time");
     row("spin_stall", "120 s");
     row("label_output_dir", "Output folder");
@@ -269,6 +270,7 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("label_conversions", 8, 10, 136, 20);
     row("spin_conversions", 152, 8, 56, 22);
     row("check_decode_once", 8, 36, 200, 20);
+    row("check_verify_frames", 8, 60, 200, 20);
     row("label_stall", 8, 88, 136, 20);
     row("spin_stall", 152, 86, 56, 22);
 }
@@ -340,8 +342,9 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                      "check_overwrite",   "check_proxy_name",   "LQ_sub_dir",
                                      "check_adddir_lq",   "HQ_sub_dir",         "check_adddir_hq"};
     QTest::newRow("tabPage4") << "tabPage4"
-                              << QStringList{"spin_stall", "label_stall", "check_decode_once",
-                                             "spin_conversions", "label_conversions"};
+                              << QStringList{"spin_stall",          "label_stall",
+                                             "check_verify_frames", "check_decode_once",
+                                             "spin_conversions",    "label_conversions"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -386,7 +389,8 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
                                     after;
     QTest::newRow("Run") << 3
                          << before +
-                                QStringList{"spin_conversions", "check_decode_once", "spin_stall"} +
+                                QStringList{"spin_conversions", "check_decode_once",
+                                            "check_verify_frames", "spin_stall"} +
                                 after;
 }
 

@@ -119,6 +119,9 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg_data() {
         << QStringList{"a.avi", "a_hq.avi", "a_lq.mpg", "c.avi", "c_hq.avi", "c_lq.mpg"}
         << "Note: one ffmpeg reads \"ROOT/c.mp4\" once for its 3 outputs:\nffmpeg -i "
            "\"ROOT/c.mp4\" -vcodec copy -r 25 -acodec pcm_s16le \"ROOT/c.avi\" -vcodec huffyuv";
+    QTest::newRow("FFV1 with every frame verified")
+        << QStringList{"check_gen_copy", "check_gen_HQ", "check_verify_frames"} << 4 << QString()
+        << QStringList{"a_hq.mkv", "c_hq.mkv"} << "Note: every frame identical to the source";
     QTest::newRow("HQ with a codec name typed in: no video option")
         << QStringList{"check_gen_copy", "check_gen_HQ"} << 1 << "x264"
         << QStringList{"a_hq.avi", "c_hq.avi"} << "/a.mp4\" -acodec pcm_s16le \"ROOT/a_hq.avi";

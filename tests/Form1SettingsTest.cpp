@@ -41,10 +41,10 @@ private:
 
 namespace {
 
-const QStringList RememberedBoxes = {"check_subfolders", "check_gen_copy",   "check_gen_HQ",
-                                     "check_gen_LQ",     "check_no_audio",   "check_adddir_hq",
-                                     "check_adddir_lq",  "check_proxy_name", "check_overwrite",
-                                     "check_decode_once"};
+const QStringList RememberedBoxes = {"check_subfolders",  "check_gen_copy",     "check_gen_HQ",
+                                     "check_gen_LQ",      "check_no_audio",     "check_adddir_hq",
+                                     "check_adddir_lq",   "check_proxy_name",   "check_overwrite",
+                                     "check_decode_once", "check_verify_frames"};
 
 // A window on a store of the test's choosing, as the program makes one.
 struct Session {
@@ -99,9 +99,9 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
     QStringList before;
     {
         Session first(fileStore(storePath));
-        for (const char* name :
-             {"check_subfolders", "check_gen_HQ", "check_gen_LQ", "check_no_audio",
-              "check_adddir_lq", "check_proxy_name", "check_overwrite", "check_decode_once"}) {
+        for (const char* name : {"check_subfolders", "check_gen_HQ", "check_gen_LQ",
+                                 "check_no_audio", "check_adddir_lq", "check_proxy_name",
+                                 "check_overwrite", "check_decode_once", "check_verify_frames"}) {
             first.control<QCheckBox>(name)->setChecked(true);
         }
         first.control<QCheckBox>("check_gen_copy")->setChecked(false);

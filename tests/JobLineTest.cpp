@@ -112,6 +112,8 @@ void JobLineTest::lineGivesBackItsJob() {
                              QStringLiteral("--lq-name=clip"),
                              QStringLiteral("--no-audio"),
                              QStringLiteral("--overwrite"),
+                             QStringLiteral("--verify=frames"),
+                             QStringLiteral("--keep-hashes"),
                              QStringLiteral("--recursive"),
                              QStringLiteral("--output-dir"),
                              work.filePath(QStringLiteral("out ") + name),
@@ -134,6 +136,8 @@ void JobLineTest::lineGivesBackItsJob() {
         const CliOptions read = parsedOrFail(words);
         QCOMPARE(read.runSettings.decodeOnce, decodeOnce);
         QCOMPARE(read.runSettings.overwriteExisting, true);
+        QCOMPARE(read.runSettings.verifyFrames, true);
+        QCOMPARE(read.runSettings.keepFrameHashes, true);
         for (const Job& rebuilt : jobsOf(read)) {
             QVERIFY2(next < jobs.size(), qPrintable(line));
             QVERIFY2(sameJob(rebuilt, jobs.at(next)),

@@ -39,6 +39,10 @@ Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
     for (const Reelprep::Job& job : jobs) {
         QFile::remove(job.output);
     }
+    return time(program, arguments);
+}
+
+Cost time(const QString& program, const QStringList& arguments) {
     const double cpuBefore = CameraClip::childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -46,6 +50,15 @@ Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
         qFatal("%s did not convert every job", qPrintable(program));
     }
     return {double(clock.nsecsElapsed()) / 1e9, CameraClip::childrenCpuSeconds() - cpuBefore};
+}
+
+QList<Cost> inTurn(const QList<std::function<Cost()>>& sides, int round) {
+    QList<Cost> costs(sides.size());
+    for (qsizetype step = 0; step < sides.size(); ++step) {
+        const qsizetype side = (step + round) % sides.size();
+        costs[side] = sides.at(side)();
+    }
+    return costs;
 }
 
 } // namespace TimedRun

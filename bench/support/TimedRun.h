@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTemporaryDir;
 
@@ -27,8 +28,15 @@ struct Cost {
     double wallSeconds = 0;
     double cpuSeconds = 0;
 };
-// Removes the jobs' outputs, then runs `program` to its end; ends the program when it fails.
+// Runs `program` to its end; ends the program when it fails.
+Cost time(const QString& program, const QStringList& arguments);
+// Removes the jobs' outputs, then times `program`.
 Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
              const QStringList& arguments);
+
+// Runs every side once, in table order from side `round` on (modulo their count), so that over
+// the rounds each side leads in turn and a drift of the machine's speed falls on all of them.
+// Returns the costs in table order.
+QList<Cost> inTurn(const QList<std::function<Cost()>>& sides, int round);
 
 } // namespace TimedRun

@@ -20,6 +20,11 @@ struct CheckSettings {
     QString probeHelperProgram;
     // How long one file's probe may take before the runner gives up on it.
     std::chrono::milliseconds probeTimeout{30000};
+    // The thorough check (FrameCheck): once an output passed its check, ffmpeg decodes all of
+    // it, and a lossless output's frames are compared with the source's.
+    bool verifyFrames = false;
+    // With verifyFrames: the output's per-frame hashes are kept beside it (OUTPUT.framemd5).
+    bool keepFrameHashes = false;
     // Bytes free on the file system holding the given folder; negative when unknown. Called on
     // the runner's thread before each job that looks at its input.
     std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;

@@ -5,6 +5,9 @@
 #include "SourceFit.h"
 #include "VideoOption.h"
 
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 #include <utility>
 
 namespace Reelprep {
@@ -53,12 +56,14 @@ OutputExpectations expectationsOf(const Job& job, const MediaInfo& input,
 
 } // namespace
 
-JobChecks::JobChecks(const CheckSettings& settings)
-    : m_settings(settings),
+JobChecks::JobChecks(const CheckSettings& settings, FfmpegSettings ffmpeg)
+    : m_settings(settings), m_ffmpegSettings(std::move(ffmpeg)),
       m_inputProbe(settings.ffprobeProgram, settings.probeTimeout, probeHelperFor(settings)),
       m_outputProbe(settings.ffprobeProgram, settings.probeTimeout, probeHelperFor(settings)),
       m_probeUsable(!settings.ffprobeProgram.isEmpty()), m_missingReported(!m_probeUsable),
       m_diskSpace(settings.freeBytes) {}
+
+JobChecks::~JobChecks() = default;
 
 void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
     probeInput(job.input, [this, job, done = std::move(done)](const MediaProbe::Result& input) {
@@ -70,15 +75,45 @@ void JobChecks::probeAhead(const QString& input) {
     probeInput(input, [](const MediaProbe::Result&) {});
 }
 
-void JobChecks::verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
+void JobChecks::verify(const Job& job, const Written& written,
                        std::function<void(const Verdict&)> done) {
-    probe(
-        m_outputProbe, writtenPath,
-        [this, job, wholeFramesRequired, done = std::move(done)](const MediaProbe::Result& output) {
-            Verdict judged = verdict(job, output, wholeFramesRequired);
-            judged.notes = helperGivenUpNote();
+    probe(m_outputProbe, written.path,
+          [this, job, written, done = std::move(done)](const MediaProbe::Result& output) {
+              Verdict judged = verdict(job, output, written.wholeFramesRequired);
+              judged.notes = helperGivenUpNote();
+              if (!m_settings.verifyFrames || !judged.problem.isEmpty()) {
+                  done(judged);
+                  return;
+              }
+              checkFrames(job, written, output.info, judged, done);
+          });
+}
+
+// After the usual check passed: the thorough one, its problem and notes added to the verdict.
+void JobChecks::checkFrames(const Job& job, const Written& written, const MediaInfo& output,
+                            const Verdict& verdict, std::function<void(const Verdict&)> done) {
+    auto& check = m_frameChecks.emplace_back(std::make_unique<FrameCheck>(m_ffmpegSettings));
+    FrameCheck* started = check.get();
+    started->start(
+        {job, written.path, m_inputs.info(job.input), output, written.sourceHashes,
+         m_settings.keepFrameHashes},
+        [this, started, verdict, done = std::move(done)](const FrameCheck::Outcome& outcome) {
+            Verdict judged = verdict;
+            judged.problem = outcome.problem;
+            judged.notes << outcome.notes;
+            judged.frameHashes = outcome.hashes;
+            forgetFrameCheck(started);
             done(judged);
         });
+}
+
+void JobChecks::forgetFrameCheck(FrameCheck* check) {
+    const auto found = std::find_if(m_frameChecks.begin(), m_frameChecks.end(),
+                                    [check](const auto& held) { return held.get() == check; });
+    if (found != m_frameChecks.end()) {
+        found->release()->deleteLater();
+        m_frameChecks.erase(found);
+    }
 }
 
 void JobChecks::cancelInputChecks() {
@@ -89,6 +124,7 @@ void JobChecks::cancelInputChecks() {
 void JobChecks::cancel() {
     cancelInputChecks();
     m_outputProbe.cancelAll();
+    m_frameChecks.clear();
     m_diskSpace.clear();
 }
 
@@ -183,6 +219,21 @@ void JobChecks::startOutputProber() {
     if (m_probeUsable) {
         m_outputProbe.startAhead();
     }
+}
+
+QString JobChecks::keepFrameHashes(const QByteArray& hashes, const QString& output, bool replace) {
+    const QString path = output + QStringLiteral(".framemd5");
+    if (!replace && QFileInfo::exists(path)) {
+        return QStringLiteral("Note: the frame hashes were not kept: \"%1\" exists and is left "
+                              "as it is.")
+            .arg(path);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(hashes) != hashes.size() || !file.commit()) {
+        return QStringLiteral("Note: the frame hashes could not be kept in \"%1\": %2")
+            .arg(path, file.errorString());
+    }
+    return QStringLiteral("Note: the output's frame hashes are kept in \"%1\".").arg(path);
 }
 
 } // namespace Reelprep

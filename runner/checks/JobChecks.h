@@ -2,6 +2,7 @@
 
 #include "CheckSettings.h"
 #include "DiskSpaceLedger.h"
+#include "FrameCheck.h"
 #include "InputProbeCache.h"
 #include "Job.h"
 #include "MediaInfo.h"
@@ -10,19 +11,26 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace Reelprep {
 
 // The checks around each job that ask the prober (the probe helper, else ffprobe). Before the
 // job: probe the input (once per run, InputProbeCache), fit the job to it (SourceFit), refuse a
 // job whose output would not fit on the disk (DiskSpaceLedger). After ffmpeg exited 0: check the
-// written file against the input (OutputCheck). One per run, on
+// written file against the input (OutputCheck), and with verifyFrames decode it (FrameCheck).
+// One per run, on
 // the runner's thread; never blocks: each answer comes through a callback, from the event loop
 // or, when the input was probed before, at once. Probes each input once per run, and says once
 // per run when the probe helper was given up for ffprobe, and when ffprobe cannot be started.
 class JobChecks {
 public:
-    explicit JobChecks(const CheckSettings& settings);
+    // `ffmpeg`: how the thorough check's decodes are started and stopped.
+    JobChecks(const CheckSettings& settings, FfmpegSettings ffmpeg);
+    ~JobChecks();
+    JobChecks(const JobChecks&) = delete;
+    JobChecks& operator=(const JobChecks&) = delete;
 
     struct Preparation {
         Job job;           // the job to run, fitted to its input
@@ -39,16 +47,22 @@ public:
         QString warning;      // the file could not be checked
         QStringList notes;    // lines for the log
         bool checked = false; // the prober read the file: no problem means it passed
+        QByteArray frameHashes{}; // the output's per-frame hashes, to keep (keepFrameHashes)
 
         // Whether an output of a shared ffmpeg that failed is kept: only when its check read
         // it and found it whole; unchecked, it is converted again on its own.
         bool keepsOutputOfFailedShare() const { return checked && problem.isEmpty(); }
     };
-    // `writtenPath` is where ffmpeg wrote the job's output (the temporary name).
-    // `wholeFramesRequired`: the file must also count as many frames as the input (see
-    // OutputExpectations), for an output of an ffmpeg that did not finish well.
-    void verify(const Job& job, const QString& writtenPath, bool wholeFramesRequired,
-                std::function<void(const Verdict&)> done);
+    struct Written {
+        QString path; // where ffmpeg wrote the job's output (the temporary name)
+        // The file must also count as many frames as the input (see OutputExpectations), for
+        // an output of an ffmpeg that did not finish well.
+        bool wholeFramesRequired = false;
+        // The source's per-frame hashes, written by the ffmpeg that wrote the output; empty:
+        // the thorough check decodes the source itself where it needs them.
+        QString sourceHashes{};
+    };
+    void verify(const Job& job, const Written& written, std::function<void(const Verdict&)> done);
 
     // A prepared job holds the disk space its output needs until release(); what is written to
     // `writtenPath` (its partial file) counts against that hold.
@@ -56,6 +70,9 @@ public:
         m_diskSpace.writesTo(job, writtenPath);
     }
     void release(const Job& job) { m_diskSpace.release(job); }
+    // Writes a verdict's frame hashes beside the output it was given under its final name
+    // (OUTPUT.framemd5), replacing a file there only when `replace`; returns the log's note.
+    static QString keepFrameHashes(const QByteArray& hashes, const QString& output, bool replace);
     // Starts the prober that checks written files now, beside ffmpeg, so that the first check
     // need not wait for it to load.
     void startOutputProber();
@@ -63,7 +80,7 @@ public:
     // Kills the ffprobes that look at inputs; no prepare() answers after this. Checks of
     // written files go on: such a job is judged by its result.
     void cancelInputChecks();
-    // Kills every running ffprobe; no callback comes after this.
+    // Kills every running ffprobe and thorough check; no callback comes after this.
     void cancel();
 
 private:
@@ -73,8 +90,12 @@ private:
     QStringList helperGivenUpNote();
     Preparation prepared(const Job& job, const MediaProbe::Result& input);
     Verdict verdict(const Job& job, const MediaProbe::Result& output, bool wholeFramesRequired);
+    void checkFrames(const Job& job, const Written& written, const MediaInfo& output,
+                     const Verdict& verdict, std::function<void(const Verdict&)> done);
+    void forgetFrameCheck(FrameCheck* check);
 
     CheckSettings m_settings;
+    FfmpegSettings m_ffmpegSettings;
     MediaProbe m_inputProbe;
     MediaProbe m_outputProbe;
     bool m_probeUsable;
@@ -82,6 +103,7 @@ private:
     bool m_helperGivenUpReported = false;
     InputProbeCache m_inputs;
     DiskSpaceLedger m_diskSpace;
+    std::vector<std::unique_ptr<FrameCheck>> m_frameChecks;
 };
 
 } // namespace Reelprep

@@ -162,6 +162,7 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
         return;
     }
     m_damage = end.damage;
+    m_sourceHashes = end.sourceHashes;
     if (end.exitStatus == QProcess::NormalExit && end.exitCode == 0) {
         verify(false);
     } else if (end.stopped || m_stopRequested) {
@@ -265,7 +266,7 @@ void JobPipeline::onProcessFailedToStart(const QString& reason) {
 void JobPipeline::verify(bool wholeFramesRequired) {
     m_phase = Phase::Checking;
     emit converted(m_index);
-    m_checks.verify(m_job, m_staging->temporaryPath(), wholeFramesRequired,
+    m_checks.verify(m_job, {m_staging->temporaryPath(), wholeFramesRequired, m_sourceHashes},
                     [job = QPointer(this)](const JobChecks::Verdict& verdict) {
                         if (job) {
                             job->onVerified(verdict);
@@ -307,6 +308,7 @@ void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {
             warnings << warning;
         }
     }
+    m_frameHashes = verdict.frameHashes;
     commitOutput(warnings);
 }
 
@@ -321,6 +323,10 @@ void JobPipeline::commitOutput(const QStringList& warnings) {
         return;
     }
     takeInputsDate(m_job);
+    if (m_settings.keepFrameHashes && !m_frameHashes.isEmpty()) {
+        log(m_jobLog.note(
+            JobChecks::keepFrameHashes(m_frameHashes, m_job.output, m_settings.overwriteExisting)));
+    }
     settle(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
            warnings.join(QStringLiteral("; ")));
 }

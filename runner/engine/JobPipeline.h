@@ -72,6 +72,7 @@ public:
         QString startFailure; // ffmpeg could not be started
         bool stopped = false; // it was asked to stop
         bool stalled = false; // it was stopped for making no progress
+        QString sourceHashes; // the input's per-frame hashes it wrote, or empty
     };
     void onSharedFinished(const SharedEnd& end);
     // After wantsRunApart: converts with an ffmpeg of its own.
@@ -116,6 +117,8 @@ private:
     bool m_showsSharedLines = false; // the shared ffmpeg's lines go into this job's block
     QString m_damage;                // what the ffmpeg that wrote the output said of damage
     QString m_sharedFailure;         // why the shared ffmpeg failed, while its output is checked
+    QByteArray m_frameHashes;        // the checked output's per-frame hashes, to keep
+    QString m_sourceHashes;          // the input's, as the shared ffmpeg wrote them
 
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
     std::optional<OutputStaging> m_staging;

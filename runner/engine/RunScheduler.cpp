@@ -23,7 +23,7 @@ void RunScheduler::run(const QList<Job>& jobs, const RunSettings& settings) {
     m_running = true;
     m_stopRequested = false;
     m_sequencer = LogSequencer();
-    m_checks.emplace(m_settings);
+    m_checks.emplace(m_settings, m_settings);
     startJobs();
 }
 

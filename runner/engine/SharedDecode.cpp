@@ -1,6 +1,10 @@
 #include "SharedDecode.h"
 
 #include "JobTable.h"
+#include "OutputFormat.h"
+
+#include <QDir>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -75,7 +79,13 @@ void SharedDecode::startShared() {
     for (const QPointer<JobPipeline>& job : m_sharing) {
         jobs << job->job();
     }
-    const QString command = sharedArgumentLine(jobs);
+    const QStringList hashesOutput = sourceHashesOutput();
+    // The command shown is the one run, the source's hashes included.
+    const QString command =
+        sharedArgumentLine(jobs) +
+        (hashesOutput.isEmpty()
+             ? QString()
+             : QStringLiteral(" -map 0:v:0 -f framemd5 \"%1\"").arg(hashesOutput.constLast()));
     const QString lead = m_sharing.first()->job().output;
     for (const QPointer<JobPipeline>& job : m_sharing) {
         const bool leads = job == m_sharing.first();
@@ -95,6 +105,7 @@ void SharedDecode::startShared() {
     for (const QPointer<JobPipeline>& job : m_sharing) {
         arguments << job->outputArguments();
     }
+    arguments << hashesOutput;
     m_ffmpeg = std::make_unique<FfmpegProcess>(m_settings);
     connect(m_ffmpeg.get(), &FfmpegProcess::lines, this, [this](const QStringList& lines) {
         if (m_sharing.first()) {
@@ -116,6 +127,28 @@ void SharedDecode::startShared() {
     }
 }
 
+// One more output of the shared ffmpeg, the source's per-frame hashes, where a thorough check
+// will compare a lossless output's frames with them; empty where none will.
+QStringList SharedDecode::sourceHashesOutput() {
+    const bool compares = m_settings.verifyFrames &&
+                          std::any_of(m_sharing.cbegin(), m_sharing.cend(), [](const auto& job) {
+                              return job->job().format != nullptr && job->job().format->lossless;
+                          });
+    if (!compares) {
+        return {};
+    }
+    m_sourceHashes.emplace(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("reelprep-XXXXXX.framemd5")));
+    if (!m_sourceHashes->open()) {
+        // Each check then decodes the source itself.
+        m_sourceHashes.reset();
+        return {};
+    }
+    m_sourceHashes->close();
+    return {QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"),
+            QStringLiteral("framemd5"), m_sourceHashes->fileName()};
+}
+
 void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     const bool failed = exitStatus != QProcess::NormalExit || exitCode != 0;
     JobPipeline::SharedEnd end;
@@ -125,6 +158,9 @@ void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     end.failure = failed ? m_ffmpeg->failureReason(exitCode, exitStatus) : QString();
     end.stopped = m_stopRequested;
     end.stalled = m_ffmpeg->stalled();
+    if (!failed && m_sourceHashes) {
+        end.sourceHashes = m_sourceHashes->fileName();
+    }
     if (failed && !m_stopRequested) {
         for (const QPointer<JobPipeline>& job : m_sharing) {
             if (job) {

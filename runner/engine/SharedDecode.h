@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTemporaryFile>
 #include <memory>
+#include <optional>
 
 namespace Reelprep {
 
@@ -19,8 +21,9 @@ namespace Reelprep {
 // It takes one of the conversions at once while anything of it converts. When ffmpeg exits
 // with an error (not a stop), a job keeps its output only if it is shown whole; the others are
 // converted again on their own, one after another, in the same slot. A file with only one
-// staged job converts it on its own. Lives on the runner's thread; never blocks but in
-// abort(). `settings` must outlive it.
+// staged job converts it on its own. With verifyFrames, it also hashes the file's frames for
+// the thorough checks of its lossless outputs, so that they need not decode it again. Lives on the
+// runner's thread; never blocks but in abort(). `settings` must outlive it.
 class SharedDecode : public QObject {
     Q_OBJECT
 
@@ -46,6 +49,7 @@ signals:
 private:
     void onStagedOrSettled();
     void startShared();
+    QStringList sourceHashesOutput();
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onFailedToStart(const QString& reason);
     void endShared(const JobPipeline::SharedEnd& end);
@@ -66,6 +70,8 @@ private:
     bool m_decided = false;
     bool m_stopRequested = false;
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
+    // The source's per-frame hashes, read by the jobs' checks until every job is settled.
+    std::optional<QTemporaryFile> m_sourceHashes;
 };
 
 } // namespace Reelprep

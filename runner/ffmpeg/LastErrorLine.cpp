@@ -10,16 +10,17 @@ namespace {
 const QStringList UntellingStarts = {
     QStringLiteral("frame="),           QStringLiteral("size="),
     QStringLiteral("video:"),           QStringLiteral("Conversion failed!"),
-    QStringLiteral("Exiting normally"),
+    QStringLiteral("Exiting normally"), QStringLiteral("Last message repeated"),
 };
 
-bool isTelling(const QString& line) {
-    return !line.isEmpty() &&
-           std::none_of(UntellingStarts.cbegin(), UntellingStarts.cend(),
-                        [&line](const QString& start) { return line.startsWith(start); });
-}
-
 } // namespace
+
+bool LastErrorLine::isTelling(const QString& trimmedLine) {
+    return !trimmedLine.isEmpty() && std::none_of(UntellingStarts.cbegin(), UntellingStarts.cend(),
+                                                  [&trimmedLine](const QString& start) {
+                                                      return trimmedLine.startsWith(start);
+                                                  });
+}
 
 void LastErrorLine::feed(const QString& line) {
     const QString trimmed = line.trimmed();

@@ -12,6 +12,8 @@ public:
     void feed(const QString& line);
     // Empty when ffmpeg wrote nothing telling.
     const QString& text() const { return m_text; }
+    // Whether a line, trimmed, can say what went wrong (not progress, not a closing word).
+    static bool isTelling(const QString& trimmedLine);
 
 private:
     QString m_text;

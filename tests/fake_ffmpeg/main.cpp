@@ -2,7 +2,10 @@
 // a flood of output, a conversion standing still part way. FAKE_FFMPEG_MODE picks the
 // behaviour; the last argument is the output.
 // Modes: lines, each-output, creep, flood, crash, hang, ignore-term, progress, finish-on-term,
-// read-stdin.
+// read-stdin; and real, alter-frame and damage-output, which leave every run to the real
+// ffmpeg (FAKE_FFMPEG_REAL), the first as it is, the others spoiling what a conversion writes:
+// a box drawn on its 13th frame, or bytes overwritten in the middle of its file.
+// FAKE_FFMPEG_CALLS, when set, names a file to which each call adds its arguments, one line.
 // FAKE_FFMPEG_ARGS, when set, names a file that receives the arguments, one per NUL.
 #include <chrono>
 #include <csignal>
@@ -10,8 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,17 @@ void recordArguments(int argc, char* argv[]) {
     }
 }
 
+void recordCall(int argc, char* argv[]) {
+    const std::string path = environment("FAKE_FFMPEG_CALLS");
+    if (path.empty()) {
+        return;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    for (int i = 1; i < argc; ++i) {
+        out << argv[i] << (i + 1 < argc ? ' ' : '\n');
+    }
+}
+
 void writeOutput(const char* path) {
     std::ofstream(path, std::ios::binary) << "partial data";
 }
@@ -41,6 +57,38 @@ void flood(long count) {
     for (long i = 0; i < count; ++i) {
         std::fprintf(stderr, "frame=%06ld%s%c", i, body.c_str(), i % 2 ? '\n' : '\r');
     }
+}
+
+bool convertsToPartialFile(const char* output) {
+    return std::string(output).find(".reelprep-partial") != std::string::npos;
+}
+
+// Runs the real ffmpeg with the arguments, `extra` put before the output; returns its exit code.
+int runReal(int argc, char* argv[], const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments(argv, argv + argc - 1);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.emplace_back(argv[argc - 1]);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    const std::string real = environment("FAKE_FFMPEG_REAL", "/usr/bin/ffmpeg");
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(real.c_str(), pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+void overwriteMiddle(const char* path) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(0, std::ios::end);
+    file.seekp(file.tellg() / 2);
+    file << std::string(256, '\x55');
 }
 
 [[noreturn]] void sleepForever() {
@@ -55,6 +103,18 @@ int main(int argc, char* argv[]) {
     recordArguments(argc, argv);
     const std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
     const char* output = argc > 1 ? argv[argc - 1] : "/dev/null";
+    if (mode == "real" || mode == "alter-frame" || mode == "damage-output") {
+        recordCall(argc, argv);
+        if (mode == "real" || !convertsToPartialFile(output)) {
+            return runReal(argc, argv, {});
+        }
+        if (mode == "alter-frame") {
+            return runReal(argc, argv, {"-vf", "drawbox=w=8:h=8:c=white:t=fill:enable='eq(n,12)'"});
+        }
+        const int exitCode = runReal(argc, argv, {});
+        overwriteMiddle(output);
+        return exitCode;
+    }
     std::fputs("fake ffmpeg starting\n", stderr);
     if (mode == "lines") {
         const long count = std::stol(environment("FAKE_FFMPEG_LINES", "3"));

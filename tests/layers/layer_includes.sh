@@ -25,7 +25,7 @@ declare -A allowed=(
 
 # The headers through which the other folders enter each folder of runner/.
 declare -A entries=(
-    [runner/ffmpeg]="FfmpegProcess.h FfmpegSettings.h ProgressParser.h ChildProcessTie.h"
+    [runner/ffmpeg]="FfmpegProcess.h FfmpegSettings.h ProgressParser.h ChildProcessTie.h LastErrorLine.h"
     [runner/log]="JobLog.h LogSequencer.h"
     [runner/staging]="OutputStaging.h"
     [runner/checks]="JobChecks.h CheckSettings.h"
