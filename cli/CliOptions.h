@@ -9,6 +9,10 @@
 
 namespace Reelprep {
 
+// The watch's quiet period unless --quiet-period says otherwise: --help states it, and the
+// manual page and README are checked against --help (ManPages).
+inline constexpr std::chrono::milliseconds DefaultQuietPeriod{3000};
+
 // Everything the command line asked for, read once by CommandLine: what to build (the same
 // options struct the window fills), how to run it, and how to report.
 struct CliOptions {
@@ -24,7 +28,7 @@ struct CliOptions {
     QString watchFolder;
     bool newOnly = false; // leave the files already in the watched folder alone
     // How long a new file must be left alone before it is taken.
-    std::chrono::milliseconds quietPeriod{3000};
+    std::chrono::milliseconds quietPeriod{DefaultQuietPeriod};
 };
 
 } // namespace Reelprep

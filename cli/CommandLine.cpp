@@ -190,13 +190,17 @@ struct Options {
     QCommandLineOption quietPeriod{QStringLiteral("quiet-period"),
                                    QStringLiteral("With --watch: how long a new file must be "
                                                   "left alone before it is taken, in "
-                                                  "milliseconds (default: 3000)."),
+                                                  "milliseconds (default: %1).")
+                                       .arg(DefaultQuietPeriod.count()),
                                    QStringLiteral("MS")};
-    QCommandLineOption stallTimeout{QStringLiteral("stall-timeout"),
-                                    QStringLiteral("Stop a conversion whose ffmpeg has made no "
-                                                   "progress for this many seconds, and fail "
-                                                   "its job (default: 120; 0: never)."),
-                                    QStringLiteral("SECONDS")};
+    QCommandLineOption stallTimeout{
+        QStringLiteral("stall-timeout"),
+        QStringLiteral("Stop a conversion whose ffmpeg has made no "
+                       "progress for this many seconds, and fail "
+                       "its job (default: %1; 0: never).")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(RunSettings{}.stallTimeout)
+                     .count()),
+        QStringLiteral("SECONDS")};
     QCommandLineOption listFormats{QStringLiteral("list-formats"),
                                    QStringLiteral("Print the names of the copy's containers, or "
                                                   "of the HQ or LQ formats, one per line, the "
