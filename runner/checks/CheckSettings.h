@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiskGuard.h"
+#include "FrameHashes.h"
 
 #include <QString>
 #include <chrono>
@@ -25,6 +26,8 @@ struct CheckSettings {
     bool verifyFrames = false;
     // With verifyFrames: the output's per-frame hashes are kept beside it (OUTPUT.framemd5).
     bool keepFrameHashes = false;
+    // The ffmpeg muxer that hashes frames for the thorough check (FrameHashes::muxer).
+    QString frameHashMuxer() const { return FrameHashes::muxer(keepFrameHashes); }
     // Bytes free on the file system holding the given folder; negative when unknown. Called on
     // the runner's thread before each job that looks at its input.
     std::function<qint64(const QString& folder)> freeBytes = fileSystemFreeBytes;

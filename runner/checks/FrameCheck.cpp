@@ -91,9 +91,11 @@ void FrameCheck::start(const Subject& subject, Done done) {
                !subject.sourceHashes.isEmpty() && given.open(QIODevice::ReadOnly)) {
         m_source = FrameDecode::Result{{}, 0, {}, given.readAll()};
     } else {
-        m_sourceDecode.start({subject.job.input, false, true});
+        m_sourceDecode.start(
+            {subject.job.input, false, true, FrameHashes::muxer(subject.keepHashes)});
     }
-    m_outputDecode.start({subject.writtenPath, true, compares || subject.keepHashes});
+    m_outputDecode.start({subject.writtenPath, true, compares || subject.keepHashes,
+                          FrameHashes::muxer(subject.keepHashes)});
 }
 
 void FrameCheck::onDecoded() {

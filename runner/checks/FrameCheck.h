@@ -26,13 +26,13 @@ public:
         QString writtenPath; // the output as ffmpeg wrote it (its partial file)
         MediaInfo input;     // as probed; MediaInfo{} when not
         MediaInfo output;
-        QString sourceHashes; // the source's framemd5 file, already written, or empty
+        QString sourceHashes; // the source's hashes file (FrameHashes), already written, or empty
         bool keepHashes = false;
     };
     struct Outcome {
         QString problem;   // fails the job
         QStringList notes; // for the log
-        QByteArray hashes; // the output's framemd5 text, when it was hashed
+        QByteArray hashes; // the output's hashes (FrameHashes), when it was hashed
     };
     using Done = std::function<void(const Outcome&)>;
 

@@ -32,7 +32,7 @@ void FrameDecode::start(const Request& request) {
         }
         m_hashFile.close();
         arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-f")
-                  << QStringLiteral("framemd5") << m_hashFile.fileName();
+                  << request.hashMuxer << m_hashFile.fileName();
     }
     m_ffmpeg.start(arguments);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameHashes.h"
 #include "ffmpeg/FfmpegProcess.h"
 
 #include <QByteArray>
@@ -11,7 +12,7 @@
 namespace Reelprep {
 
 // One ffmpeg that decodes a whole file: every stream to nothing (to find damage anywhere), and
-// the pictures of its first video stream into per-frame hashes (framemd5), or either alone.
+// the pictures of its first video stream into per-frame hashes (FrameHashes), or either alone.
 // Runs as any ffmpeg of a run (FfmpegProcess): its standard error drained, stopped as a stall
 // when it makes no progress. Lives on the runner's thread; never blocks. Reports once through
 // finished, also when ffmpeg cannot be started; deleting it kills its ffmpeg.
@@ -23,12 +24,13 @@ public:
         QString path;
         bool everyStream = true; // decode every stream to the end
         bool hashPictures = false;
+        QString hashMuxer = FrameHashes::muxer(false); // see FrameHashes::muxer
     };
     struct Result {
         QString failure; // ffmpeg could not decode the file to its end, or start; empty if it did
         int errorCount = 0; // the lines ffmpeg reported errors in while decoding
         QString firstError;
-        QByteArray hashes; // the framemd5 text, when asked for
+        QByteArray hashes; // the hashes as the muxer wrote them, when asked for
     };
 
     // `settings` must outlive the decode.

@@ -7,12 +7,17 @@
 
 namespace Reelprep {
 
-// The per-frame hashes of one video stream as ffmpeg's framemd5 muxer writes them: header
-// lines starting with "#" (among them "#tb 0: NUM/DEN"), then one line per frame, "stream,
-// dts, pts, duration, size, hash". Plain value; pure.
+// The per-frame hashes of one video stream as ffmpeg's framemd5 or framecrc muxer writes them:
+// header lines starting with "#" (among them "#tb 0: NUM/DEN"), then one line per frame,
+// "stream, dts, pts, duration, size, hash". Plain value; pure.
 class FrameHashes {
 public:
     static FrameHashes parse(QByteArrayView text);
+    // The muxer that writes them: MD5 (framemd5) where they are kept, as archives expect; for
+    // a comparison alone, Adler-32 (framecrc), which costs a fraction of MD5 per picture.
+    static QString muxer(bool kept) {
+        return kept ? QStringLiteral("framemd5") : QStringLiteral("framecrc");
+    }
 
     qsizetype count() const { return m_frames.size(); }
     // The first frame, counted from 0, whose picture differs from `other`'s at the same place;

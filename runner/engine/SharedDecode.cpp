@@ -83,9 +83,9 @@ void SharedDecode::startShared() {
     // The command shown is the one run, the source's hashes included.
     const QString command =
         sharedArgumentLine(jobs) +
-        (hashesOutput.isEmpty()
-             ? QString()
-             : QStringLiteral(" -map 0:v:0 -f framemd5 \"%1\"").arg(hashesOutput.constLast()));
+        (hashesOutput.isEmpty() ? QString()
+                                : QStringLiteral(" -map 0:v:0 -f %1 \"%2\"")
+                                      .arg(m_settings.frameHashMuxer(), hashesOutput.constLast()));
     const QString lead = m_sharing.first()->job().output;
     for (const QPointer<JobPipeline>& job : m_sharing) {
         const bool leads = job == m_sharing.first();
@@ -146,7 +146,7 @@ QStringList SharedDecode::sourceHashesOutput() {
     }
     m_sourceHashes->close();
     return {QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"),
-            QStringLiteral("framemd5"), m_sourceHashes->fileName()};
+            m_settings.frameHashMuxer(), m_sourceHashes->fileName()};
 }
 
 void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
