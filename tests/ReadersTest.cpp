@@ -120,7 +120,7 @@ MeltView meltView(const QString& path) {
 
 // MLT renders the file to its end into raw video and PCM, as an editor plays it.
 QString meltRender(const QString& path, const QString& folder) {
-    const QString rendered = folder + QStringLiteral("/rendered.nut");
+    QString rendered = folder + QStringLiteral("/rendered.nut");
     QFile::remove(rendered);
     TestMedia::runProgram(QStringLiteral("melt"),
                           {"-quiet", path, "-consumer", "avformat:" + rendered, "f=nut",

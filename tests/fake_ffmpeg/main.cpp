@@ -69,6 +69,7 @@ int runReal(int argc, char* argv[], const std::vector<std::string>& extra) {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     arguments.emplace_back(argv[argc - 1]);
     std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         pointers.push_back(argument.data());
     }

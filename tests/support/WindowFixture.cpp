@@ -37,7 +37,7 @@ void WindowFixture::clickRow(int row) const {
                       list->visualItemRect(list->item(row)).center());
 }
 
-void WindowFixture::runToEndMessage(int timeoutMs) {
+void WindowFixture::runToEndMessage(int timeoutMs) const {
     const qsizetype before = dialogs.messages.size();
     control<QPushButton>(QStringLiteral("button_run"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), before + 1, timeoutMs);

@@ -32,7 +32,7 @@ public:
     void clickRow(int row) const;
     // Clicks Run and returns once the run's end message is shown (a test failure after
     // `timeoutMs`).
-    void runToEndMessage(int timeoutMs = 120000);
+    void runToEndMessage(int timeoutMs = 120000) const;
     QString log() const;
 
     ScriptedDialogs dialogs;
