@@ -124,11 +124,11 @@ void FrameVerifyTest::verifiesEachOutput() {
     QFETCH(QString, clip);
     QFETCH(QString, says);
     QTemporaryDir folder;
-    TestMedia::ClipSpec spec;
-    spec.pixelFormat = clip == "4:2:2" ? "yuv422p" : "yuv420p";
-    spec.droppedFrames = clip == "varying rate";
-    spec.interlaced = clip == "interlaced";
-    const QList<Job> jobs = hqJob(folder, format, spec);
+    TestMedia::ClipSpec shape;
+    shape.pixelFormat = clip == "4:2:2" ? "yuv422p" : "yuv420p";
+    shape.droppedFrames = clip == "varying rate";
+    shape.interlaced = clip == "interlaced";
+    const QList<Job> jobs = hqJob(folder, format, shape);
     QCOMPARE(jobs.size(), 1);
 
     const RunRecord record = runToEnd(jobs, verifyingFrames());

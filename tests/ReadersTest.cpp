@@ -56,7 +56,7 @@ const QString StartTimecode = QStringLiteral("01:00:00:00");
 // The zoo: each clip carries the properties a camera gives that some format may not keep.
 struct ZooClip {
     const char* name;
-    TestMedia::ClipSpec spec;
+    TestMedia::ClipSpec shape;
 };
 
 QList<ZooClip> zoo() {
@@ -199,7 +199,7 @@ void ReadersTest::readersShowWhatTheTableKeeps_data() {
     for (const ZooClip& clip : zoo()) {
         for (const OutputFormat& format : outputFormats()) {
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(clip.name, format.id)))
-                << format.id << QString(clip.name) << clip.spec;
+                << format.id << QString(clip.name) << clip.shape;
         }
     }
 }
