@@ -86,8 +86,8 @@ double medianRatio(const QList<QList<TimedRun::Cost>>& rounds,
     return Figures::median(ratios);
 }
 
-// A batch of copies of one clip and the jobs of its outputs, with the script of one
-// hand-written ffmpeg line per file.
+// A batch of copies of one clip and the jobs of its outputs as the runner runs them, with the
+// script of one hand-written ffmpeg line per file.
 struct Batch {
     QStringList inputs;
     QList<Reelprep::Job> jobs;
@@ -98,7 +98,7 @@ Batch makeBatch(const QTemporaryDir& folder, const QString& name, int count,
                 const CameraClip::Shape& shape, const Reelprep::JobOptions& options) {
     Batch batch;
     batch.inputs = TimedRun::makeInputs(folder, count, shape, name);
-    batch.jobs = Reelprep::CreateArgsList(batch.inputs, options);
+    batch.jobs = TimedRun::fittedToInputs(Reelprep::CreateArgsList(batch.inputs, options));
     batch.scriptPath = folder.filePath(name + QStringLiteral("/once.sh"));
     TimedRun::writeScript(batch.scriptPath,
                           scriptFor(batch.jobs, folder.filePath(name + QStringLiteral(".log"))));
@@ -175,8 +175,8 @@ bool measure4K(const QTemporaryDir& folder, int runs, int cores) {
                    << shape.height << " 25 fps " << shape.seconds
                    << " s HEVC Main10 (grain, B-frames, 60 Mbit/s) + AAC; plain, HQ (DNxHR), LQ "
                       "(ProRes Proxy) with audio, "
-                   << batch.jobs.size() << " jobs; " << runs << " rounds after one warm-up"
-                   << Qt::endl;
+                   << batch.jobs.size() << " jobs; " << runs << " rounds after one warm-up; "
+                   << cores << " cores" << Qt::endl;
     const QStringList outputs = {"--copy", "--hq", "--lq"};
     const QList<QList<TimedRun::Cost>> rounds =
         runRounds({scriptSide(batch), cliSide(batch, outputs, {"--jobs", "auto"}),

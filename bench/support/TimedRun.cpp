@@ -1,9 +1,12 @@
 #include "TimedRun.h"
 
 #include "CameraClip.h"
+#include "SourceFit.h"
+#include "checks/MediaProbe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,6 +28,34 @@ QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip:
         }
     }
     return inputs;
+}
+
+namespace {
+
+Reelprep::MediaInfo probed(const QString& path) {
+    Reelprep::MediaProbe probe(QStringLiteral("ffprobe"), std::chrono::seconds(60), QString());
+    Reelprep::MediaInfo info;
+    QEventLoop loop;
+    probe.start(path, [&](const Reelprep::MediaProbe::Result& result) {
+        info = result.info;
+        loop.quit();
+    });
+    loop.exec();
+    if (!info.readable) {
+        qFatal("ffprobe could not read %s", qPrintable(path));
+    }
+    return info;
+}
+
+} // namespace
+
+QList<Reelprep::Job> fittedToInputs(const QList<Reelprep::Job>& jobs) {
+    QList<Reelprep::Job> fitted;
+    fitted.reserve(jobs.size());
+    for (const Reelprep::Job& job : jobs) {
+        fitted << Reelprep::SourceFit::of(job, probed(job.input)).job;
+    }
+    return fitted;
 }
 
 void writeScript(const QString& path, const QString& text) {

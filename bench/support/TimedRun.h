@@ -20,6 +20,11 @@ namespace TimedRun {
 QStringList makeInputs(const QTemporaryDir& folder, int count, const CameraClip::Shape& shape = {},
                        const QString& subFolder = {});
 
+// The jobs as the runner fits them to their probed inputs (bit depth, fields, tracks, rate), so
+// that a hand-written script does the runner's work and no less; ends the program when ffprobe
+// cannot read an input.
+QList<Reelprep::Job> fittedToInputs(const QList<Reelprep::Job>& jobs);
+
 // Writes a script; ends the program when it cannot.
 void writeScript(const QString& path, const QString& text);
 
