@@ -87,11 +87,13 @@ double medianRatio(const QList<QList<TimedRun::Cost>>& rounds,
 }
 
 // A batch of copies of one clip and the jobs of its outputs as the runner runs them, with the
-// script of one hand-written ffmpeg line per file.
+// script of one hand-written ffmpeg line per file and the options that ask reelprep-cli for the
+// same three outputs in the same formats.
 struct Batch {
     QStringList inputs;
     QList<Reelprep::Job> jobs;
     QString scriptPath;
+    QStringList outputOptions;
 };
 
 Batch makeBatch(const QTemporaryDir& folder, const QString& name, int count,
@@ -102,14 +104,18 @@ Batch makeBatch(const QTemporaryDir& folder, const QString& name, int count,
     batch.scriptPath = folder.filePath(name + QStringLiteral("/once.sh"));
     TimedRun::writeScript(batch.scriptPath,
                           scriptFor(batch.jobs, folder.filePath(name + QStringLiteral(".log"))));
+    batch.outputOptions = {QStringLiteral("--copy=") + options.formatCopy,
+                           QStringLiteral("--hq=") + options.formatHQ,
+                           QStringLiteral("--lq=") + options.formatLQ};
     return batch;
 }
 
 // The same jobs through reelprep-cli with more options.
-Side cliSide(const Batch& batch, const QStringList& outputs, const QStringList& more) {
-    return {more.join(QLatin1Char(' ')), [&batch, outputs, more] {
+Side cliSide(const Batch& batch, const QStringList& more) {
+    return {more.join(QLatin1Char(' ')), [&batch, more] {
                 return TimedRun::measure(batch.jobs, Cli,
-                                         QStringList{"--quiet"} + outputs + more + batch.inputs);
+                                         QStringList{"--quiet"} + batch.outputOptions + more +
+                                             batch.inputs);
             }};
 }
 
@@ -131,11 +137,10 @@ bool measureFullHD(const QTemporaryDir& folder, int runs, int cores) {
                       "(HuffYUV), LQ with audio, "
                    << batch.jobs.size() << " jobs; " << runs << " rounds after one warm-up; "
                    << cores << " cores" << Qt::endl;
-    const QStringList outputs = {"--copy", "--hq", "--lq"};
     const QList<QList<TimedRun::Cost>> rounds =
-        runRounds({scriptSide(batch), cliSide(batch, outputs, {"--jobs", "1"}),
-                   cliSide(batch, outputs, {"--jobs", "1", "--decode-once"}),
-                   cliSide(batch, outputs, {"--jobs", "auto", "--decode-once"})},
+        runRounds({scriptSide(batch), cliSide(batch, {"--jobs", "1"}),
+                   cliSide(batch, {"--jobs", "1", "--decode-once"}),
+                   cliSide(batch, {"--jobs", "auto", "--decode-once"})},
                   runs);
     enum { Script, Apart, Once, OnceAuto };
     const bool cpuMet = Figures::reportAtMost(
@@ -177,10 +182,9 @@ bool measure4K(const QTemporaryDir& folder, int runs, int cores) {
                       "(ProRes Proxy) with audio, "
                    << batch.jobs.size() << " jobs; " << runs << " rounds after one warm-up; "
                    << cores << " cores" << Qt::endl;
-    const QStringList outputs = {"--copy", "--hq", "--lq"};
     const QList<QList<TimedRun::Cost>> rounds =
-        runRounds({scriptSide(batch), cliSide(batch, outputs, {"--jobs", "auto"}),
-                   cliSide(batch, outputs, {"--jobs", "auto", "--decode-once"})},
+        runRounds({scriptSide(batch), cliSide(batch, {"--jobs", "auto"}),
+                   cliSide(batch, {"--jobs", "auto", "--decode-once"})},
                   runs);
     enum { Script, Apart, Once };
     const bool cpuMet = Figures::reportAtMost(

@@ -70,7 +70,14 @@ Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
     for (const Reelprep::Job& job : jobs) {
         QFile::remove(job.output);
     }
-    return time(program, arguments);
+    const Cost cost = time(program, arguments);
+    // A side that skipped or wrote other files would be timed for work it never did.
+    for (const Reelprep::Job& job : jobs) {
+        if (!QFile::exists(job.output)) {
+            qFatal("%s did not write %s", qPrintable(program), qPrintable(job.output));
+        }
+    }
+    return cost;
 }
 
 Cost time(const QString& program, const QStringList& arguments) {

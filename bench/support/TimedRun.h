@@ -35,7 +35,8 @@ struct Cost {
 };
 // Runs `program` to its end; ends the program when it fails.
 Cost time(const QString& program, const QStringList& arguments);
-// Removes the jobs' outputs, then times `program`.
+// Removes the jobs' outputs, then times `program`; ends the program when it leaves one of them
+// unwritten.
 Cost measure(const QList<Reelprep::Job>& jobs, const QString& program,
              const QStringList& arguments);
 
