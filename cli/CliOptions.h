@@ -10,7 +10,7 @@
 namespace Reelprep {
 
 // The watch's quiet period unless --quiet-period says otherwise: --help states it, and the
-// manual page and README are checked against --help (ManPages).
+// manual page and docs/command-line.md are checked against --help (ManPages).
 inline constexpr std::chrono::milliseconds DefaultQuietPeriod{3000};
 
 // Everything the command line asked for, read once by CommandLine: what to build (the same

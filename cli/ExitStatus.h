@@ -2,7 +2,7 @@
 
 namespace Reelprep {
 
-// reelprep-cli's exit status, as --help and the README list it.
+// reelprep-cli's exit status, as --help and docs/command-line.md list it.
 enum ExitStatus : int {
     ExitSuccess = 0,       // every job done or skipped, or nothing to do
     ExitFailure = 1,       // a job failed, a PATH could not be used, the run could not start,

@@ -1,7 +1,7 @@
 # REELPREP_SANITIZE: compile and link every target with a sanitizer set.
 #   address: AddressSanitizer (with LeakSanitizer) + UndefinedBehaviorSanitizer; undefined
 #            behaviour aborts like a memory error does, so no test can pass over a report.
-#   thread:  ThreadSanitizer. Debian's Qt is not built for it; see README.md for what it reports.
+#   thread:  ThreadSanitizer. Debian's Qt is not built for it; see docs/developing.md for what it reports.
 # REELPREP_SANITIZER_ENVIRONMENT holds the runtime options the tests run with.
 set(REELPREP_SANITIZER_ENVIRONMENT "")
 if(REELPREP_SANITIZE STREQUAL "")

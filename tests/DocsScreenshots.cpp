@@ -1,4 +1,4 @@
-// Retakes the README's pictures of the window: after a run, its Advanced page and its Run
+// Retakes the documents' pictures of the window: after a run, its Advanced page and its Run
 // page, each saved as a PNG into the folder given as the first argument (docs/). Not a test:
 // run it by hand after a change to the window, on the offscreen platform or a display.
 #include "TestMedia.h"

@@ -2,7 +2,7 @@
 # Runs the engine's and the command line's test programs under ThreadSanitizer, ROUNDS times
 # each, one program at a time, and keeps every report in build-thread/tsan/. Races show in some
 # runs only, hence the rounds. Usage: tools/tsan-rounds.sh [ROUNDS] [PROGRAM...]
-# Each report is to be read by its frames (README.md, "Checks for developers").
+# Each report is to be read by its frames (docs/developing.md, "Checks for developers").
 export REELPREP_SANITIZE=thread
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ROUNDS=${1:-5}

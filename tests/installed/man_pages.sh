@@ -57,12 +57,13 @@ check_page() {
 }
 
 # A default that --help states ("--quiet-period <MS> ... (default: 3000)") is the one the manual
-# page ("The default is 3000") and the README ("(3000 by default)", "for 120 s") state.
+# page ("The default is 3000") and the documents ("(3000 by default)", "for 120 s") state.
 default_of() {
     "$PREFIX/bin/reelprep-cli" --help | tr -s ' \n' ' ' | grep -oE -- "--$1 [^(]*\(default: [0-9]+" |
         grep -oE '[0-9]+$'
 }
-readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
+source_dir=$(dirname "${BASH_SOURCE[0]}")/../..
+documents=("$source_dir"/README.md "$source_dir"/docs/*.md)
 quiet=$(default_of quiet-period)
 stall=$(default_of stall-timeout)
 [ -n "$quiet" ] && [ -n "$stall" ] || fail "--help states no default for --quiet-period or --stall-timeout"
@@ -70,8 +71,10 @@ page=$(man -w reelprep-cli)
 for default in "$quiet" "$stall"; do
     grep -q "^The default is $default[;.]" "$page" || fail "the manual page does not state the default $default"
 done
-grep -q "($quiet by default)" "$readme" || fail "the README does not state the quiet period's default $quiet"
-grep -q "for $stall s (its input" "$readme" || fail "the README does not state the stall time's default $stall s"
+grep -q "($quiet by default)" "${documents[@]}" ||
+    fail "the documents do not state the quiet period's default $quiet"
+grep -q "for $stall s (its input" "${documents[@]}" ||
+    fail "the documents do not state the stall time's default $stall s"
 
 check_page reelprep-cli "EXIT STATUS" FILES EXAMPLES
 check_page reelprep FILES

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The job list run by GNU parallel on this machine, as the README shows it; run again, every job
+# The job list run by GNU parallel on this machine, as docs/command-line.md shows it; run again, every job
 # is skipped. Then with an output folder and sub-folders whose names a careless line would run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 make_clips

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The job list run as a SLURM job array, as the README shows it, on a single-node cluster that
+# The job list run as a SLURM job array, as docs/command-line.md shows it, on a single-node cluster that
 # the test starts as root: munged, slurmctld and slurmd with a minimal slurm.conf in the work
 # folder (SLURM_CONF points at it), this host the only node. Every daemon is stopped by its pid.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The job list run by GNU parallel over ssh, as the README shows it, on a second "node" that is
+# The job list run by GNU parallel over ssh, as docs/command-line.md shows it, on a second "node" that is
 # this machine's loopback address (start_ssh_node). A node sees the same paths, as an NFS mount
 # gives them.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A watched folder spread over machines, as the README shows it: `--watch --list-jobs` piped
+# A watched folder spread over machines, as docs/command-line.md shows it: `--watch --list-jobs` piped
 # into GNU parallel, which runs each line over ssh on the test's own node (start_ssh_node) as
 # it arrives. Clips copied in are converted there, each job once, none by the watch itself; the
 # watch's standard error says it is watching and nothing more; SIGTERM ends it with 130, and
