@@ -53,17 +53,16 @@ struct Side {
     std::function<TimedRun::Cost()> run;
 };
 
-// Every side once per round, each leading in turn so that a drift of the machine's speed falls
-// on all of them; the costs of each round, in the sides' order.
+// Every side once per round, each leading in turn; the costs of each round, in the sides' order.
 QList<QList<TimedRun::Cost>> runRounds(const QList<Side>& sides, int runs) {
     sides.first().run(); // warms the page cache and ffmpeg's libraries
+    QList<std::function<TimedRun::Cost()>> timed;
+    for (const Side& side : sides) {
+        timed << side.run;
+    }
     QList<QList<TimedRun::Cost>> rounds;
     for (int run = 0; run < runs; ++run) {
-        QList<TimedRun::Cost> costs(sides.size());
-        for (qsizetype step = 0; step < sides.size(); ++step) {
-            const qsizetype side = (step + run) % sides.size();
-            costs[side] = sides.at(side).run();
-        }
+        const QList<TimedRun::Cost> costs = TimedRun::inTurn(timed, run);
         QTextStream& out = Figures::out();
         out << "  round " << run + 1 << ':';
         for (qsizetype side = 0; side < sides.size(); ++side) {
