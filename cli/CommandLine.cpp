@@ -1,53 +1,19 @@
 #include "CommandLine.h"
 
 #include "FolderListing.h"
+#include "OptionTable.h"
 #include "OutputFormat.h"
-#include "OutputNames.h"
 #include "RunDefaults.h"
 #include "SubDirectoryName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <algorithm>
-#include <array>
 #include <optional>
 
 namespace Reelprep {
 
 namespace {
-
-// Options that may carry a value after "=" ("--hq=dnxhr", "--lq-subdir=Proxy") or stand alone
-// ("--hq"): the option, and the hidden one that carries its value.
-struct OptionalValue {
-    QString name;      // "hq"
-    QString valueName; // "hq-format"
-};
-const std::array<OptionalValue, 5> OptionalValues = {
-    OptionalValue{QStringLiteral("copy"), QStringLiteral("copy-format")},
-    OptionalValue{QStringLiteral("hq"), QStringLiteral("hq-format")},
-    OptionalValue{QStringLiteral("lq"), QStringLiteral("lq-format")},
-    OptionalValue{QStringLiteral("hq-subdir"), QStringLiteral("hq-subdir-name")},
-    OptionalValue{QStringLiteral("lq-subdir"), QStringLiteral("lq-subdir-name")},
-};
-
-// "--copy=NAME", "--hq=NAME" and "--lq=NAME" name the output's format; "--hq" alone takes the
-// default.
-struct FormatOption {
-    JobKind kind;
-    const OptionalValue& option;
-    QString what; // "HQ"
-};
-const FormatOption CopyFormat{JobKind::Plain, OptionalValues[0], QStringLiteral("Copy")};
-const FormatOption HQFormat{JobKind::HQ, OptionalValues[1], QStringLiteral("HQ")};
-const FormatOption LQFormat{JobKind::LQ, OptionalValues[2], QStringLiteral("LQ")};
-const std::array<const FormatOption*, 3> FormatOptions = {&CopyFormat, &HQFormat, &LQFormat};
-const OptionalValue& HQSubdir = OptionalValues[3];
-const OptionalValue& LQSubdir = OptionalValues[4];
-
-const QString NamedAsClip = QStringLiteral("clip");
-const QString VerifyFrames = QStringLiteral("frames");
-const QString NamedWithSuffix = QStringLiteral("lq");
 
 // The kind's format names, the default first.
 QStringList formatIds(JobKind kind) {
@@ -67,8 +33,10 @@ QString formatNames(JobKind kind) {
 }
 
 // One line per format of the kind: its name, what it writes, the default marked.
-QString formatList(const FormatOption& option) {
-    QString list = QStringLiteral("%1 formats (--%2=NAME):\n").arg(option.what, option.option.name);
+QString formatList(const OptionTable::FormatOption& option) {
+    QString list =
+        QStringLiteral("%1 formats (%2):\n")
+            .arg(option.what, OptionTable::written(option.option, QStringLiteral("NAME")));
     const OutputFormat& first = defaultOutputFormat(option.kind);
     for (const OutputFormat* format : outputFormatsOf(option.kind)) {
         list += QStringLiteral("  %1 %2 in .%3%4\n")
@@ -79,13 +47,13 @@ QString formatList(const FormatOption& option) {
     return list;
 }
 
-QString description() {
+QString description(const OptionTable& o) {
     return QStringLiteral("Prepares camera files for video editing with ffmpeg, as the Reelprep "
                           "window does.\nEach PATH is a folder (its video files %1) or a video "
                           "file.\nOutputs that exist are skipped.\n\n")
                .arg(FolderListing::listedExtensions()) +
-           formatList(CopyFormat) + QLatin1Char('\n') + formatList(HQFormat) + QLatin1Char('\n') +
-           formatList(LQFormat) +
+           formatList(o.copy) + QLatin1Char('\n') + formatList(o.hq) + QLatin1Char('\n') +
+           formatList(o.lq) +
            QStringLiteral("\n"
                           "Exit status:\n"
                           "  0    every job done or skipped, or nothing to do\n"
@@ -98,200 +66,44 @@ QString description() {
                           "       partial file removed");
 }
 
-struct Options {
-    QCommandLineOption copy{CopyFormat.option.name,
-                            QStringLiteral("Plain copy of the video stream (the default when no "
-                                           "output is named); --copy=NAME picks its container "
-                                           "(below).")};
-    QCommandLineOption copyFormat{CopyFormat.option.valueName, QStringLiteral("Copy container."),
-                                  QStringLiteral("NAME")};
-    QCommandLineOption hq{HQFormat.option.name,
-                          QStringLiteral("HQ file for editing; --hq=NAME picks its format "
-                                         "(below).")};
-    QCommandLineOption hqFormat{HQFormat.option.valueName, QStringLiteral("HQ format."),
-                                QStringLiteral("NAME")};
-    QCommandLineOption lq{LQFormat.option.name,
-                          QStringLiteral("LQ proxy; --lq=NAME picks its format (below).")};
-    QCommandLineOption lqFormat{LQFormat.option.valueName, QStringLiteral("LQ format."),
-                                QStringLiteral("NAME")};
-    QCommandLineOption lqName{QStringLiteral("lq-name"),
-                              QStringLiteral("LQ file names: lq for clip_lq.EXT (the default), "
-                                             "clip for the clip's own name in the LQ "
-                                             "sub-folder (%1clip.EXT, or --lq-subdir=NAME), "
-                                             "where editors look for a proxy.")
-                                  .arg(LQSubDirectory),
-                              QStringLiteral("lq|clip")};
-    QCommandLineOption outputDir{QStringLiteral("output-dir"),
-                                 QStringLiteral("Outputs under DIR, in a folder named as each "
-                                                "folder given, keeping the paths below it; a "
-                                                "file given on its own goes straight into DIR "
-                                                "(default: beside each input)."),
-                                 QStringLiteral("DIR")};
-    QCommandLineOption noAudio{QStringLiteral("no-audio"),
-                               QStringLiteral("Outputs without audio.")};
-    QCommandLineOption hqSubdir{HQSubdir.name,
-                                QStringLiteral("HQ files go to %1 beside the input, or to "
-                                               "the folder --hq-subdir=NAME names.")
-                                    .arg(HQSubDirectory)};
-    QCommandLineOption hqSubdirName{HQSubdir.valueName, QStringLiteral("HQ sub-folder."),
-                                    QStringLiteral("NAME")};
-    QCommandLineOption lqSubdir{LQSubdir.name,
-                                QStringLiteral("LQ files go to %1 beside the input, or to "
-                                               "the folder --lq-subdir=NAME names.")
-                                    .arg(LQSubDirectory)};
-    QCommandLineOption lqSubdirName{LQSubdir.valueName, QStringLiteral("LQ sub-folder."),
-                                    QStringLiteral("NAME")};
-    QCommandLineOption overwrite{QStringLiteral("overwrite"),
-                                 QStringLiteral("Replace existing outputs once the new file is "
-                                                "complete and checked.")};
-    QCommandLineOption decodeOnce{QStringLiteral("decode-once"),
-                                  QStringLiteral("One ffmpeg per file reads it once and writes "
-                                                 "all its outputs (plain, HQ, LQ), instead of "
-                                                 "one ffmpeg per output.")};
-    QCommandLineOption verify{QStringLiteral("verify"),
-                              QStringLiteral("With frames: once an output passed its check, "
-                                             "decode all of it, failing the job on any error, "
-                                             "and compare a lossless output's frames with the "
-                                             "source's, failing it on the first that differs."),
-                              QStringLiteral("frames")};
-    QCommandLineOption keepHashes{QStringLiteral("keep-hashes"),
-                                  QStringLiteral("With --verify=frames: keep each output's "
-                                                 "per-frame hashes beside it, in "
-                                                 "OUTPUT.framemd5 (an existing one is left "
-                                                 "alone unless --overwrite).")};
-    QCommandLineOption recursive{{QStringLiteral("r"), QStringLiteral("recursive")},
-                                 QStringLiteral("Folders below too (not hidden ones, %1 or %2).")
-                                     .arg(HQSubDirectory, LQSubDirectory)};
-    QCommandLineOption listJobs{QStringLiteral("list-jobs"),
-                                QStringLiteral("Print one sh command per job, each running that "
-                                               "job alone, instead of running them; with "
-                                               "--watch, each file's as it is taken.")};
-    QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
-                             QStringLiteral("Report failures only.")};
-    QCommandLineOption verbose{QStringLiteral("verbose"),
-                               QStringLiteral("Show ffmpeg's messages too.")};
-    QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
-                            QStringLiteral("Conversions at once: a number, or auto for one per "
-                                           "processor core (default: 1)."),
-                            QStringLiteral("N|auto")};
-    QCommandLineOption log{QStringLiteral("log"),
-                           QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
-                           QStringLiteral("FILE")};
-    QCommandLineOption watch{QStringLiteral("watch"),
-                             QStringLiteral("Keep running and convert each video file that "
-                                            "appears in DIR (and below, with --recursive) once "
-                                            "it is complete, and those already there; no PATH "
-                                            "with it. Ends on SIGINT or SIGTERM (130), or with 1 "
-                                            "when DIR goes away."),
-                             QStringLiteral("DIR")};
-    QCommandLineOption newOnly{QStringLiteral("new-only"),
-                               QStringLiteral("With --watch: leave the files already in DIR "
-                                              "alone.")};
-    QCommandLineOption quietPeriod{QStringLiteral("quiet-period"),
-                                   QStringLiteral("With --watch: how long a new file must be "
-                                                  "left alone before it is taken, in "
-                                                  "milliseconds (default: %1).")
-                                       .arg(DefaultQuietPeriod.count()),
-                                   QStringLiteral("MS")};
-    QCommandLineOption stallTimeout{
-        QStringLiteral("stall-timeout"),
-        QStringLiteral("Stop a conversion whose ffmpeg has made no "
-                       "progress for this many seconds, and fail "
-                       "its job (default: %1; 0: never).")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(RunSettings{}.stallTimeout)
-                     .count()),
-        QStringLiteral("SECONDS")};
-    QCommandLineOption listFormats{QStringLiteral("list-formats"),
-                                   QStringLiteral("Print the names of the copy's containers, or "
-                                                  "of the HQ or LQ formats, one per line, the "
-                                                  "default first (for scripts and shell "
-                                                  "completion)."),
-                                   QStringLiteral("copy|hq|lq")};
-
-    Options() {
-        for (QCommandLineOption* hidden :
-             {&copyFormat, &hqFormat, &lqFormat, &hqSubdirName, &lqSubdirName}) {
-            hidden->setFlags(QCommandLineOption::HiddenFromHelp);
-        }
+// The format's id for the option's NAME (the kind's default when it has none).
+QString formatId(const QCommandLineParser& parser, const OptionTable::FormatOption& option) {
+    if (!parser.isSet(option.value)) {
+        return defaultOutputFormat(option.kind).id;
     }
-};
-
-// QCommandLineParser has no option with an optional value: "--hq=X" becomes "--hq
-// --hq-format=X" before it parses, up to a "--" after which everything is a PATH.
-QStringList withOptionalValuesSplit(const QStringList& arguments) {
-    QStringList result;
-    bool pathsOnly = false;
-    for (const QString& argument : arguments) {
-        pathsOnly = pathsOnly || argument == QStringLiteral("--");
-        const auto named = std::find_if(
-            OptionalValues.begin(), OptionalValues.end(), [&](const OptionalValue& option) {
-                return argument.startsWith(QStringLiteral("--%1=").arg(option.name));
-            });
-        if (pathsOnly || named == OptionalValues.end()) {
-            result << argument;
-            continue;
-        }
-        result << QStringLiteral("--") + named->name
-               << QStringLiteral("--%1=%2").arg(named->valueName,
-                                                argument.mid(named->name.size() + 3));
-    }
-    return result;
-}
-
-// The format NAME names for the kind, or nullptr.
-const OutputFormat* namedFormat(JobKind kind, const QString& name) {
-    const OutputFormat* format = findOutputFormat(name);
-    return format != nullptr && format->kind == kind ? format : nullptr;
-}
-
-// The format's id for `value` (the kind's default when the option has no NAME).
-QString formatId(const QCommandLineParser& parser, const QCommandLineOption& value, JobKind kind) {
-    if (!parser.isSet(value)) {
-        return defaultOutputFormat(kind).id;
-    }
-    const OutputFormat* format = namedFormat(kind, parser.value(value));
+    const OutputFormat* format = option.named(parser.value(option.value));
     return format != nullptr ? format->id : QString();
 }
 
 // "unknown HQ format "x264" (huffyuv, ffvhuff, dnxhr, prores or ffv1)", or empty.
-QString unknownFormat(const QCommandLineParser& parser, const QCommandLineOption& value,
-                      const FormatOption& option) {
-    if (!parser.isSet(value) || namedFormat(option.kind, parser.value(value)) != nullptr) {
+QString unknownFormat(const QCommandLineParser& parser, const OptionTable::FormatOption& option) {
+    if (!parser.isSet(option.value) || option.named(parser.value(option.value)) != nullptr) {
         return {};
     }
     return QStringLiteral("unknown %1 format \"%2\" (%3)")
-        .arg(option.what, parser.value(value), formatNames(option.kind));
+        .arg(option.what, parser.value(option.value), formatNames(option.kind));
 }
 
 // Why the sub-folder NAME cannot be used, or empty.
-QString unusableName(const QCommandLineParser& parser, const QCommandLineOption& value,
+QString unusableName(const QCommandLineParser& parser, const OptionTable::OptionalValue& subdir,
                      const QString& what) {
-    return parser.isSet(value) ? SubDirectoryName::parse(parser.value(value)).problem(what)
-                               : QString();
+    return parser.isSet(subdir.value)
+               ? SubDirectoryName::parse(parser.value(subdir.value)).problem(what)
+               : QString();
 }
 
 QString unknownNaming(const QCommandLineParser& parser, const QCommandLineOption& lqName) {
     const QString value = parser.value(lqName);
-    if (!parser.isSet(lqName) || value == NamedAsClip || value == NamedWithSuffix) {
+    if (!parser.isSet(lqName) || value == OptionTable::NamedAsClip ||
+        value == OptionTable::NamedWithSuffix) {
         return {};
     }
     return QStringLiteral("--lq-name takes lq or clip, not \"%1\"").arg(value);
 }
 
-// "--copy": the option as written on a command line, by its long name.
-QString written(const QCommandLineOption& option) {
-    return QStringLiteral("--") + option.names().constLast();
-}
-
-// "--output-dir=/v/out": one argument whatever the value holds (spaces, a leading "-"), read
-// back by the parser as that value.
-QString written(const QCommandLineOption& option, const QString& value) {
-    return written(option) + QLatin1Char('=') + value;
-}
-
 // "--jobs" as a number of conversions at once; nothing when it is neither a count nor "auto".
 std::optional<int> conversionsAtOnce(const QString& value) {
-    if (value == QStringLiteral("auto")) {
+    if (value == OptionTable::AutomaticJobs) {
         return RunSettings::automaticConversionsAtOnce();
     }
     bool isNumber = false;
@@ -311,20 +123,17 @@ CommandLine::Parsed usageError(const QString& reason) {
 
 // "--list-formats hq": the HQ formats' names, one per line; "copy", "hq" or "lq" in either
 // case.
-CommandLine::Parsed formatNamesOf(const QString& kind) {
-    for (const FormatOption* option : FormatOptions) {
-        if (kind.compare(option->option.name, Qt::CaseInsensitive) == 0) {
-            return {CommandLine::Action::ListFormats,
-                    {},
-                    formatIds(option->kind).join(QLatin1Char('\n'))};
-        }
+CommandLine::Parsed formatNamesOf(const OptionTable& o, const QString& kind) {
+    if (const OptionTable::FormatOption* option = o.formatOption(kind)) {
+        return {
+            CommandLine::Action::ListFormats, {}, formatIds(option->kind).join(QLatin1Char('\n'))};
     }
     return usageError(QStringLiteral("--list-formats takes copy, hq or lq, not \"%1\"").arg(kind));
 }
 
 // Why --verify and --keep-hashes cannot be taken as given, or empty.
-QString verifyProblem(const QCommandLineParser& parser, const Options& o) {
-    if (parser.isSet(o.verify) && parser.value(o.verify) != VerifyFrames) {
+QString verifyProblem(const QCommandLineParser& parser, const OptionTable& o) {
+    if (parser.isSet(o.verify) && parser.value(o.verify) != OptionTable::VerifyFrames) {
         return QStringLiteral("--verify takes frames, not \"%1\"").arg(parser.value(o.verify));
     }
     if (parser.isSet(o.keepHashes) && !parser.isSet(o.verify)) {
@@ -334,13 +143,13 @@ QString verifyProblem(const QCommandLineParser& parser, const Options& o) {
 }
 
 // Why the PATHs, --watch and the options that go with it do not fit together, or empty.
-QString watchProblem(const QCommandLineParser& parser, const Options& o) {
+QString watchProblem(const QCommandLineParser& parser, const OptionTable& o) {
     const bool watching = parser.isSet(o.watch);
     const bool hasPaths = !parser.positionalArguments().isEmpty();
     if (!watching) {
         for (const QCommandLineOption* option : {&o.newOnly, &o.quietPeriod}) {
             if (parser.isSet(*option)) {
-                return QStringLiteral("%1 goes with --watch").arg(written(*option));
+                return QStringLiteral("%1 goes with --watch").arg(OptionTable::written(*option));
             }
         }
         return hasPaths ? QString() : QStringLiteral("no PATH given");
@@ -357,25 +166,25 @@ QString watchProblem(const QCommandLineParser& parser, const Options& o) {
     return {};
 }
 
-CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
+CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
     CliOptions options;
     JobOptions& jobs = options.jobOptions;
-    jobs.generateHQ = parser.isSet(o.hq);
-    jobs.generateLQ = parser.isSet(o.lq);
-    jobs.generateCopy = parser.isSet(o.copy) || (!jobs.generateHQ && !jobs.generateLQ);
+    jobs.generateHQ = parser.isSet(o.hq.option);
+    jobs.generateLQ = parser.isSet(o.lq.option);
+    jobs.generateCopy = parser.isSet(o.copy.option) || (!jobs.generateHQ && !jobs.generateLQ);
     jobs.noAudio = parser.isSet(o.noAudio);
-    jobs.formatCopy = formatId(parser, o.copyFormat, JobKind::Plain);
-    jobs.formatHQ = formatId(parser, o.hqFormat, JobKind::HQ);
-    jobs.formatLQ = formatId(parser, o.lqFormat, JobKind::LQ);
-    jobs.subDirectoryHQ = parser.isSet(o.hqSubdir);
-    jobs.subDirectoryLQ = parser.isSet(o.lqSubdir);
-    if (parser.isSet(o.hqSubdirName)) {
-        jobs.subDirectoryNameHQ = parser.value(o.hqSubdirName);
+    jobs.formatCopy = formatId(parser, o.copy);
+    jobs.formatHQ = formatId(parser, o.hq);
+    jobs.formatLQ = formatId(parser, o.lq);
+    jobs.subDirectoryHQ = parser.isSet(o.hqSubdir.option);
+    jobs.subDirectoryLQ = parser.isSet(o.lqSubdir.option);
+    if (parser.isSet(o.hqSubdir.value)) {
+        jobs.subDirectoryNameHQ = parser.value(o.hqSubdir.value);
     }
-    if (parser.isSet(o.lqSubdirName)) {
-        jobs.subDirectoryNameLQ = parser.value(o.lqSubdirName);
+    if (parser.isSet(o.lqSubdir.value)) {
+        jobs.subDirectoryNameLQ = parser.value(o.lqSubdir.value);
     }
-    jobs.proxyNamedAsClip = parser.value(o.lqName) == NamedAsClip;
+    jobs.proxyNamedAsClip = parser.value(o.lqName) == OptionTable::NamedAsClip;
     jobs.makeFolders = !parser.isSet(o.listJobs);
     if (parser.isSet(o.outputDir)) {
         jobs.outputDirectory =
@@ -403,22 +212,14 @@ CliOptions readOptions(const QCommandLineParser& parser, const Options& o) {
 } // namespace
 
 CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
-    const Options o;
+    const OptionTable o;
     QCommandLineParser parser;
-    parser.setApplicationDescription(description());
+    parser.setApplicationDescription(description(o));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({o.copy,        o.copyFormat,   o.hq,         o.hqFormat,  o.lq,
-                       o.lqFormat,    o.lqName,       o.noAudio,    o.hqSubdir,  o.hqSubdirName,
-                       o.lqSubdir,    o.lqSubdirName, o.outputDir,  o.overwrite, o.decodeOnce,
-                       o.verify,      o.keepHashes,   o.recursive,  o.listJobs,  o.quiet,
-                       o.verbose,     o.jobs,         o.log,        o.watch,     o.newOnly,
-                       o.quietPeriod, o.stallTimeout, o.listFormats});
-    parser.addPositionalArgument(QStringLiteral("PATH"),
-                                 QStringLiteral("Folders and video files to convert."),
-                                 QStringLiteral("PATH... | --watch DIR"));
+    o.addTo(parser);
 
-    if (!parser.parse(withOptionalValuesSplit(arguments))) {
+    if (!parser.parse(o.withOptionalValuesSplit(arguments))) {
         return usageError(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -431,13 +232,12 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                     QCoreApplication::applicationVersion()};
     }
     if (parser.isSet(o.listFormats)) {
-        return formatNamesOf(parser.value(o.listFormats));
+        return formatNamesOf(o, parser.value(o.listFormats));
     }
     for (const QString& unknown :
-         {unknownFormat(parser, o.copyFormat, CopyFormat),
-          unknownFormat(parser, o.hqFormat, HQFormat), unknownFormat(parser, o.lqFormat, LQFormat),
-          unusableName(parser, o.hqSubdirName, QStringLiteral("The HQ sub-folder name")),
-          unusableName(parser, o.lqSubdirName, QStringLiteral("The LQ sub-folder name")),
+         {unknownFormat(parser, o.copy), unknownFormat(parser, o.hq), unknownFormat(parser, o.lq),
+          unusableName(parser, o.hqSubdir, QStringLiteral("The HQ sub-folder name")),
+          unusableName(parser, o.lqSubdir, QStringLiteral("The LQ sub-folder name")),
           unknownNaming(parser, o.lqName), verifyProblem(parser, o)}) {
         if (!unknown.isEmpty()) {
             return usageError(unknown);
@@ -471,44 +271,44 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
 }
 
 QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& options) {
-    const Options o;
+    const OptionTable o;
     const JobOptions& jobs = options.jobOptions;
     QStringList result;
     switch (job.kind) {
     case JobKind::Plain:
-        result << written(o.copy, jobs.formatCopy);
+        result << OptionTable::written(o.copy.option, jobs.formatCopy);
         break;
     case JobKind::HQ:
-        result << written(o.hq, jobs.formatHQ);
+        result << OptionTable::written(o.hq.option, jobs.formatHQ);
         if (jobs.subDirectoryHQ) {
-            result << written(o.hqSubdir, jobs.subDirectoryNameHQ);
+            result << OptionTable::written(o.hqSubdir.option, jobs.subDirectoryNameHQ);
         }
         break;
     case JobKind::LQ:
-        result << written(o.lq, jobs.formatLQ);
+        result << OptionTable::written(o.lq.option, jobs.formatLQ);
         if (jobs.lqInSubDirectory()) {
-            result << written(o.lqSubdir, jobs.subDirectoryNameLQ);
+            result << OptionTable::written(o.lqSubdir.option, jobs.subDirectoryNameLQ);
         }
         if (jobs.proxyNamedAsClip) {
-            result << written(o.lqName, NamedAsClip);
+            result << OptionTable::written(o.lqName, OptionTable::NamedAsClip);
         }
         break;
     }
     // The input goes alone, so its outputs go straight into the folder they were placed in.
     if (!job.placedIn.isEmpty()) {
-        result << written(o.outputDir, folderValue(job.placedIn));
+        result << OptionTable::written(o.outputDir, folderValue(job.placedIn));
     }
     if (jobs.noAudio) {
-        result << written(o.noAudio);
+        result << OptionTable::written(o.noAudio);
     }
     if (options.runSettings.overwriteExisting) {
-        result << written(o.overwrite);
+        result << OptionTable::written(o.overwrite);
     }
     if (options.runSettings.verifyFrames) {
-        result << written(o.verify, VerifyFrames);
+        result << OptionTable::written(o.verify, OptionTable::VerifyFrames);
     }
     if (options.runSettings.keepFrameHashes) {
-        result << written(o.keepHashes);
+        result << OptionTable::written(o.keepHashes);
     }
     return result;
 }
@@ -522,7 +322,7 @@ QStringList CommandLine::fileJobsOptions(const QList<Job>& fileJobs, const CliOp
             }
         }
     }
-    result << written(Options().decodeOnce);
+    result << OptionTable::written(OptionTable().decodeOnce);
     return result;
 }
 

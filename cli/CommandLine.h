@@ -9,9 +9,9 @@
 
 namespace Reelprep {
 
-// reelprep-cli's options: reads a command line into CliOptions and, the other way round,
-// writes the options that make reelprep-cli run exactly one job of a table. The option names
-// live here only. Pure functions; no output of their own.
+// reelprep-cli's options, as OptionTable names them: reads a command line into CliOptions and,
+// the other way round, writes the options that make reelprep-cli run exactly one job of a
+// table. Pure functions; no output of their own.
 class CommandLine {
 public:
     enum class Action { Run, ShowHelp, ShowVersion, ListFormats, UsageError };
