@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "FolderListing.h"
+#include "FormatLists.h"
 #include "OptionTable.h"
 #include "OutputFormat.h"
 #include "RunDefaults.h"
@@ -14,57 +14,6 @@
 namespace Reelprep {
 
 namespace {
-
-// The kind's format names, the default first.
-QStringList formatIds(JobKind kind) {
-    QStringList ids;
-    for (const OutputFormat* format : outputFormatsOf(kind)) {
-        ids << format->id;
-    }
-    return ids;
-}
-
-// "huffyuv, ffvhuff, dnxhr, prores or ffv1"
-QString formatNames(JobKind kind) {
-    QStringList names = formatIds(kind);
-    const QString last = names.takeLast();
-    return names.isEmpty() ? last
-                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-}
-
-// One line per format of the kind: its name, what it writes, the default marked.
-QString formatList(const OptionTable::FormatOption& option) {
-    QString list =
-        QStringLiteral("%1 formats (%2):\n")
-            .arg(option.what, OptionTable::written(option.option, QStringLiteral("NAME")));
-    const OutputFormat& first = defaultOutputFormat(option.kind);
-    for (const OutputFormat* format : outputFormatsOf(option.kind)) {
-        list += QStringLiteral("  %1 %2 in .%3%4\n")
-                    .arg(format->id, -13)
-                    .arg(format->label, format->extension,
-                         format == &first ? QStringLiteral(" (default)") : QString());
-    }
-    return list;
-}
-
-QString description(const OptionTable& o) {
-    return QStringLiteral("Prepares camera files for video editing with ffmpeg, as the Reelprep "
-                          "window does.\nEach PATH is a folder (its video files %1) or a video "
-                          "file.\nOutputs that exist are skipped.\n\n")
-               .arg(FolderListing::listedExtensions()) +
-           formatList(o.copy) + QLatin1Char('\n') + formatList(o.hq) + QLatin1Char('\n') +
-           formatList(o.lq) +
-           QStringLiteral("\n"
-                          "Exit status:\n"
-                          "  0    every job done or skipped, or nothing to do\n"
-                          "  1    a job failed, a PATH could not be used, or the run could not "
-                          "start;\n"
-                          "       with --watch: DIR could not be watched or went away\n"
-                          "  2    usage error; nothing was done\n"
-                          "  130  interrupted (SIGINT, SIGTERM or SIGHUP): every running ffmpeg "
-                          "was ended and its\n"
-                          "       partial file removed");
-}
 
 // The format's id for the option's NAME (the kind's default when it has none).
 QString formatId(const QCommandLineParser& parser, const OptionTable::FormatOption& option) {
@@ -81,7 +30,7 @@ QString unknownFormat(const QCommandLineParser& parser, const OptionTable::Forma
         return {};
     }
     return QStringLiteral("unknown %1 format \"%2\" (%3)")
-        .arg(option.what, parser.value(option.value), formatNames(option.kind));
+        .arg(option.what, parser.value(option.value), FormatLists::names(option.kind));
 }
 
 // Why the sub-folder NAME cannot be used, or empty.
@@ -125,10 +74,12 @@ CommandLine::Parsed usageError(const QString& reason) {
 // case.
 CommandLine::Parsed formatNamesOf(const OptionTable& o, const QString& kind) {
     if (const OptionTable::FormatOption* option = o.formatOption(kind)) {
-        return {
-            CommandLine::Action::ListFormats, {}, formatIds(option->kind).join(QLatin1Char('\n'))};
+        return {CommandLine::Action::ListFormats,
+                {},
+                FormatLists::ids(option->kind).join(QLatin1Char('\n'))};
     }
-    return usageError(QStringLiteral("--list-formats takes copy, hq or lq, not \"%1\"").arg(kind));
+    return usageError(
+        QStringLiteral("--list-formats takes %1, not \"%2\"").arg(FormatLists::kinds(o), kind));
 }
 
 // Why --verify and --keep-hashes cannot be taken as given, or empty.
@@ -214,7 +165,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
 CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     const OptionTable o;
     QCommandLineParser parser;
-    parser.setApplicationDescription(description(o));
+    parser.setApplicationDescription(FormatLists::helpDescription(o));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     o.addTo(parser);
