@@ -1,15 +1,15 @@
 #include "CommandLine.h"
 
 #include "FormatLists.h"
+#include "OptionChecks.h"
 #include "OptionTable.h"
 #include "OutputFormat.h"
 #include "RunDefaults.h"
-#include "SubDirectoryName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <optional>
+#include <chrono>
 
 namespace Reelprep {
 
@@ -24,42 +24,6 @@ QString formatId(const QCommandLineParser& parser, const OptionTable::FormatOpti
     return format != nullptr ? format->id : QString();
 }
 
-// "unknown HQ format "x264" (huffyuv, ffvhuff, dnxhr, prores or ffv1)", or empty.
-QString unknownFormat(const QCommandLineParser& parser, const OptionTable::FormatOption& option) {
-    if (!parser.isSet(option.value) || option.named(parser.value(option.value)) != nullptr) {
-        return {};
-    }
-    return QStringLiteral("unknown %1 format \"%2\" (%3)")
-        .arg(option.what, parser.value(option.value), FormatLists::names(option.kind));
-}
-
-// Why the sub-folder NAME cannot be used, or empty.
-QString unusableName(const QCommandLineParser& parser, const OptionTable::OptionalValue& subdir,
-                     const QString& what) {
-    return parser.isSet(subdir.value)
-               ? SubDirectoryName::parse(parser.value(subdir.value)).problem(what)
-               : QString();
-}
-
-QString unknownNaming(const QCommandLineParser& parser, const QCommandLineOption& lqName) {
-    const QString value = parser.value(lqName);
-    if (!parser.isSet(lqName) || value == OptionTable::NamedAsClip ||
-        value == OptionTable::NamedWithSuffix) {
-        return {};
-    }
-    return QStringLiteral("--lq-name takes lq or clip, not \"%1\"").arg(value);
-}
-
-// "--jobs" as a number of conversions at once; nothing when it is neither a count nor "auto".
-std::optional<int> conversionsAtOnce(const QString& value) {
-    if (value == OptionTable::AutomaticJobs) {
-        return RunSettings::automaticConversionsAtOnce();
-    }
-    bool isNumber = false;
-    const int count = value.toInt(&isNumber);
-    return isNumber && count >= 1 ? std::optional<int>(count) : std::nullopt;
-}
-
 // A folder as an option's value: a name that ends in a line break (a card's folder may) gets
 // a "/" after it, since a job line can carry any character but a last line break.
 QString folderValue(const QString& folder) {
@@ -72,54 +36,25 @@ CommandLine::Parsed usageError(const QString& reason) {
 
 // "--list-formats hq": the HQ formats' names, one per line; "copy", "hq" or "lq" in either
 // case.
-CommandLine::Parsed formatNamesOf(const OptionTable& o, const QString& kind) {
-    if (const OptionTable::FormatOption* option = o.formatOption(kind)) {
-        return {CommandLine::Action::ListFormats,
-                {},
-                FormatLists::ids(option->kind).join(QLatin1Char('\n'))};
+CommandLine::Parsed formatNamesOf(const QCommandLineParser& parser, const OptionTable& o) {
+    if (const QString problem = OptionChecks::listFormatsProblem(parser, o); !problem.isEmpty()) {
+        return usageError(problem);
     }
-    return usageError(
-        QStringLiteral("--list-formats takes %1, not \"%2\"").arg(FormatLists::kinds(o), kind));
+    const JobKind kind = o.formatOption(parser.value(o.listFormats))->kind;
+    return {CommandLine::Action::ListFormats, {}, FormatLists::ids(kind).join(QLatin1Char('\n'))};
 }
 
-// Why --verify and --keep-hashes cannot be taken as given, or empty.
-QString verifyProblem(const QCommandLineParser& parser, const OptionTable& o) {
-    if (parser.isSet(o.verify) && parser.value(o.verify) != OptionTable::VerifyFrames) {
-        return QStringLiteral("--verify takes frames, not \"%1\"").arg(parser.value(o.verify));
+// `duration` as the option gives it, a count of `Unit`s, when it is given.
+template <typename Unit, typename Duration>
+void readDuration(const QCommandLineParser& parser, const QCommandLineOption& option,
+                  Duration& duration) {
+    if (parser.isSet(option)) {
+        duration = Unit(parser.value(option).toInt());
     }
-    if (parser.isSet(o.keepHashes) && !parser.isSet(o.verify)) {
-        return QStringLiteral("--keep-hashes goes with --verify=frames");
-    }
-    return {};
 }
 
-// Why the PATHs, --watch and the options that go with it do not fit together, or empty.
-QString watchProblem(const QCommandLineParser& parser, const OptionTable& o) {
-    const bool watching = parser.isSet(o.watch);
-    const bool hasPaths = !parser.positionalArguments().isEmpty();
-    if (!watching) {
-        for (const QCommandLineOption* option : {&o.newOnly, &o.quietPeriod}) {
-            if (parser.isSet(*option)) {
-                return QStringLiteral("%1 goes with --watch").arg(OptionTable::written(*option));
-            }
-        }
-        return hasPaths ? QString() : QStringLiteral("no PATH given");
-    }
-    if (hasPaths) {
-        return QStringLiteral("--watch takes its folder alone, without PATHs");
-    }
-    bool isNumber = false;
-    if (parser.isSet(o.quietPeriod) &&
-        (parser.value(o.quietPeriod).toInt(&isNumber) < 0 || !isNumber)) {
-        return QStringLiteral("--quiet-period takes milliseconds from 0 up, not \"%1\"")
-            .arg(parser.value(o.quietPeriod));
-    }
-    return {};
-}
-
-CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
-    CliOptions options;
-    JobOptions& jobs = options.jobOptions;
+JobOptions readJobOptions(const QCommandLineParser& parser, const OptionTable& o) {
+    JobOptions jobs;
     jobs.generateHQ = parser.isSet(o.hq.option);
     jobs.generateLQ = parser.isSet(o.lq.option);
     jobs.generateCopy = parser.isSet(o.copy.option) || (!jobs.generateHQ && !jobs.generateLQ);
@@ -141,14 +76,31 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
         jobs.outputDirectory =
             QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(o.outputDir)));
     }
+    return jobs;
+}
 
-    // The run's settings are made here and nowhere else.
-    options.runSettings = RunDefaults::settings();
-    options.runSettings.overwriteExisting = parser.isSet(o.overwrite);
-    options.runSettings.decodeOnce = parser.isSet(o.decodeOnce);
-    options.runSettings.verifyFrames = parser.isSet(o.verify);
-    options.runSettings.keepFrameHashes = parser.isSet(o.keepHashes);
+// The run's settings are made here and nowhere else.
+RunSettings readRunSettings(const QCommandLineParser& parser, const OptionTable& o) {
+    RunSettings settings = RunDefaults::settings();
+    settings.overwriteExisting = parser.isSet(o.overwrite);
+    settings.decodeOnce = parser.isSet(o.decodeOnce);
+    settings.verifyFrames = parser.isSet(o.verify);
+    settings.keepFrameHashes = parser.isSet(o.keepHashes);
+    readDuration<std::chrono::seconds>(parser, o.stallTimeout, settings.stallTimeout);
+    if (parser.isSet(o.jobs)) {
+        const QString jobs = parser.value(o.jobs);
+        settings.conversionsAtOnce = jobs == OptionTable::AutomaticJobs
+                                         ? RunSettings::automaticConversionsAtOnce()
+                                         : jobs.toInt();
+    }
+    return settings;
+}
 
+// The options as OptionChecks let them through.
+CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
+    CliOptions options;
+    options.jobOptions = readJobOptions(parser, o);
+    options.runSettings = readRunSettings(parser, o);
     options.paths = parser.positionalArguments();
     options.recursive = parser.isSet(o.recursive);
     options.listJobs = parser.isSet(o.listJobs);
@@ -157,6 +109,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
     options.logFile = parser.value(o.log);
     options.watchFolder = parser.value(o.watch);
     options.newOnly = parser.isSet(o.newOnly);
+    readDuration<std::chrono::milliseconds>(parser, o.quietPeriod, options.quietPeriod);
     return options;
 }
 
@@ -183,42 +136,12 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                     QCoreApplication::applicationVersion()};
     }
     if (parser.isSet(o.listFormats)) {
-        return formatNamesOf(o, parser.value(o.listFormats));
+        return formatNamesOf(parser, o);
     }
-    for (const QString& unknown :
-         {unknownFormat(parser, o.copy), unknownFormat(parser, o.hq), unknownFormat(parser, o.lq),
-          unusableName(parser, o.hqSubdir, QStringLiteral("The HQ sub-folder name")),
-          unusableName(parser, o.lqSubdir, QStringLiteral("The LQ sub-folder name")),
-          unknownNaming(parser, o.lqName), verifyProblem(parser, o)}) {
-        if (!unknown.isEmpty()) {
-            return usageError(unknown);
-        }
-    }
-    if (const QString problem = watchProblem(parser, o); !problem.isEmpty()) {
+    if (const QString problem = OptionChecks::runProblem(parser, o); !problem.isEmpty()) {
         return usageError(problem);
     }
-    CliOptions options = readOptions(parser, o);
-    if (parser.isSet(o.quietPeriod)) {
-        options.quietPeriod = std::chrono::milliseconds(parser.value(o.quietPeriod).toInt());
-    }
-    if (parser.isSet(o.stallTimeout)) {
-        bool isNumber = false;
-        const int seconds = parser.value(o.stallTimeout).toInt(&isNumber);
-        if (!isNumber || seconds < 0) {
-            return usageError(QStringLiteral("--stall-timeout takes seconds from 0 up, not \"%1\"")
-                                  .arg(parser.value(o.stallTimeout)));
-        }
-        options.runSettings.stallTimeout = std::chrono::seconds(seconds);
-    }
-    if (parser.isSet(o.jobs)) {
-        const std::optional<int> conversions = conversionsAtOnce(parser.value(o.jobs));
-        if (!conversions) {
-            return usageError(QStringLiteral("--jobs takes a number from 1 up, or auto, not \"%1\"")
-                                  .arg(parser.value(o.jobs)));
-        }
-        options.runSettings.conversionsAtOnce = *conversions;
-    }
-    return {Action::Run, options, {}};
+    return {Action::Run, readOptions(parser, o), {}};
 }
 
 QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& options) {

@@ -12,8 +12,8 @@
 namespace Reelprep {
 
 // reelprep-cli's options, with their help texts and the values some of them take: the one place
-// option names live. CommandLine reads a command line, checks it and writes one back through
-// a table. Pure; no output of its own.
+// option names live. Reading a command line (CommandLine), checking it (OptionChecks) and
+// writing one back (CommandLine) all go through a table. Pure; no output of its own.
 class OptionTable {
 public:
     // An option that may carry a value after "=" ("--hq=dnxhr", "--lq-subdir=Proxy") or stand
