@@ -24,12 +24,6 @@ QString formatId(const QCommandLineParser& parser, const OptionTable::FormatOpti
     return format != nullptr ? format->id : QString();
 }
 
-// A folder as an option's value: a name that ends in a line break (a card's folder may) gets
-// a "/" after it, since a job line can carry any character but a last line break.
-QString folderValue(const QString& folder) {
-    return folder.endsWith(QLatin1Char('\n')) ? folder + QLatin1Char('/') : folder;
-}
-
 CommandLine::Parsed usageError(const QString& reason) {
     return {CommandLine::Action::UsageError, {}, reason};
 }
@@ -142,62 +136,6 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         return usageError(problem);
     }
     return {Action::Run, readOptions(parser, o), {}};
-}
-
-QStringList CommandLine::singleJobOptions(const Job& job, const CliOptions& options) {
-    const OptionTable o;
-    const JobOptions& jobs = options.jobOptions;
-    QStringList result;
-    switch (job.kind) {
-    case JobKind::Plain:
-        result << OptionTable::written(o.copy.option, jobs.formatCopy);
-        break;
-    case JobKind::HQ:
-        result << OptionTable::written(o.hq.option, jobs.formatHQ);
-        if (jobs.subDirectoryHQ) {
-            result << OptionTable::written(o.hqSubdir.option, jobs.subDirectoryNameHQ);
-        }
-        break;
-    case JobKind::LQ:
-        result << OptionTable::written(o.lq.option, jobs.formatLQ);
-        if (jobs.lqInSubDirectory()) {
-            result << OptionTable::written(o.lqSubdir.option, jobs.subDirectoryNameLQ);
-        }
-        if (jobs.proxyNamedAsClip) {
-            result << OptionTable::written(o.lqName, OptionTable::NamedAsClip);
-        }
-        break;
-    }
-    // The input goes alone, so its outputs go straight into the folder they were placed in.
-    if (!job.placedIn.isEmpty()) {
-        result << OptionTable::written(o.outputDir, folderValue(job.placedIn));
-    }
-    if (jobs.noAudio) {
-        result << OptionTable::written(o.noAudio);
-    }
-    if (options.runSettings.overwriteExisting) {
-        result << OptionTable::written(o.overwrite);
-    }
-    if (options.runSettings.verifyFrames) {
-        result << OptionTable::written(o.verify, OptionTable::VerifyFrames);
-    }
-    if (options.runSettings.keepFrameHashes) {
-        result << OptionTable::written(o.keepHashes);
-    }
-    return result;
-}
-
-QStringList CommandLine::fileJobsOptions(const QList<Job>& fileJobs, const CliOptions& options) {
-    QStringList result;
-    for (const Job& job : fileJobs) {
-        for (const QString& option : singleJobOptions(job, options)) {
-            if (!result.contains(option)) {
-                result << option;
-            }
-        }
-    }
-    result << OptionTable::written(OptionTable().decodeOnce);
-    return result;
 }
 
 } // namespace Reelprep

@@ -13,7 +13,7 @@ namespace Reelprep {
 
 // reelprep-cli's options, with their help texts and the values some of them take: the one place
 // option names live. Reading a command line (CommandLine), checking it (OptionChecks) and
-// writing one back (CommandLine) all go through a table. Pure; no output of its own.
+// writing one back (JobLineOptions) all go through a table. Pure; no output of its own.
 class OptionTable {
 public:
     // An option that may carry a value after "=" ("--hq=dnxhr", "--lq-subdir=Proxy") or stand
