@@ -1,17 +1,15 @@
 #pragma once
 
 #include "CliOptions.h"
-#include "Job.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace Reelprep {
 
-// reelprep-cli's options: reads a command line into CliOptions and, the other way round,
-// writes the options that make reelprep-cli run exactly one job of a table. The option names
-// live here only. Pure functions; no output of their own.
+// Reads reelprep-cli's command line into CliOptions, through the options of OptionTable and
+// the checks of OptionChecks. Pure; no output of its own: a usage error comes back as its
+// reason.
 class CommandLine {
 public:
     enum class Action { Run, ShowHelp, ShowVersion, ListFormats, UsageError };
@@ -24,13 +22,6 @@ public:
 
     // `arguments` with the program name first, as QCoreApplication::arguments() gives them.
     static Parsed parse(const QStringList& arguments);
-
-    // The options (before "--" and the input) that build `job` alone from its input, with the
-    // run settings of `options`: one argument each, as parse() reads them back, not quoted for
-    // any shell.
-    static QStringList singleJobOptions(const Job& job, const CliOptions& options);
-    // The options that build all of one file's jobs from it and run them decoding it once.
-    static QStringList fileJobsOptions(const QList<Job>& fileJobs, const CliOptions& options);
 };
 
 } // namespace Reelprep

@@ -1,6 +1,6 @@
 #include "JobListWriter.h"
 
-#include "CommandLine.h"
+#include "JobLineOptions.h"
 #include "JobTable.h"
 
 #include <QCoreApplication>
@@ -53,11 +53,10 @@ QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
         const qsizetype count =
             options.runSettings.decodeOnce ? sameInputJobs(jobs, first) : qsizetype(1);
         const QList<Job> lined = jobs.mid(first, count);
-        const QStringList arguments =
-            QStringList{program} +
-            (count > 1 ? CommandLine::fileJobsOptions(lined, options)
-                       : CommandLine::singleJobOptions(lined.first(), options)) +
-            QStringList{QStringLiteral("--"), lined.first().input};
+        const QStringList arguments = QStringList{program} +
+                                      (count > 1 ? JobLineOptions::ofFileJobs(lined, options)
+                                                 : JobLineOptions::ofJob(lined.first(), options)) +
+                                      QStringList{QStringLiteral("--"), lined.first().input};
         // Option values are outside input as much as the path is (a folder on a card named
         // "Day 1;touch x"): every argument is quoted alike.
         QStringList words;

@@ -222,6 +222,10 @@ void CliTest::exitStatus_data() {
         << QStringList{};
     QTest::newRow("no conversions at once") << QStringList{"--jobs=0", "clip.mp4"} << true << 2
                                             << "--jobs takes a number from 1 up" << QStringList{};
+    QTest::newRow("stall time below zero")
+        << QStringList{"--stall-timeout", "-1", "clip.mp4"} << true << 2
+        << "reelprep-cli: --stall-timeout takes seconds from 0 up, not \"-1\"" + usage
+        << QStringList{};
     QTest::newRow("one conversion per core")
         << QStringList{"-j", "auto", "--copy", "--hq", "--lq", "clip.mp4"} << true << 0
         << "Conversions are done!" << QStringList{"clip.avi", "clip_hq.avi", "clip_lq.mpg"};

@@ -456,10 +456,19 @@ void WatchTest::listJobsPrintsEachFileOnceThroughOverflow() {
 void WatchTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a PATH beside --watch") << QStringList{"--watch", "/tmp", "/tmp"} << "alone";
-    QTest::newRow("--new-only alone") << QStringList{"--new-only", "/tmp"} << "--watch";
+    QTest::newRow("a PATH beside --watch")
+        << QStringList{"--watch", "/tmp", "/tmp"}
+        << "reelprep-cli: --watch takes its folder alone, without PATHs\n";
+    QTest::newRow("--new-only alone")
+        << QStringList{"--new-only", "/tmp"} << "reelprep-cli: --new-only goes with --watch\n";
+    QTest::newRow("--quiet-period alone") << QStringList{"--quiet-period", "5", "/tmp"}
+                                          << "reelprep-cli: --quiet-period goes with --watch\n";
     QTest::newRow("--quiet-period not a number")
-        << QStringList{"--watch", "/tmp", "--quiet-period", "soon"} << "milliseconds";
+        << QStringList{"--watch", "/tmp", "--quiet-period", "soon"}
+        << "reelprep-cli: --quiet-period takes milliseconds from 0 up, not \"soon\"\n";
+    QTest::newRow("--quiet-period below zero")
+        << QStringList{"--watch", "/tmp", "--quiet-period", "-1"}
+        << "reelprep-cli: --quiet-period takes milliseconds from 0 up, not \"-1\"\n";
 }
 
 void WatchTest::usageErrors() {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "Job.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace Reelprep {
+
+// The options (before "--" and the input) of a --list-jobs line: those that make reelprep-cli
+// build and run exactly one job, or one file's jobs, from its input, with the run settings of
+// `options`. One argument each, as CommandLine reads them back, not quoted for any shell
+// (JobListWriter quotes them). Pure functions.
+class JobLineOptions {
+public:
+    static QStringList ofJob(const Job& job, const CliOptions& options);
+    // All of one file's jobs, run decoding it once.
+    static QStringList ofFileJobs(const QList<Job>& fileJobs, const CliOptions& options);
+};
+
+} // namespace Reelprep

@@ -1,0 +1,120 @@
+#include "OptionChecks.h"
+
+#include "FormatLists.h"
+#include "SubDirectoryName.h"
+
+namespace Reelprep {
+
+namespace {
+
+using Table = OptionTable;
+
+// "unknown HQ format "x264" (huffyuv, ffvhuff, dnxhr, prores or ffv1)", or empty.
+QString unknownFormat(const QCommandLineParser& parser, const Table::FormatOption& option) {
+    if (!parser.isSet(option.value) || option.named(parser.value(option.value)) != nullptr) {
+        return {};
+    }
+    return QStringLiteral("unknown %1 format \"%2\" (%3)")
+        .arg(option.what, parser.value(option.value), FormatLists::names(option.kind));
+}
+
+// Why the sub-folder NAME cannot be used, or empty.
+QString unusableName(const QCommandLineParser& parser, const Table::OptionalValue& subdir,
+                     const QString& what) {
+    return parser.isSet(subdir.value)
+               ? SubDirectoryName::parse(parser.value(subdir.value)).problem(what)
+               : QString();
+}
+
+QString unknownNaming(const QCommandLineParser& parser, const Table& o) {
+    const QString value = parser.value(o.lqName);
+    if (!parser.isSet(o.lqName) || value == Table::NamedAsClip || value == Table::NamedWithSuffix) {
+        return {};
+    }
+    return QStringLiteral("%1 takes %2 or %3, not \"%4\"")
+        .arg(Table::written(o.lqName), Table::NamedWithSuffix, Table::NamedAsClip, value);
+}
+
+// Why --verify and --keep-hashes cannot be taken as given, or empty.
+QString verifyProblem(const QCommandLineParser& parser, const Table& o) {
+    if (parser.isSet(o.verify) && parser.value(o.verify) != Table::VerifyFrames) {
+        return QStringLiteral("%1 takes %2, not \"%3\"")
+            .arg(Table::written(o.verify), Table::VerifyFrames, parser.value(o.verify));
+    }
+    if (parser.isSet(o.keepHashes) && !parser.isSet(o.verify)) {
+        return QStringLiteral("%1 goes with %2")
+            .arg(Table::written(o.keepHashes), Table::written(o.verify, Table::VerifyFrames));
+    }
+    return {};
+}
+
+// Why a count such as --stall-timeout's, in `unit`, cannot be taken, or empty.
+QString notFromZero(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    const QString& unit) {
+    bool isNumber = false;
+    if (!parser.isSet(option) || (parser.value(option).toInt(&isNumber) >= 0 && isNumber)) {
+        return {};
+    }
+    return QStringLiteral("%1 takes %2 from 0 up, not \"%3\"")
+        .arg(Table::written(option), unit, parser.value(option));
+}
+
+// Why the PATHs, --watch and the options that go with it do not fit together, or empty.
+QString watchProblem(const QCommandLineParser& parser, const Table& o) {
+    const bool hasPaths = !parser.positionalArguments().isEmpty();
+    if (!parser.isSet(o.watch)) {
+        for (const QCommandLineOption* option : {&o.newOnly, &o.quietPeriod}) {
+            if (parser.isSet(*option)) {
+                return QStringLiteral("%1 goes with %2")
+                    .arg(Table::written(*option), Table::written(o.watch));
+            }
+        }
+        return hasPaths ? QString() : QStringLiteral("no PATH given");
+    }
+    if (hasPaths) {
+        return QStringLiteral("%1 takes its folder alone, without PATHs")
+            .arg(Table::written(o.watch));
+    }
+    return notFromZero(parser, o.quietPeriod, QStringLiteral("milliseconds"));
+}
+
+QString jobsProblem(const QCommandLineParser& parser, const Table& o) {
+    const QString value = parser.value(o.jobs);
+    bool isNumber = false;
+    if (!parser.isSet(o.jobs) || value == Table::AutomaticJobs ||
+        (value.toInt(&isNumber) >= 1 && isNumber)) {
+        return {};
+    }
+    return QStringLiteral("%1 takes a number from 1 up, or %2, not \"%3\"")
+        .arg(Table::written(o.jobs), Table::AutomaticJobs, value);
+}
+
+} // namespace
+
+QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionTable& table) {
+    for (const QString& problem :
+         {unknownFormat(parser, table.copy), unknownFormat(parser, table.hq),
+          unknownFormat(parser, table.lq),
+          unusableName(parser, table.hqSubdir, QStringLiteral("The HQ sub-folder name")),
+          unusableName(parser, table.lqSubdir, QStringLiteral("The LQ sub-folder name")),
+          unknownNaming(parser, table), verifyProblem(parser, table), watchProblem(parser, table),
+          notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
+          jobsProblem(parser, table)}) {
+        if (!problem.isEmpty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
+QString OptionChecks::listFormatsProblem(const QCommandLineParser& parser,
+                                         const OptionTable& table) {
+    const QString kind = parser.value(table.listFormats);
+    if (table.formatOption(kind) != nullptr) {
+        return {};
+    }
+    return QStringLiteral("%1 takes %2, not \"%3\"")
+        .arg(Table::written(table.listFormats), FormatLists::kinds(table), kind);
+}
+
+} // namespace Reelprep
