@@ -15,8 +15,16 @@ struct InputFile {
     explicit InputFile(QString file, QString folder = {})
         : path(std::move(file)), addedFolder(std::move(folder)) {}
 
-    QString path;
+    QString path;        // a recording the camera split into parts: its first part
     QString addedFolder; // absolute; empty for a file added on its own
+    // The parts after `path` of a recording the camera split (GoPro chapters, 4 GB spans,
+    // AVCHD streams), in recording order; empty for a recording in one file.
+    QStringList laterParts;
+    // The proxy the camera recorded of each part, `path`'s first, in the same order; empty
+    // where it recorded none.
+    QStringList cameraProxies;
+    // What the camera wrote beside the clip about it (Sony's C0001M01.XML); empty for none.
+    QString sidecar;
 };
 
 // Files added on their own, in order.
