@@ -311,17 +311,17 @@ void CliTest::tellsWhyPathsAndEntriesAreLeftOut_data() {
                        "(\"FOLDER/moved.mp4\" does not exist).\n"}
         << QStringList{};
     QTest::newRow("a name not UTF-8 given")
-        << "\"$(printf 'caf\\351.mp4')\" clip.mp4" << 1
+        << R"sh("$(printf 'caf\351.mp4')" clip.mp4)sh" << 1
         << QStringList{QString("Not added: \"caf\uFFFD.mp4\": ") + notUtf8}
         << QStringList{"clip.avi"};
     QTest::newRow("a folder not UTF-8 on the way")
-        << "\"$(printf 'd\\351')/clip.mp4\"" << 1
+        << R"sh("$(printf 'd\351')/clip.mp4")sh" << 1
         << QStringList{QString("Not added: \"d\uFFFD/clip.mp4\": it lies in \"FOLDER/d\uFFFD\", "
                                "and ") +
                        notUtf8}
         << QStringList{};
     QTest::newRow("a missing name not UTF-8 given")
-        << "\"$(printf 'gone\\351.mp4')\"" << 1
+        << R"sh("$(printf 'gone\351.mp4')")sh" << 1
         << QStringList{QString("Not added: \"gone\uFFFD.mp4\" does not exist.\n")} << QStringList{};
     // Listed, each is said as the same path given is, and the clips beside it are converted.
     QTest::newRow("the same in a folder")
@@ -335,8 +335,8 @@ void CliTest::tellsWhyPathsAndEntriesAreLeftOut_data() {
         << QStringList{"card/clip.avi"};
 }
 
-// Names made byte by byte through the shell, as a user's shell hands them over. A FIFO opened
-// by anything would wait for a writer: the run would not end before finish() gives up.
+// Names that are not UTF-8 given through the shell, as a user's shell hands them over. A FIFO
+// opened by anything would wait for a writer: the run would not end before finish() gives up.
 void CliTest::tellsWhyPathsAndEntriesAreLeftOut() {
     QFETCH(QString, paths);
     QFETCH(int, exitCode);
@@ -353,25 +353,30 @@ void CliTest::tellsWhyPathsAndEntriesAreLeftOut() {
         QCOMPARE(::symlink("moved.mp4", at + "gone.mp4"), 0);
         QCOMPARE(::symlink("loop.mp4", at + "loop.mp4"), 0);
     }
-    QCOMPARE(
-        TestMedia::runProgram("sh", {"-c",
-                                     "cd \"$1\" && cp clip.mp4 \"$(printf 'caf\\351.mp4')\" && "
-                                     "cp card/clip.mp4 \"card/$(printf 'caf\\351.mp4')\" && "
-                                     "mkdir \"$(printf 'd\\351')\" && "
-                                     "cp clip.mp4 \"$(printf 'd\\351')/clip.mp4\"",
-                                     "sh", folder.path()}),
-        0);
+    const QByteArray top = QFile::encodeName(folder.path()) + '/';
+    QCOMPARE(::mkdir(top + "d\xe9", 0700), 0);
+    for (const QByteArray& latin1 :
+         {top + "caf\xe9.mp4", top + "card/caf\xe9.mp4", top + "d\xe9/clip.mp4"}) {
+        QVERIFY(QFile::copy(folder.filePath("clip.mp4"), folder.filePath("latin1")));
+        QCOMPARE(::rename(top + "latin1", latin1), 0);
+    }
     QProcess process;
     process.setWorkingDirectory(folder.path());
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start("sh", {"-c", "exec \"$0\" " + paths, Cli});
+    process.start("sh", {"-c", "exec \"$0\" --log run.log " + paths, Cli});
 
     const CliResult result = finish(process);
 
     QCOMPARE(result.exitCode, exitCode);
+    // A run's log holds the same lines; with nothing to run there is no log.
+    const QString log = QString::fromUtf8(TestMedia::contents(folder.filePath("run.log")));
     for (QString& line : says) {
-        QVERIFY2(result.err.contains(line.replace("FOLDER", folder.path())),
-                 qPrintable(result.err));
+        line.replace("FOLDER", folder.path());
+        QVERIFY2(result.err.contains(line), qPrintable(result.err));
+        QCOMPARE(log.contains(line), !written.isEmpty());
+    }
+    if (!written.isEmpty()) {
+        written << "run.log";
     }
     written.sort();
     QCOMPARE(outputs(folder.path()), written);
