@@ -73,8 +73,8 @@ QList<EntryCheck::UnreadableName> EntryCheck::unreadableNames(const QString& fol
 }
 
 QString EntryCheck::notUtf8Reason() {
-    return QStringLiteral("its name is not UTF-8, so it cannot be handed on unchanged; rename "
-                          "it (convmv -f latin1 -t utf8 --notest)");
+    return QStringLiteral("is not UTF-8, so it cannot be handed on unchanged; rename it (convmv "
+                          "-f latin1 -t utf8 --notest)");
 }
 
 // Down the path from the root to the first part that is not there by its name: that part is

@@ -25,7 +25,8 @@ public:
 
     // The entries of `folder` whose names are not UTF-8; none when it cannot be read.
     static QList<UnreadableName> unreadableNames(const QString& folder);
-    // "its name is not UTF-8, so it cannot be handed on unchanged; rename it (convmv ...)".
+    // "is not UTF-8, so it cannot be handed on unchanged; rename it (convmv ...)", said of a
+    // name.
     static QString notUtf8Reason();
     // For an absolute path that is not there by the name Qt gives it: the part of it (the path
     // itself or a folder above it) that is there under a name that is not UTF-8, Qt showing

@@ -166,7 +166,7 @@ void FolderListing::walk(const QString& folder, const Options& options) {
     // Said, not passed over: a clip or a folder of clips that would otherwise vanish.
     for (const EntryCheck::UnreadableName& entry : EntryCheck::unreadableNames(folder)) {
         if (entry.folder ? options.recursive : isListedFileName(entry.name)) {
-            m_problems << QStringLiteral("Skipped \"%1/%2\": %3.")
+            m_problems << QStringLiteral("Skipped \"%1/%2\": its name %3.")
                               .arg(folder, entry.name, EntryCheck::notUtf8Reason());
         }
     }

@@ -34,10 +34,11 @@ QString InputSelection::rejection(const QFileInfo& path) {
     const QString absolute = path.absoluteFilePath();
     const QString notUtf8 = EntryCheck::notUtf8Part(absolute);
     if (notUtf8 == absolute) {
-        return QStringLiteral("Not added: \"%1\": %2.").arg(given, EntryCheck::notUtf8Reason());
+        return QStringLiteral("Not added: \"%1\": its name %2.")
+            .arg(given, EntryCheck::notUtf8Reason());
     }
     if (!notUtf8.isEmpty()) {
-        return QStringLiteral("Not added: \"%1\": it lies in \"%2\", and %3.")
+        return QStringLiteral("Not added: \"%1\": the name of \"%2\" on its way %3.")
             .arg(given, notUtf8, EntryCheck::notUtf8Reason());
     }
     return QStringLiteral("Not added: \"%1\" does not exist.").arg(given);

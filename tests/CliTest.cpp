@@ -316,9 +316,8 @@ void CliTest::tellsWhyPathsAndEntriesAreLeftOut_data() {
         << QStringList{"clip.avi"};
     QTest::newRow("a folder not UTF-8 on the way")
         << R"sh("$(printf 'd\351')/clip.mp4")sh" << 1
-        << QStringList{QString("Not added: \"d\uFFFD/clip.mp4\": it lies in \"FOLDER/d\uFFFD\", "
-                               "and ") +
-                       notUtf8}
+        << QStringList{QString("Not added: \"d\uFFFD/clip.mp4\": the name of \"FOLDER/d\uFFFD\" on "
+                               "its way is not UTF-8, so it cannot be handed on unchanged")}
         << QStringList{};
     QTest::newRow("a missing name not UTF-8 given")
         << R"sh("$(printf 'gone\351.mp4')")sh" << 1
