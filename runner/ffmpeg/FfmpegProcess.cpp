@@ -29,7 +29,7 @@ QString startFailure(const QString& program, const QString& why) {
 // "signal 11, segmentation fault"
 QString signalText(int signal) {
     const char* description = ::sigdescr_np(signal);
-    if (description == nullptr) {
+    if (description == nullptr || *description == '\0') {
         return QStringLiteral("signal %1").arg(signal);
     }
     QString text = QString::fromUtf8(description);
