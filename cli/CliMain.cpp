@@ -39,10 +39,18 @@ bool openLog(QFile& log, const CliOptions& options, StatusPrinter& printer) {
     return true;
 }
 
-ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer) {
+// `leftOut`: the lines said of the paths, which the log holds before the run's own, as the
+// window's log does.
+ExitStatus runJobs(const QList<Job>& jobs, const CliOptions& options, StatusPrinter& printer,
+                   const QStringList& leftOut) {
     QFile log(options.logFile);
     if (!openLog(log, options, printer)) {
         return ExitFailure;
+    }
+    if (log.isOpen()) {
+        for (const QString& line : leftOut) {
+            log.write((line + QLatin1Char('\n')).toUtf8());
+        }
     }
     CliRun run(printer, log);
     return run.exec(jobs, options.runSettings);
@@ -90,7 +98,8 @@ ExitStatus convert(const CliOptions& options) {
         return pathsStatus;
     }
     const ExitStatus status =
-        options.listJobs ? listJobs(jobs, options, printer) : runJobs(jobs, options, printer);
+        options.listJobs ? listJobs(jobs, options, printer)
+                         : runJobs(jobs, options, printer, inputs.rejected() + inputs.notes());
     return status == ExitSuccess ? pathsStatus : status;
 }
 

@@ -86,6 +86,10 @@ void CliWatch::onFolderGone(const QString& folder) {
 
 void CliWatch::takeListed(const QString& folder, const FolderListing::Options& listing) {
     const FolderListing listed = FolderListing::list(folder, listing);
+    // What a run of the folder would say it leaves out, the watch says too.
+    for (const QString& problem : listed.problems()) {
+        m_printer.note(problem);
+    }
     for (const QString& file : listed.files()) {
         if (!m_outputs.contains(file)) {
             m_settled.touch(file);

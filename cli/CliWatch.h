@@ -41,7 +41,8 @@ private:
     void onSettled(const QStringList& paths);
     void onTerminationSignal();
     void onRunFinished(const RunSummary& summary);
-    // Every file a listing of `folder` takes, to wait out its quiet period.
+    // Every file a listing of `folder` takes, to wait out its quiet period; what it leaves out
+    // with a reason is said.
     void takeListed(const QString& folder, const FolderListing::Options& listing);
     void startNextRun();
     void listJobs(const QList<Job>& jobs);

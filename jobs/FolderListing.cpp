@@ -1,5 +1,6 @@
 #include "FolderListing.h"
 
+#include "EntryCheck.h"
 #include "OutputFormat.h"
 #include "OutputNames.h"
 
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
-#include <dirent.h>
 
 namespace Reelprep {
 
@@ -57,29 +57,6 @@ QString outputOf(const QString& fileName) {
 
 QString withoutExtension(const QString& fileName) {
     return fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
-}
-
-// An entry whose name Qt cannot carry unchanged (not UTF-8: Latin-1 from an old camera or
-// share, say). Such a file cannot be opened by the name Qt gives it, so it is never listed.
-struct UnreadableName {
-    QString name; // as Qt shows it, with replacement characters
-    bool folder = false;
-};
-
-QList<UnreadableName> unreadableNames(const QString& folder) {
-    QList<UnreadableName> names;
-    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
-    if (entries == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray raw(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(raw)) != raw) {
-            names << UnreadableName{QFile::decodeName(raw), entry->d_type == DT_DIR};
-        }
-    }
-    ::closedir(entries);
-    return names;
 }
 
 } // namespace
@@ -163,8 +140,10 @@ void FolderListing::walk(const QString& folder, const Options& options) {
 
     QStringList subFolders;
     QStringList files;
+    // System entries too (FIFOs, links that lead nowhere): one named as a clip is said.
     const QDir::Filters filters =
-        options.recursive ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
+        (options.recursive ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files) |
+        QDir::System;
     QDirIterator entries(folder, filters);
     while (entries.hasNext()) {
         entries.next();
@@ -175,16 +154,20 @@ void FolderListing::walk(const QString& folder, const Options& options) {
                 subFolders << entry.absoluteFilePath();
             }
         } else if (isListedFileName(name)) {
-            files << entry.absoluteFilePath();
+            if (entry.isFile()) {
+                files << entry.absoluteFilePath();
+            } else if (const QString what = EntryCheck::notAFile(entry.absoluteFilePath());
+                       !what.isEmpty()) {
+                m_problems << QStringLiteral("Skipped \"%1\": it is %2.")
+                                  .arg(entry.absoluteFilePath(), what);
+            }
         }
     }
     // Said, not passed over: a clip or a folder of clips that would otherwise vanish.
-    for (const UnreadableName& entry : unreadableNames(folder)) {
+    for (const EntryCheck::UnreadableName& entry : EntryCheck::unreadableNames(folder)) {
         if (entry.folder ? options.recursive : isListedFileName(entry.name)) {
-            m_problems << QStringLiteral("Skipped \"%1/%2\": its name is not UTF-8, so it cannot "
-                                         "be handed on unchanged; rename it (convmv -f latin1 -t "
-                                         "utf8 --notest).")
-                              .arg(folder, entry.name);
+            m_problems << QStringLiteral("Skipped \"%1/%2\": its name %3.")
+                              .arg(folder, entry.name, EntryCheck::notUtf8Reason());
         }
     }
     m_files += withoutOwnOutputs(files);

@@ -13,7 +13,9 @@ namespace Reelprep {
 // .mp4, .mov, .m4v, .mts, .m2ts, .mxf or .mkv in any letter case, hidden files and folders left
 // out (the "._" files other systems leave on camera cards are not videos), and so are
 // Reelprep's own outputs: "clip_hq.mov" beside "clip.mp4" is left out with a note, and so is
-// a conversion's temporary file ("clip_hq.reelprep-partial.mov"), always. Blocking
+// a conversion's temporary file ("clip_hq.reelprep-partial.mov"), always. An entry named as a
+// clip that is no file (a FIFO, a link that leads nowhere or in a circle) or whose name is not
+// UTF-8 is left out with a line saying why; none is ever opened. Blocking
 // file-system work: call it off the window's thread for folders that may be large or slow.
 class FolderListing {
 public:

@@ -1,5 +1,7 @@
 #include "InputSelection.h"
 
+#include "EntryCheck.h"
+
 #include <QDir>
 
 namespace Reelprep {
@@ -15,14 +17,31 @@ InputSelection::Kind InputSelection::kindOf(const QFileInfo& path) {
 }
 
 QString InputSelection::rejection(const QFileInfo& path) {
-    QString why = QStringLiteral("does not exist");
+    const QString given = path.filePath();
     if (path.isFile() && FolderListing::isHiddenFileName(path.fileName())) {
-        why = QStringLiteral("is a hidden file (Add skips those too)");
-    } else if (path.exists() || path.isSymLink()) {
-        why = QStringLiteral("is neither a folder nor a video file %1")
-                  .arg(FolderListing::listedExtensions());
+        return QStringLiteral("Not added: \"%1\" is a hidden file (Add skips those too).")
+            .arg(given);
     }
-    return QStringLiteral("Not added: \"%1\" %2.").arg(path.filePath(), why);
+    if (const QString what = EntryCheck::notAFile(given); !what.isEmpty()) {
+        return QStringLiteral("Not added: \"%1\" is %2.").arg(given, what);
+    }
+    if (path.exists() || path.isSymLink()) {
+        return QStringLiteral("Not added: \"%1\" is neither a folder nor a video file %2.")
+            .arg(given, FolderListing::listedExtensions());
+    }
+    // Qt cannot carry such a name unchanged, so the name it gives is not there: said as a
+    // listing of its folder says it.
+    const QString absolute = path.absoluteFilePath();
+    const QString notUtf8 = EntryCheck::notUtf8Part(absolute);
+    if (notUtf8 == absolute) {
+        return QStringLiteral("Not added: \"%1\": its name %2.")
+            .arg(given, EntryCheck::notUtf8Reason());
+    }
+    if (!notUtf8.isEmpty()) {
+        return QStringLiteral("Not added: \"%1\": the name of \"%2\" on its way %3.")
+            .arg(given, notUtf8, EntryCheck::notUtf8Reason());
+    }
+    return QStringLiteral("Not added: \"%1\" does not exist.").arg(given);
 }
 
 InputSelection InputSelection::collect(const QStringList& paths,

@@ -19,8 +19,10 @@ public:
     enum class Kind { Folder, VideoFile, Other };
 
     static Kind kindOf(const QFileInfo& path);
-    // "Not added: "PATH" does not exist.", "... is a hidden file (Add skips those too)." or
-    // "... is neither a folder nor a video file (.mp4, ...)."
+    // "Not added: "PATH" does not exist.", "... is a hidden file (Add skips those too).",
+    // "... is a FIFO (a named pipe), not a file." (EntryCheck::notAFile), "...: its name is
+    // not UTF-8, ..." (EntryCheck::notUtf8Part) or "... is neither a folder nor a video file
+    // (.mp4, ...)."
     static QString rejection(const QFileInfo& path);
 
     // Takes each path in turn, relative ones from the current folder; the files come in the

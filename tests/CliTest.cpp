@@ -10,9 +10,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -23,6 +26,8 @@ private slots:
     void terminalGetsStatusLineUpdatedInPlace();
     void exitStatus_data();
     void exitStatus();
+    void tellsWhyPathsAndEntriesAreLeftOut_data();
+    void tellsWhyPathsAndEntriesAreLeftOut();
     void signalStopsRunAndExits130_data();
     void signalStopsRunAndExits130();
     void jobListLinesRunEachJobAlone_data();
@@ -286,6 +291,94 @@ void CliTest::exitStatus() {
     written.sort();
     QCOMPARE(outputs(folder.path()), written);
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+}
+
+void CliTest::tellsWhyPathsAndEntriesAreLeftOut_data() {
+    QTest::addColumn<QString>("paths"); // shell words; \351 is the Latin-1 "é"
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("says"); // lines; FOLDER stands for the folder's path
+    QTest::addColumn<QStringList>("written");
+
+    const QString notUtf8 = "its name is not UTF-8, so it cannot be handed on unchanged; rename "
+                            "it (convmv -f latin1 -t utf8 --notest).\n";
+    QTest::newRow("a FIFO given")
+        << "pipe.mp4 clip.mp4" << 1
+        << QStringList{"Not added: \"pipe.mp4\" is a FIFO (a named pipe), not a file.\n"}
+        << QStringList{"clip.avi"};
+    QTest::newRow("a link that leads nowhere given")
+        << "gone.mp4" << 1
+        << QStringList{"Not added: \"gone.mp4\" is a link that leads nowhere "
+                       "(\"FOLDER/moved.mp4\" does not exist).\n"}
+        << QStringList{};
+    QTest::newRow("a name not UTF-8 given")
+        << R"sh("$(printf 'caf\351.mp4')" clip.mp4)sh" << 1
+        << QStringList{QString("Not added: \"caf\uFFFD.mp4\": ") + notUtf8}
+        << QStringList{"clip.avi"};
+    QTest::newRow("a folder not UTF-8 on the way")
+        << R"sh("$(printf 'd\351')/clip.mp4")sh" << 1
+        << QStringList{QString("Not added: \"d\uFFFD/clip.mp4\": the name of \"FOLDER/d\uFFFD\" on "
+                               "its way is not UTF-8, so it cannot be handed on unchanged")}
+        << QStringList{};
+    QTest::newRow("a missing name not UTF-8 given")
+        << R"sh("$(printf 'gone\351.mp4')")sh" << 1
+        << QStringList{QString("Not added: \"gone\uFFFD.mp4\" does not exist.\n")} << QStringList{};
+    // Listed, each is said as the same path given is, and the clips beside it are converted.
+    QTest::newRow("the same in a folder")
+        << "card" << 0
+        << QStringList{QString("Skipped \"FOLDER/card/caf\uFFFD.mp4\": ") + notUtf8,
+                       "Skipped \"FOLDER/card/gone.mp4\": it is a link that leads nowhere "
+                       "(\"FOLDER/card/moved.mp4\" does not exist).\n",
+                       "Skipped \"FOLDER/card/loop.mp4\": it is a link that leads in a circle.\n",
+                       "Skipped \"FOLDER/card/pipe.mp4\": it is a FIFO (a named pipe), not a "
+                       "file.\n"}
+        << QStringList{"card/clip.avi"};
+}
+
+// Names that are not UTF-8 given through the shell, as a user's shell hands them over. A FIFO
+// opened by anything would wait for a writer: the run would not end before finish() gives up.
+void CliTest::tellsWhyPathsAndEntriesAreLeftOut() {
+    QFETCH(QString, paths);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, written);
+    QTemporaryDir folder;
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] { TestMedia::runProgram("rm", {"-rf", folder.path()}); });
+    for (const QString& place : {folder.path(), folder.filePath("card")}) {
+        QVERIFY(QDir().mkpath(place));
+        QVERIFY(TestMedia::copyClip(place + "/clip.mp4"));
+        const QByteArray at = QFile::encodeName(place) + '/';
+        QCOMPARE(::mkfifo(at + "pipe.mp4", 0600), 0);
+        QCOMPARE(::symlink("moved.mp4", at + "gone.mp4"), 0);
+        QCOMPARE(::symlink("loop.mp4", at + "loop.mp4"), 0);
+    }
+    const QByteArray top = QFile::encodeName(folder.path()) + '/';
+    QCOMPARE(::mkdir(top + "d\xe9", 0700), 0);
+    for (const QByteArray& latin1 :
+         {top + "caf\xe9.mp4", top + "card/caf\xe9.mp4", top + "d\xe9/clip.mp4"}) {
+        QVERIFY(QFile::copy(folder.filePath("clip.mp4"), folder.filePath("latin1")));
+        QCOMPARE(::rename(top + "latin1", latin1), 0);
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start("sh", {"-c", "exec \"$0\" --log run.log " + paths, Cli});
+
+    const CliResult result = finish(process);
+
+    QCOMPARE(result.exitCode, exitCode);
+    // A run's log holds the same lines; with nothing to run there is no log.
+    const QString log = QString::fromUtf8(TestMedia::contents(folder.filePath("run.log")));
+    for (QString& line : says) {
+        line.replace("FOLDER", folder.path());
+        QVERIFY2(result.err.contains(line), qPrintable(result.err));
+        QCOMPARE(log.contains(line), !written.isEmpty());
+    }
+    if (!written.isEmpty()) {
+        written << "run.log";
+    }
+    written.sort();
+    QCOMPARE(outputs(folder.path()), written);
 }
 
 void CliTest::signalStopsRunAndExits130_data() {

@@ -1,7 +1,9 @@
-// Reading ffmpeg's standard error: progress from its Duration and time= fields, and the lines
-// that report damaged input. Recorded ffmpeg output (bare CRs between progress lines) where
-// ffmpeg shows the case; single lines in ffmpeg's format where it cannot be made to.
+// Reading ffmpeg's standard error: progress from its Duration and time= fields, the lines
+// that report damaged input, and the line a failure is put down to. Recorded ffmpeg output (bare
+// CRs between progress lines) where ffmpeg shows the case; single lines in ffmpeg's format where it
+// cannot be made to.
 #include "ffmpeg/DecodeWarnings.h"
+#include "ffmpeg/LastErrorLine.h"
 #include "ffmpeg/LineSplitter.h"
 #include "ffmpeg/ProgressParser.h"
 
@@ -23,6 +25,8 @@ private slots:
     void countsDamageReports();
     void tellsDamageFromNotices_data();
     void tellsDamageFromNotices();
+    void picksTheLineAFailureIsPutDownTo_data();
+    void picksTheLineAFailureIsPutDownTo();
 };
 
 namespace {
@@ -174,6 +178,42 @@ void FfmpegOutputTest::tellsDamageFromNotices_data() {
 void FfmpegOutputTest::tellsDamageFromNotices() {
     QFETCH(QString, line);
     QTEST(DecodeWarnings::isDamageReport(line), "damage");
+}
+
+void FfmpegOutputTest::picksTheLineAFailureIsPutDownTo_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("text");      // what an exit with a code is put down to
+    QTest::addColumn<QString>("errorText"); // what a crash is put down to
+
+    // An encoder's notice is all a clean run has before its report and statistics: no error.
+    QTest::newRow("clean HQ run")
+        << recording("hq-8s.txt")
+        << "[huffyuv @ 0x55a9ccea95c0] using huffyuv 2.2.0 or newer interlacing flag" << QString();
+    QTest::newRow("clip with damaged bytes in the middle, LQ")
+        << recording("corrupt-middle-lq.txt")
+        << "Error while decoding stream #0:0: Invalid data found when processing input"
+        << "Error while decoding stream #0:0: Invalid data found when processing input";
+    QTest::newRow("the banner after an error")
+        << QByteArray("[h264 @ 0x55] error while decoding MB 7 2\nPress [q] to stop, [?] for "
+                      "help\nOutput #0, avi, to 'error.avi':\n  Metadata:\nframe=  30 "
+                      "time=00:00:01.20\r")
+        << "[h264 @ 0x55] error while decoding MB 7 2"
+        << "[h264 @ 0x55] error while decoding MB 7 2";
+    QTest::newRow("ffmpeg's own last word")
+        << QByteArray("/v/clip.mp4: Invalid data found when processing input\nConversion "
+                      "failed!\n")
+        << "/v/clip.mp4: Invalid data found when processing input"
+        << "/v/clip.mp4: Invalid data found when processing input";
+}
+
+void FfmpegOutputTest::picksTheLineAFailureIsPutDownTo() {
+    QFETCH(QByteArray, output);
+    LastErrorLine lastError;
+    for (const QString& line : linesOf(output)) {
+        lastError.feed(line);
+    }
+    QTEST(lastError.text(), "text");
+    QTEST(lastError.errorText(), "errorText");
 }
 
 QTEST_GUILESS_MAIN(FfmpegOutputTest)

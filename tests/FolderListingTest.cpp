@@ -19,6 +19,8 @@ private slots:
     void listsVideoFiles();
     void skipsLinkLoopsAndUnreadableFolders();
     void saysWhyNamesNotInUtf8AreSkipped();
+    void saysWhyEntriesThatAreNoFilesAreSkipped_data();
+    void saysWhyEntriesThatAreNoFilesAreSkipped();
 };
 
 namespace {
@@ -155,6 +157,67 @@ void FolderListingTest::saysWhyNamesNotInUtf8AreSkipped() {
         for (const QString& problem : problems) {
             QVERIFY2(problem.contains("its name is not UTF-8"), qPrintable(problem));
         }
+    }
+}
+
+void FolderListingTest::saysWhyEntriesThatAreNoFilesAreSkipped_data() {
+    QTest::addColumn<QStringList>("fifos");
+    QTest::addColumn<QStringList>("links"); // "NAME -> TARGET", the target relative to the link
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("said"); // "NAME: why", each after "Skipped "FOLDER/"
+
+    // A FIFO is never opened: an open would wait for a writer and hang the test.
+    QTest::newRow("a FIFO") << QStringList{"pipe.mp4"} << QStringList{} << QStringList{"a.mp4"}
+                            << QStringList{"pipe.mp4\": it is a FIFO (a named pipe), not a file."};
+    QTest::newRow("a link that leads nowhere")
+        << QStringList{} << QStringList{"gone.MOV -> moved/gone.MOV"} << QStringList{"a.mp4"}
+        << QStringList{"gone.MOV\": it is a link that leads nowhere (\"FOLDER/moved/gone.MOV\" "
+                       "does not exist)."};
+    QTest::newRow("a link to itself")
+        << QStringList{} << QStringList{"self.mp4 -> self.mp4"} << QStringList{"a.mp4"}
+        << QStringList{"self.mp4\": it is a link that leads in a circle."};
+    QTest::newRow("two links leading to each other, one hidden")
+        << QStringList{} << QStringList{"one.mts -> .two.mts", ".two.mts -> one.mts"}
+        << QStringList{"a.mp4"} << QStringList{"one.mts\": it is a link that leads in a circle."};
+    QTest::newRow("a link to a FIFO")
+        << QStringList{"pipe"} << QStringList{"via.mp4 -> pipe"} << QStringList{"a.mp4"}
+        << QStringList{"via.mp4\": it is a FIFO (a named pipe), not a file."};
+    QTest::newRow("a link to a clip") << QStringList{} << QStringList{"b.mp4 -> a.mp4"}
+                                      << QStringList{"a.mp4", "b.mp4"} << QStringList{};
+    QTest::newRow("not named as clips")
+        << QStringList{"pipe.txt"} << QStringList{"gone.txt -> gone"} << QStringList{"a.mp4"}
+        << QStringList{};
+}
+
+// Each is said, in the listing of its folder and in that of the tree, never passed over.
+void FolderListingTest::saysWhyEntriesThatAreNoFilesAreSkipped() {
+    QFETCH(QStringList, fifos);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, said);
+    QTemporaryDir root;
+    const QString folder = root.filePath("sub");
+    makeTree(root.path(), {"sub/a.mp4"});
+    for (const QString& fifo : fifos) {
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + '/' + fifo).constData(), 0600), 0);
+    }
+    for (const QString& link : links) {
+        const QStringList ends = link.split(" -> ");
+        QCOMPARE(::symlink(QFile::encodeName(ends.last()).constData(),
+                           QFile::encodeName(folder + '/' + ends.first()).constData()),
+                 0);
+    }
+    QStringList expected;
+    for (const QString& line : said) {
+        expected << QString("Skipped \"%1/%2").arg(folder, line).replace("FOLDER", folder);
+    }
+
+    for (const bool recursive : {false, true}) {
+        FolderListing::Options options;
+        options.recursive = recursive;
+        const FolderListing listing =
+            FolderListing::list(recursive ? root.path() : folder, options);
+        QTEST(relativeTo(folder, listing.files()), "listed");
+        QCOMPARE(listing.problems(), expected);
     }
 }
 

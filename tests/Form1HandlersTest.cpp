@@ -18,13 +18,17 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Reelprep;
 
@@ -397,15 +401,27 @@ void Form1HandlersTest::dropAddsFoldersAndMp4Files() {
 }
 
 // `reelprep PATH...`: what a file manager passes, relative paths from the current folder.
+// A FIFO and a name that is not UTF-8 (as the window's arguments decode it) are said, given
+// or listed, and never opened.
 void Form1HandlersTest::pathsGivenAtStartAreAddedAsDropsAre() {
     for (const char* name : {"clips/b.mp4", "clips/A.MP4", "loose/X.Mp4", "loose/readme.txt"}) {
         touch(m_ui->root.filePath(name));
     }
+    const QByteArray latin1 = QFile::encodeName(m_ui->root.filePath("loose/")) + "caf\xe9.mp4";
+    QCOMPARE(::mkfifo(QFile::encodeName(m_ui->root.filePath("clips/pipe.mp4")).constData(), 0600),
+             0);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_ui->root.filePath("loose/pipe.mp4")).constData(), 0600),
+             0);
+    const int made = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(made >= 0);
+    ::close(made);
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink(latin1.constData()); });
     const QString started = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_ui->root.path()));
 
-    m_ui->window().addPaths(
-        {"clips", m_ui->root.filePath("loose/X.Mp4"), "loose/readme.txt", "gone.mp4"});
+    m_ui->window().addPaths({"clips", m_ui->root.filePath("loose/X.Mp4"), "loose/readme.txt",
+                             "gone.mp4", "loose/pipe.mp4",
+                             QString::fromLocal8Bit("loose/caf\xe9.mp4")});
 
     QVERIFY(QDir::setCurrent(started));
     m_ui->waitUntilListed();
@@ -419,6 +435,15 @@ void Form1HandlersTest::pathsGivenAtStartAreAddedAsDropsAre() {
              qPrintable(log));
     QVERIFY2(log.contains("Not added: \"" + m_ui->root.filePath("gone.mp4") + "\" does not exist."),
              qPrintable(log));
+    for (const QString& said :
+         {"Skipped \"" + m_ui->root.filePath("clips/pipe.mp4") +
+              "\": it is a FIFO (a named pipe), not a file.",
+          "Not added: \"" + m_ui->root.filePath("loose/pipe.mp4") +
+              "\" is a FIFO (a named pipe), not a file.",
+          "Not added: \"" + m_ui->root.filePath("loose/caf\uFFFD.mp4") +
+              "\": its name is not UTF-8, so it cannot be handed on unchanged"}) {
+        QVERIFY2(log.contains(said), qPrintable(log));
+    }
     QVERIFY(m_ui->dialogs.messages.isEmpty());
 }
 

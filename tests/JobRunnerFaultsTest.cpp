@@ -7,11 +7,13 @@
 #include "TestMedia.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Reelprep;
@@ -44,7 +46,8 @@ private slots:
     void failsJobWhenDiskFillsAndGoesOn();
     void stopsStalledFfmpegAndGoesOn_data();
     void stopsStalledFfmpegAndGoesOn();
-    void stopsRealFfmpegStoppedBySignal();
+    void tellsHowRealFfmpegEndedBySignal_data();
+    void tellsHowRealFfmpegEndedBySignal();
 };
 
 namespace {
@@ -181,8 +184,10 @@ void JobRunnerFaultsTest::reportsCrashAndNonZeroExit_data() {
     QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QString>("reason");
     // With ffmpeg's own last line, which says why.
+    // A crash says where, and passes over the report and the banner printed after the error.
     QTest::newRow("crash") << QByteArray("crash")
-                           << "ffmpeg crashed (signal 6): fake ffmpeg starting";
+                           << "ffmpeg crashed (signal 6, aborted) at 1.2 s of 4.0 s: [h264 @ "
+                              "0x55d0c0a1b2c0] error while decoding MB 7 2, bytestream -5";
     QTest::newRow("exit code") << QByteArray("lines") << "ffmpeg exited with code 3: line 3";
 }
 
@@ -217,8 +222,9 @@ void JobRunnerFaultsTest::passesArgumentsUnchanged() {
     QStringList received = QString::fromUtf8(file.readAll()).split(QChar(0));
     received.removeLast(); // after the last NUL
     const QString written = received.takeLast();
-    // -y and -truncate 0 only let ffmpeg into the empty temporary file the runner reserved.
-    const QStringList expected = QStringList{"-y"} +
+    // -y and -truncate 0 only let ffmpeg into the empty temporary file the runner reserved;
+    // -nostdin keeps it off a standard input it has no use for.
+    const QStringList expected = QStringList{"-nostdin", "-y"} +
                                  jobs.first().arguments.mid(0, jobs.first().arguments.size() - 1) +
                                  QStringList{"-truncate", "0"};
     QCOMPARE(received, expected);
@@ -402,7 +408,24 @@ void JobRunnerFaultsTest::stopsStalledFfmpegAndGoesOn() {
 
 // The real ffmpeg, frozen by SIGSTOP part way through a conversion: stopped (a stopped process
 // takes SIGKILL), its partial file removed, the job failed as a stall.
-void JobRunnerFaultsTest::stopsRealFfmpegStoppedBySignal() {
+void JobRunnerFaultsTest::tellsHowRealFfmpegEndedBySignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("reason"); // a pattern
+    // Stopped, ffmpeg makes no progress: it is ended as a stall.
+    QTest::newRow("stopped") << int(SIGSTOP) << R"(^ffmpeg made no progress for 5 s)";
+    // ffmpeg's banner and report come after the last error it gave (none): they are no reason.
+    QTest::newRow("segmentation fault")
+        << int(SIGSEGV)
+        << R"(^ffmpeg crashed \(signal 11, segmentation fault\) at \d+\.\d s of 20\.0 s$)";
+}
+
+// A real conversion, under way, gets a real signal.
+void JobRunnerFaultsTest::tellsHowRealFfmpegEndedBySignal() {
+    QFETCH(int, signal);
+    QFETCH(QString, reason);
+    // A crash leaves no core file behind in the test's folder.
+    const rlimit noCore{0, 0};
+    QCOMPARE(::setrlimit(RLIMIT_CORE, &noCore), 0);
     QTemporaryDir folder;
     TestMedia::ClipSpec clip;
     clip.seconds = 20.0;
@@ -426,7 +449,7 @@ void JobRunnerFaultsTest::stopsRealFfmpegStoppedBySignal() {
     QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &pids), 0);
     for (const QByteArray& pid : pids.split('\n')) {
         if (!pid.isEmpty()) {
-            QCOMPARE(::kill(pid_t(pid.toInt()), SIGSTOP), 0);
+            QCOMPARE(::kill(pid_t(pid.toInt()), signal), 0);
         }
     }
 
@@ -434,7 +457,7 @@ void JobRunnerFaultsTest::stopsRealFfmpegStoppedBySignal() {
 
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
-    QVERIFY2(recorder.results.first().reason.startsWith("ffmpeg made no progress for 5 s"),
+    QVERIFY2(QRegularExpression(reason).match(recorder.results.first().reason).hasMatch(),
              qPrintable(recorder.results.first().reason));
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 // How a slow copy writes its file.
 enum class Writer { ReopenedPerPiece, KeptOpen, RenamedIn };
@@ -331,9 +332,11 @@ void WatchTest::fileGoneBeforeQuietPeriodIsNotConverted() {
 void WatchTest::existingFilesUnlessNewOnly_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("converted");
+    QTest::addColumn<bool>("listed"); // the FIFO among the existing files is said
     QTest::newRow("existing ones too")
-        << QStringList{"--recursive"} << QStringList{"new.avi", "old.avi", "sub/deep.avi"};
-    QTest::newRow("new only") << QStringList{"--recursive", "--new-only"} << QStringList{"new.avi"};
+        << QStringList{"--recursive"} << QStringList{"new.avi", "old.avi", "sub/deep.avi"} << true;
+    QTest::newRow("new only") << QStringList{"--recursive", "--new-only"} << QStringList{"new.avi"}
+                              << false;
 }
 
 void WatchTest::existingFilesUnlessNewOnly() {
@@ -343,6 +346,7 @@ void WatchTest::existingFilesUnlessNewOnly() {
     QVERIFY(QDir(watched.path()).mkpath("sub"));
     QVERIFY(TestMedia::writeFile(watched.filePath("old.mp4"), clipBytes()));
     QVERIFY(TestMedia::writeFile(watched.filePath("sub/deep.mp4"), clipBytes()));
+    QCOMPARE(::mkfifo(QFile::encodeName(watched.filePath("sub/pipe.mp4")).constData(), 0600), 0);
     Watch watch(watched.path(), options);
     QVERIFY(watch.started());
 
@@ -361,6 +365,10 @@ void WatchTest::existingFilesUnlessNewOnly() {
     QTRY_COMPARE_WITH_TIMEOUT(outputs(), converted, 30 * Seconds);
     QTest::qWait(2 * QuietMs);
     QCOMPARE(outputs(), converted);
+    QFETCH(bool, listed);
+    QCOMPARE(watch.err().contains("Skipped \"" + watched.filePath("sub/pipe.mp4") +
+                                  "\": it is a FIFO (a named pipe), not a file.\n"),
+             listed);
 }
 
 void WatchTest::signalExits130WithoutPartial_data() {

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstring>
 
 namespace Reelprep {
 
@@ -23,6 +24,29 @@ QString startFailure(const QString& program, const QString& why) {
         return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
     }
     return QStringLiteral("ffmpeg could not be started: %1").arg(why);
+}
+
+// "signal 11, segmentation fault"
+QString signalText(int signal) {
+    const char* description = ::sigdescr_np(signal);
+    if (description == nullptr || *description == '\0') {
+        return QStringLiteral("signal %1").arg(signal);
+    }
+    QString text = QString::fromUtf8(description);
+    text[0] = text[0].toLower();
+    return QStringLiteral("signal %1, %2").arg(signal).arg(text);
+}
+
+// " at 1.2 s of 4.0 s", " at 1.2 s" while the input's length is unknown, or empty before the
+// first progress line.
+QString whereItEnded(const ProgressParser& progress) {
+    const std::optional<double> position = progress.position();
+    if (!position) {
+        return {};
+    }
+    const std::optional<double> duration = progress.duration();
+    const QString at = QStringLiteral(" at %1 s").arg(*position, 0, 'f', 1);
+    return duration ? at + QStringLiteral(" of %1 s").arg(*duration, 0, 'f', 1) : at;
 }
 
 } // namespace
@@ -53,14 +77,15 @@ FfmpegProcess::~FfmpegProcess() {
 void FfmpegProcess::start(const QStringList& arguments) {
     m_process = std::make_unique<QProcess>();
     endWithThisProcess(*m_process);
-    // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
+    // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input,
+    // and -nostdin keeps it from looking for keys there and from printing its banner.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     connect(m_process.get(), &QProcess::readyReadStandardError, this,
             &FfmpegProcess::onReadyReadStandardError);
     connect(m_process.get(), &QProcess::finished, this, &FfmpegProcess::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &FfmpegProcess::onErrorOccurred);
-    m_process->start(m_settings.ffmpegProgram, arguments);
+    m_process->start(m_settings.ffmpegProgram, QStringList{QStringLiteral("-nostdin")} + arguments);
     watchForStall();
 }
 
@@ -90,10 +115,13 @@ QString FfmpegProcess::failureReason(int exitCode, QProcess::ExitStatus exitStat
         return QStringLiteral("ffmpeg made no progress for %1 s and was stopped")
             .arg(double(m_settings.stallTimeout.count()) / 1000.0);
     }
-    const QString how = exitStatus == QProcess::CrashExit
-                            ? QStringLiteral("ffmpeg crashed (signal %1)").arg(exitCode)
-                            : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
-    const QString lastError = m_lastError.text();
+    // A crash leaves ffmpeg no last word: only an error it gave before counts, and where in
+    // the input it came tells a bad spot of the file from a fault of ffmpeg's.
+    const bool crashed = exitStatus == QProcess::CrashExit;
+    const QString how = crashed ? QStringLiteral("ffmpeg crashed (%1)").arg(signalText(exitCode)) +
+                                      whereItEnded(m_progress)
+                                : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    const QString lastError = crashed ? m_lastError.errorText() : m_lastError.text();
     return lastError.isEmpty() ? how : how + QStringLiteral(": ") + lastError;
 }
 

@@ -31,7 +31,8 @@ public:
     FfmpegProcess(const FfmpegProcess&) = delete;
     FfmpegProcess& operator=(const FfmpegProcess&) = delete;
 
-    // Starts settings.ffmpegProgram with `arguments`; ffmpeg gets no standard input.
+    // Starts settings.ffmpegProgram with -nostdin and `arguments`; ffmpeg gets no standard
+    // input.
     void start(const QStringList& arguments);
     // Asks ffmpeg to finish (SIGTERM) and kills it after the settings' grace period.
     void terminate();
@@ -43,7 +44,9 @@ public:
     QString damageSummary() const { return m_warnings.summary(); }
     // True once ffmpeg was stopped for making no progress (FfmpegSettings::stallTimeout).
     bool stalled() const { return m_stalled; }
-    // Why the run ended as it did, with ffmpeg's own last error where it gave one.
+    // Why the run ended as it did, with ffmpeg's own last error where it gave one; a crash
+    // names its signal and the position it came at ("ffmpeg crashed (signal 11, segmentation
+    // fault) at 1.2 s of 4.0 s").
     QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) const;
 
 signals:

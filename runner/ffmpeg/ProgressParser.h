@@ -22,6 +22,9 @@ public:
     // Position over length, 0..1 (a position past the end counts as the end); nothing while
     // the length or the position is unknown.
     std::optional<double> fraction() const;
+    // The input's length and the latest position, in seconds; nothing while unknown.
+    std::optional<double> duration() const { return m_duration; }
+    std::optional<double> position() const { return m_position; }
 
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.

@@ -168,6 +168,17 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (mode == "crash") {
+        // As a real ffmpeg's output runs when it dies part way: a decoder's error, the report
+        // of what it writes, the banner and progress after it.
+        std::fputs("  Duration: 00:00:04.00, start: 0.000000, bitrate: 900 kb/s\n"
+                   "[h264 @ 0x55d0c0a1b2c0] error while decoding MB 7 2, bytestream -5\n"
+                   "Output #0, avi, to 'out.avi':\n"
+                   "  Metadata:\n"
+                   "    encoder         : Lavf59.27.100\n"
+                   "Press [q] to stop, [?] for help\n"
+                   "frame=   30 fps=0.0 q=-0.0 size=       1kB time=00:00:01.20 bitrate=   "
+                   "6.8kbits/s speed=2.4x\r",
+                   stderr);
         writeOutput(output);
         std::fflush(stderr);
         std::abort();

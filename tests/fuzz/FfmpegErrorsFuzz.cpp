@@ -1,6 +1,6 @@
 // The lines of ffmpeg's standard error as DecodeWarnings and LastErrorLine read them after a
 // run: whatever ffmpeg or a damaged file's names put there, the damage summary exists exactly
-// when a line reports damage, and the remembered error line is a line of the output.
+// when a line reports damage, and the remembered error lines are lines of the output.
 #include "FuzzCheck.h"
 #include "ffmpeg/DecodeWarnings.h"
 #include "ffmpeg/LastErrorLine.h"
@@ -29,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return DecodeWarnings::isDamageReport(line);
     });
     fuzzCheck(warnings.summary().isEmpty() != damage, "a summary exactly when damage is reported");
-    fuzzCheck(
-        lastError.text().isEmpty() ||
-            std::any_of(lines.cbegin(), lines.cend(),
-                        [&](const QString& line) { return line.trimmed() == lastError.text(); }),
-        "the error line is one of the output's lines");
+    const auto emptyOrALine = [&lines](const QString& text) {
+        return text.isEmpty() ||
+               std::any_of(lines.cbegin(), lines.cend(),
+                           [&](const QString& line) { return line.trimmed() == text; });
+    };
+    fuzzCheck(emptyOrALine(lastError.text()), "the error line is one of the output's lines");
+    fuzzCheck(emptyOrALine(lastError.errorText()),
+              "the line a crash is put down to is one of the output's lines");
     return 0;
 }
