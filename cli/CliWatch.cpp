@@ -14,6 +14,7 @@ CliWatch::CliWatch(const CliOptions& options, StatusPrinter& printer, QFile& log
       m_folder(QDir::cleanPath(QDir::current().absoluteFilePath(options.watchFolder))),
       m_settled(options.quietPeriod) {
     m_listing.recursive = options.recursive;
+    m_listing.joinParts = options.joinParts;
     skipOutputFolders(m_listing, options.jobOptions);
 
     QObject::connect(&m_watch, &FolderWatch::fileWritten, &m_loop,
