@@ -31,7 +31,7 @@ void FolderWalker::startNext() {
     while (!m_walking && !m_waiting.isEmpty()) {
         const Request request = m_waiting.takeFirst();
         if (request.folder.isEmpty()) {
-            emit listed({}, {request.file}, {});
+            emit listed({}, {InputFile(request.file)}, {});
             continue;
         }
         joinWalk();
@@ -56,7 +56,7 @@ void FolderWalker::onWalked(const std::shared_ptr<std::atomic_bool>& cancelled,
     joinWalk(); // its last step was to post this
     m_walking = false;
     if (!cancelled->load()) {
-        emit listed(folder, listing.files(), listing.problems());
+        emit listed(folder, listing.recordings(), listing.problems());
     }
     startNext();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderListing.h"
+#include "InputFile.h"
 
 #include <QList>
 #include <QObject>
@@ -35,8 +36,10 @@ public:
     bool isBusy() const { return m_walking || !m_waiting.isEmpty(); }
 
 signals:
-    // `folder` is empty for a single file; `problems` are FolderListing's lines for the log.
-    void listed(const QString& folder, const QStringList& files, const QStringList& problems);
+    // `folder` is empty for a single file; `recordings` are FolderListing's, `problems` its
+    // lines for the log.
+    void listed(const QString& folder, const QList<InputFile>& recordings,
+                const QStringList& problems);
 
 private:
     struct Request {
