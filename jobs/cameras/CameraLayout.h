@@ -18,29 +18,30 @@ struct CameraLayout {
         NextNumber, // a full file goes on in the next file number (FAT32's 4 GB limit)
     };
 
-    QString camera; // for messages and the documentation: "GoPro HERO5 and later"
+    // Each member has its default here, so that a row names only what its camera writes.
+    QString camera{}; // for messages and the documentation: "GoPro HERO5 and later"
     // A clip of this camera by the end of its absolute path, any letter case. The named group
     // `part` is the part's place in its recording; the rest of the path names the recording.
-    QRegularExpression clip;
+    QRegularExpression clip{};
     Parts parts = Parts::None;
     // NextNumber: the size at which the camera starts the next file; a clip smaller than
     // FullFileShare of it ended the recording.
     qint64 splitBytes = 0;
     // The camera's proxy and sidecar of a clip: what replaces the clip's match in its path
     // (\1... are its groups); empty where the camera writes none.
-    QString proxy;
-    QString sidecar;
+    QString proxy{};
+    QString sidecar{};
     // Folders whose files are the camera's own (proxies, audio, thumbnails, its database),
     // never clips, each by the end of its path, with what it holds.
     struct OwnFolder {
-        QRegularExpression folder;
-        QString holds; // "the camera's proxies"
+        QRegularExpression folder{};
+        QString holds{}; // "the camera's proxies"
     };
-    QList<OwnFolder> ownFolders;
+    QList<OwnFolder> ownFolders{};
     // The folder at a card's root that shows this camera may have written it ("DCIM"), and
     // where below the root it keeps its clips ("DCIM/*": any one folder below DCIM).
-    QString rootMarker;
-    QStringList clipFolders;
+    QString rootMarker{};
+    QStringList clipFolders{};
 };
 
 // Cameras stop a little short of the file system's limit to close the file.
