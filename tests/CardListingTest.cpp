@@ -110,14 +110,11 @@ void CardListingTest::listsOneEntryPerRecording_data() {
     QTest::newRow("GoPro chapters apart")
         << GoProChapters << QStringList{} << "DCIM/100GOPRO" << false << false
         << QStringList{"DCIM/100GOPRO/GH020043.MP4",
-                       "DCIM/100GOPRO/GX010042.MP4 "
-                       "[DCIM/100GOPRO/GL010042.LRV]",
+                       "DCIM/100GOPRO/GX010042.MP4 [DCIM/100GOPRO/GL010042.LRV]",
                        "DCIM/100GOPRO/GX010043.MP4",
-                       "DCIM/100GOPRO/GX020042.MP4 "
-                       "[DCIM/100GOPRO/GL020042.LRV]",
+                       "DCIM/100GOPRO/GX020042.MP4 [DCIM/100GOPRO/GL020042.LRV]",
                        "DCIM/100GOPRO/GX020044.MP4",
-                       "DCIM/100GOPRO/GX030042.MP4 "
-                       "[DCIM/100GOPRO/GL030042.LRV]"}
+                       "DCIM/100GOPRO/GX030042.MP4 [DCIM/100GOPRO/GL030042.LRV]"}
         << QStringList{};
     // A chapter missing in between ends the recording; a proxy missing leaves it without.
     QTest::newRow("older GoPro names")

@@ -1,5 +1,7 @@
 #include "CameraLayout.h"
 
+#include <algorithm>
+
 namespace Reelprep {
 
 namespace {
@@ -105,13 +107,17 @@ const QList<CameraLayout>& cameraLayouts() {
     return table;
 }
 
-const CameraLayout* cameraLayoutOf(const QString& path) {
+CameraClip cameraClipOf(const QString& path) {
+    // Longer than any row's pattern reaches back ("/PRIVATE/M4ROOT/CLIP/C0001.MP4").
+    constexpr qsizetype Tail = 64;
+    const qsizetype start = std::max<qsizetype>(0, path.size() - Tail);
     for (const CameraLayout& layout : cameraLayouts()) {
-        if (layout.clip.match(path).hasMatch()) {
-            return &layout;
+        QRegularExpressionMatch match = layout.clip.match(path, start);
+        if (match.hasMatch()) {
+            return {&layout, match};
         }
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace Reelprep

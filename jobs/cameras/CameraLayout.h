@@ -52,8 +52,17 @@ constexpr qint64 AvchdSplitBytes = 2147483648LL; // AVCHD streams are cut at 2 G
 // Every camera known, one row each. Any thread.
 const QList<CameraLayout>& cameraLayouts();
 
-// The row whose clip pattern `path` (absolute) matches, or nullptr for a clip no camera table
-// row describes.
-const CameraLayout* cameraLayoutOf(const QString& path);
+// A clip's row and what its pattern matched.
+struct CameraClip {
+    const CameraLayout* layout = nullptr; // nullptr for a clip no row describes
+    QRegularExpressionMatch match;
+};
+
+// The row whose clip pattern `path` (absolute) matches. Only the end of the path is looked at,
+// so that deep folders cost no more than shallow ones.
+CameraClip cameraClipOf(const QString& path);
+inline const CameraLayout* cameraLayoutOf(const QString& path) {
+    return cameraClipOf(path).layout;
+}
 
 } // namespace Reelprep

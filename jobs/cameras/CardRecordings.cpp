@@ -53,17 +53,17 @@ bool follows(const Part& next, const Part& previous, const CameraLayout& layout)
            (layout.parts == CameraLayout::Parts::Chapters || filledFile(previous.path, layout));
 }
 
-// The parts of each recording by its first part's path.
-QHash<QString, QStringList> chainsOf(const QStringList& clips) {
+// The parts of each recording by its first part's path; `matched` is each clip's row.
+QHash<QString, QStringList> chainsOf(const QStringList& clips, const QList<CameraClip>& matched) {
     // Parts of one recording by what their names share, lower case (a card keeps one case).
     QHash<QString, QList<Part>> named;
     QHash<QString, const CameraLayout*> layouts;
-    for (const QString& clip : clips) {
-        const CameraLayout* layout = cameraLayoutOf(clip);
+    for (qsizetype index = 0; index < clips.size(); ++index) {
+        const QString& clip = clips.at(index);
+        const auto& [layout, match] = matched.at(index);
         if (layout == nullptr || layout->parts == CameraLayout::Parts::None) {
             continue;
         }
-        const QRegularExpressionMatch match = layout->clip.match(clip);
         const QString recording =
             (clip.left(match.capturedStart(u"part")) + clip.mid(match.capturedEnd(u"part")))
                 .toLower();
@@ -86,10 +86,10 @@ QHash<QString, QStringList> chainsOf(const QStringList& clips) {
     return chains;
 }
 
-Recording recordingOf(const QStringList& parts) {
+// `layout`: the first part's row, nullptr for none.
+Recording recordingOf(const QStringList& parts, const CameraLayout* layout) {
     Recording recording;
     recording.parts = parts;
-    const CameraLayout* layout = cameraLayoutOf(parts.first());
     if (layout == nullptr) {
         return recording;
     }
@@ -108,23 +108,29 @@ Recording recordingOf(const QStringList& parts) {
 } // namespace
 
 QList<Recording> CardRecordings::group(const QStringList& clips, bool joinParts) {
+    QList<CameraClip> matched;
+    matched.reserve(clips.size());
+    for (const QString& clip : clips) {
+        matched << cameraClipOf(clip);
+    }
     QList<Recording> recordings;
     if (!joinParts) {
-        for (const QString& clip : clips) {
-            recordings << recordingOf({clip});
+        for (qsizetype index = 0; index < clips.size(); ++index) {
+            recordings << recordingOf({clips.at(index)}, matched.at(index).layout);
         }
         return recordings;
     }
-    const QHash<QString, QStringList> chains = chainsOf(clips);
+    const QHash<QString, QStringList> chains = chainsOf(clips, matched);
     QHash<QString, bool> laterPart;
     for (const QStringList& chain : chains) {
         for (qsizetype index = 1; index < chain.size(); ++index) {
             laterPart.insert(chain.at(index), true);
         }
     }
-    for (const QString& clip : clips) {
+    for (qsizetype index = 0; index < clips.size(); ++index) {
+        const QString& clip = clips.at(index);
         if (!laterPart.value(clip)) {
-            recordings << recordingOf(chains.value(clip, {clip}));
+            recordings << recordingOf(chains.value(clip, {clip}), matched.at(index).layout);
         }
     }
     return recordings;
