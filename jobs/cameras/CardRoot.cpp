@@ -26,10 +26,13 @@ bool holdsMarker(const QString& folder, const CameraLayout& layout) {
 
 } // namespace
 
+// The folder is read once: it may hold thousands of clips.
 bool CardRoot::isCardRoot(const QString& folder) {
+    const QStringList subFolders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     const QList<CameraLayout>& layouts = cameraLayouts();
-    return std::any_of(layouts.begin(), layouts.end(),
-                       [&](const CameraLayout& layout) { return holdsMarker(folder, layout); });
+    return std::any_of(layouts.begin(), layouts.end(), [&](const CameraLayout& layout) {
+        return subFolders.contains(layout.rootMarker, Qt::CaseInsensitive);
+    });
 }
 
 QStringList CardRoot::clipFolders(const QString& root) {
