@@ -31,7 +31,8 @@ void FolderWalker::startNext() {
     while (!m_walking && !m_waiting.isEmpty()) {
         const Request request = m_waiting.takeFirst();
         if (request.folder.isEmpty()) {
-            emit listed({}, {InputFile(request.file)}, {});
+            // With the proxy and sidecar its camera wrote beside it: a few stat() calls.
+            emit listed({}, FolderListing::recordingsOf({request.file}, request.options), {});
             continue;
         }
         joinWalk();

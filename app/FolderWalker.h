@@ -29,7 +29,8 @@ public:
 
     // Lists `folder` as FolderListing does with `options`.
     void addFolder(const QString& folder, const FolderListing::Options& options);
-    // `file`, taken as it is, after the requests before it.
+    // `file`, taken as it is (with its camera's proxy and sidecar), after the requests before
+    // it.
     void addFile(const QString& file);
     // Forgets every request; the walk under way ends early and its result is dropped.
     void cancelAll();

@@ -2,6 +2,7 @@
 // but for the output sub-folders under their current names, a link loop goes to the log, rows
 // come in the order folders and files were added, Clear drops a walk under way, and an output
 // folder gets each added folder's tree; a card's root gives one row per recording.
+#include "CheckListBox.h"
 #include "TestMedia.h"
 #include "WindowFixture.h"
 
@@ -189,6 +190,13 @@ void Form1SubFoldersTest::listsOneRowPerRecording() {
     QCOMPARE(QDir(chapters).entryList({"*.AVI"}, QDir::Files), outputs);
     // The row's status adds to what it says of the recording.
     QVERIFY2(list->item(0)->toolTip().startsWith(firstTip), qPrintable(list->item(0)->toolTip()));
+
+    // A chapter dropped on its own comes with its camera's proxy.
+    ui.window().addPaths({chapters + "GX020042.MP4"});
+    ui.waitUntilListed();
+    const QModelIndex dropped = list->model()->index(list->count() - 1, 0);
+    QCOMPARE(CheckListBox::recordingOf(dropped).cameraProxies,
+             QStringList{chapters + "GL020042.LRV"});
 }
 
 QTEST_MAIN(Form1SubFoldersTest)
