@@ -178,6 +178,14 @@ void CardListingTest::listsOneEntryPerRecording_data() {
         << QStringList{"PRIVATE/AVCHD/BDMV/STREAM/00000.MTS + 00001.MTS",
                        "PRIVATE/AVCHD/BDMV/STREAM/00002.MTS"}
         << QStringList{};
+    // As a card mounted without its short names' case, or copied by a tool that lowers names.
+    QTest::newRow("names in lower case")
+        << QStringList{"dcim/100gopro/gx010042.mp4", "dcim/100gopro/gx020042.mp4",
+                       "dcim/100gopro/gl010042.lrv", "dcim/100gopro/gl020042.lrv"}
+        << QStringList{} << "" << false << true
+        << QStringList{"dcim/100gopro/gx010042.mp4 + gx020042.mp4 "
+                       "[dcim/100gopro/gl010042.lrv + dcim/100gopro/gl020042.lrv]"}
+        << QStringList{};
     // Copied off the card into a folder of one's own, the names still tell.
     QTest::newRow("chapters copied off the card")
         << QStringList{"trip/GX010042.MP4", "trip/GX020042.MP4", "trip/holiday.mp4"}
