@@ -3,6 +3,7 @@
 #include "CameraLayout.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace Reelprep {
@@ -26,12 +27,14 @@ bool holdsMarker(const QString& folder, const CameraLayout& layout) {
 
 } // namespace
 
-// The folder is read once: it may hold thousands of clips.
+// Asked by name, not by reading the folder, which may hold thousands of clips: as cameras write
+// the marker, and in lower case as some copies leave it (a card's own file system ignores case).
 bool CardRoot::isCardRoot(const QString& folder) {
-    const QStringList subFolders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QDir dir(folder);
     const QList<CameraLayout>& layouts = cameraLayouts();
     return std::any_of(layouts.begin(), layouts.end(), [&](const CameraLayout& layout) {
-        return subFolders.contains(layout.rootMarker, Qt::CaseInsensitive);
+        return QFileInfo(dir.filePath(layout.rootMarker)).isDir() ||
+               QFileInfo(dir.filePath(layout.rootMarker.toLower())).isDir();
     });
 }
 
