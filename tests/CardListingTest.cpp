@@ -145,12 +145,16 @@ void CardListingTest::listsOneEntryPerRecording_data() {
         << QStringList{};
     QTest::newRow("Canon and Panasonic 4 GB spans")
         << QStringList{"DCIM/100CANON/MVI_0100.MOV", "DCIM/100CANON/MVI_0101.MOV",
-                       "DCIM/100CANON/MVI_0102.MOV", "DCIM/100_PANA/P1000007.MP4",
+                       "DCIM/100CANON/MVI_0102.MOV", "DCIM/100CANON/MVI_0200.MP4",
+                       "DCIM/100CANON/MVI_0201.MOV", "DCIM/100_PANA/P1000007.MP4",
                        "DCIM/100_PANA/P1000008.MP4"}
-        << QStringList{"DCIM/100CANON/MVI_0100.MOV", "DCIM/100_PANA/P1000007.MP4"} << "" << false
-        << true
+        << QStringList{"DCIM/100CANON/MVI_0100.MOV", "DCIM/100CANON/MVI_0200.MP4",
+                       "DCIM/100_PANA/P1000007.MP4"}
+        << "" << false << true
         << QStringList{"DCIM/100_PANA/P1000007.MP4 + P1000008.MP4",
-                       "DCIM/100CANON/MVI_0100.MOV + MVI_0101.MOV", "DCIM/100CANON/MVI_0102.MOV"}
+                       "DCIM/100CANON/MVI_0100.MOV + MVI_0101.MOV", "DCIM/100CANON/MVI_0102.MOV",
+                       // A full file of one kind goes on in the same kind only.
+                       "DCIM/100CANON/MVI_0200.MP4", "DCIM/100CANON/MVI_0201.MOV"}
         << QStringList{};
     QTest::newRow("Sony, from the card's root")
         << SonyCard << QStringList{} << "" << false << true
