@@ -1,6 +1,7 @@
 #include "CheckListBox.h"
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +14,17 @@ namespace {
 
 Qt::CheckState toggled(Qt::CheckState state) {
     return state == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+}
+
+// "One recording in 3 parts: GX010042.MP4, GX020042.MP4, GX030042.MP4".
+QString recordingTip(const InputFile& recording) {
+    QStringList names;
+    for (const QString& part : QStringList{recording.path} + recording.laterParts) {
+        names << QFileInfo(part).fileName();
+    }
+    return QStringLiteral("One recording in %1 parts: %2")
+        .arg(names.size())
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -29,14 +41,34 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
 
 // The row is made whole before it joins the list, which then signals once rather than three
 // times: it counts when thousands of rows come at once.
-void CheckListBox::addUncheckedItems(const QStringList& texts, const QString& addedFolder) {
-    for (const QString& text : texts) {
-        auto* item = new QListWidgetItem(text);
+void CheckListBox::addUncheckedItems(const QList<InputFile>& recordings) {
+    for (const InputFile& recording : recordings) {
+        auto* item = new QListWidgetItem(recording.path);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        item->setData(AddedFolderRole, addedFolder);
+        item->setData(AddedFolderRole, recording.addedFolder);
+        if (!recording.laterParts.isEmpty()) {
+            item->setData(LaterPartsRole, recording.laterParts);
+            const QString tip = recordingTip(recording);
+            item->setData(RecordingTipRole, tip);
+            item->setToolTip(tip);
+        }
+        if (!recording.cameraProxies.isEmpty()) {
+            item->setData(CameraProxiesRole, recording.cameraProxies);
+        }
+        if (!recording.sidecar.isEmpty()) {
+            item->setData(SidecarRole, recording.sidecar);
+        }
         addItem(item);
     }
+}
+
+InputFile CheckListBox::recordingOf(const QModelIndex& row) {
+    InputFile recording(row.data().toString(), row.data(AddedFolderRole).toString());
+    recording.laterParts = row.data(LaterPartsRole).toStringList();
+    recording.cameraProxies = row.data(CameraProxiesRole).toStringList();
+    recording.sidecar = row.data(SidecarRole).toString();
+    return recording;
 }
 
 QList<QPersistentModelIndex> CheckListBox::checkedRows() const {

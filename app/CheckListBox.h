@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <QList>
 #include <QListWidget>
 #include <QPersistentModelIndex>
@@ -20,9 +22,18 @@ public:
     // The role under which a row keeps the folder its file was added with (empty for a file
     // added on its own), for outputs placed under an output folder.
     static constexpr int AddedFolderRole = Qt::UserRole + 1;
+    // The roles under which a row keeps the rest of its recording (InputFile's fields).
+    static constexpr int LaterPartsRole = Qt::UserRole + 2;
+    static constexpr int CameraProxiesRole = Qt::UserRole + 3;
+    static constexpr int SidecarRole = Qt::UserRole + 4;
+    // What the row's tooltip says of the recording before any status: its parts.
+    static constexpr int RecordingTipRole = Qt::UserRole + 5;
 
-    // Appends unchecked rows, in order, each remembering `addedFolder`.
-    void addUncheckedItems(const QStringList& texts, const QString& addedFolder);
+    // Appends unchecked rows, one per recording, in order, each showing its first part and
+    // naming every part in its tooltip.
+    void addUncheckedItems(const QList<InputFile>& recordings);
+    // The recording a row stands for, as it was added.
+    static InputFile recordingOf(const QModelIndex& row);
     // The checked rows, first to last.
     QList<QPersistentModelIndex> checkedRows() const;
 

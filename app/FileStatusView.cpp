@@ -1,5 +1,7 @@
 #include "FileStatusView.h"
 
+#include "CheckListBox.h"
+
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStyle>
@@ -105,7 +107,8 @@ void FileStatusView::showRow(int index) {
         }
     }
     item->setIcon(iconOf(worst.state));
-    item->setToolTip(tip);
+    const QString recording = item->data(CheckListBox::RecordingTipRole).toString();
+    item->setToolTip(recording.isEmpty() ? tip : recording + QLatin1Char('\n') + tip);
 }
 
 QIcon FileStatusView::iconOf(JobStatus::State state) {

@@ -31,7 +31,8 @@ void FolderWalker::startNext() {
     while (!m_walking && !m_waiting.isEmpty()) {
         const Request request = m_waiting.takeFirst();
         if (request.folder.isEmpty()) {
-            emit listed({}, {request.file}, {});
+            // With the proxy and sidecar its camera wrote beside it: a few stat() calls.
+            emit listed({}, FolderListing::recordingsOf({request.file}, request.options), {});
             continue;
         }
         joinWalk();
@@ -56,7 +57,7 @@ void FolderWalker::onWalked(const std::shared_ptr<std::atomic_bool>& cancelled,
     joinWalk(); // its last step was to post this
     m_walking = false;
     if (!cancelled->load()) {
-        emit listed(folder, listing.files(), listing.problems());
+        emit listed(folder, listing.recordings(), listing.problems());
     }
     startNext();
 }

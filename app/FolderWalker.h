@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderListing.h"
+#include "InputFile.h"
 
 #include <QList>
 #include <QObject>
@@ -28,15 +29,18 @@ public:
 
     // Lists `folder` as FolderListing does with `options`.
     void addFolder(const QString& folder, const FolderListing::Options& options);
-    // `file`, taken as it is, after the requests before it.
+    // `file`, taken as it is (with its camera's proxy and sidecar), after the requests before
+    // it.
     void addFile(const QString& file);
     // Forgets every request; the walk under way ends early and its result is dropped.
     void cancelAll();
     bool isBusy() const { return m_walking || !m_waiting.isEmpty(); }
 
 signals:
-    // `folder` is empty for a single file; `problems` are FolderListing's lines for the log.
-    void listed(const QString& folder, const QStringList& files, const QStringList& problems);
+    // `folder` is empty for a single file; `recordings` are FolderListing's, `problems` its
+    // lines for the log.
+    void listed(const QString& folder, const QList<InputFile>& recordings,
+                const QStringList& problems);
 
 private:
     struct Request {

@@ -107,6 +107,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_overwrite, QStringLiteral("outputs/overwrite"));
     m_settings.remember(check_decode_once, QStringLiteral("run/decodeOnce"));
     m_settings.remember(check_verify_frames, QStringLiteral("run/verifyFrames"));
+    m_settings.remember(check_join_parts, QStringLiteral("files/joinParts"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.remember(m_stallSeconds, QStringLiteral("run/stallSeconds"));
     m_settings.restore(this);
@@ -162,12 +163,15 @@ void Form1::addFolder(const QString& folder) {
 }
 
 // `folder` is empty for a dropped file.
-void Form1::onFolderListed(const QString& folder, const QStringList& files,
+void Form1::onFolderListed(const QString& folder, const QList<InputFile>& recordings,
                            const QStringList& problems) {
     if (!folder.isEmpty()) {
-        DirFileListing = files;
+        DirFileListing.clear();
+        for (const InputFile& recording : recordings) {
+            DirFileListing << recording.path;
+        }
     }
-    MP4ListBox->addUncheckedItems(files, folder);
+    MP4ListBox->addUncheckedItems(recordings);
     for (const QString& problem : problems) {
         logNote(problem);
     }
@@ -178,6 +182,7 @@ void Form1::onFolderListed(const QString& folder, const QStringList& files,
 FolderListing::Options Form1::listingOptions() const {
     FolderListing::Options options;
     options.recursive = check_subfolders->isChecked();
+    options.joinParts = check_join_parts->isChecked();
     skipOutputFolders(options, readOptions());
     return options;
 }
@@ -308,8 +313,7 @@ Form1::CheckedJobs Form1::jobsOfCheckedRows() const {
     const QList<QPersistentModelIndex> rows = MP4ListBox->checkedRows();
     QList<InputFile> inputs;
     for (const QPersistentModelIndex& row : rows) {
-        inputs << InputFile(row.data().toString(),
-                            row.data(CheckListBox::AddedFolderRole).toString());
+        inputs << CheckListBox::recordingOf(row);
     }
     CheckedJobs checked;
     checked.jobs = CreateArgsList(inputs, readOptions());

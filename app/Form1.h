@@ -70,7 +70,7 @@ private:
     void MP4ListBox_DeletePressed();
 
     void addFolder(const QString& folder);
-    void onFolderListed(const QString& folder, const QStringList& files,
+    void onFolderListed(const QString& folder, const QList<InputFile>& recordings,
                         const QStringList& problems);
     FolderListing::Options listingOptions() const;
     // Why the ticked sub-folder options or the output folder cannot be used; empty when they
@@ -88,7 +88,7 @@ private:
     void logNote(const QString& text);
 
     QString DirPath;
-    QStringList DirFileListing;
+    QStringList DirFileListing; // the first part of each recording
 
     UserDialogs& m_dialogs;
     WindowSettings& m_settings;

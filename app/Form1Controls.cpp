@@ -242,6 +242,12 @@ void Form1Controls::createRunPage(const DesignScale& scale) {
         QStringLiteral("A conversion whose ffmpeg makes no progress for this long (a card pulled, "
                        "a share that stopped answering) is stopped and its job fails; the run "
                        "goes on. 0: never."));
+    check_join_parts = make<QCheckBox>(scale, "check_join_parts", {8, 114, 200, 20},
+                                       QStringLiteral("Join split recordings"), tabPage4);
+    check_join_parts->setChecked(true);
+    check_join_parts->setToolTip(
+        QStringLiteral("A recording the camera split into parts (GoPro chapters, 4 GB files, "
+                       "AVCHD streams) is one row and one clip. For the folders added after."));
 }
 
 void Form1Controls::anchorWindowControls(ControlAnchors& anchors) const {
@@ -270,8 +276,8 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
                       combo_codec_HQ, labelCodecCopy, combo_codec_copy});
     stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, check_overwrite,
                       check_proxy_name, LQ_sub_dir, check_adddir_lq, HQ_sub_dir, check_adddir_hq});
-    stackFrontToBack({m_stallSeconds, m_stallLabel, check_verify_frames, check_decode_once,
-                      m_conversionsAtOnce, m_conversionsLabel});
+    stackFrontToBack({check_join_parts, m_stallSeconds, m_stallLabel, check_verify_frames,
+                      check_decode_once, m_conversionsAtOnce, m_conversionsLabel});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
@@ -280,9 +286,9 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
         combo_codec_LQ,    combo_codec_HQ,      combo_codec_copy,   check_adddir_hq,
         check_adddir_lq,   HQ_sub_dir,          LQ_sub_dir,         check_proxy_name,
         check_overwrite,   textBox_output_dir,  button_output_dir,  m_conversionsAtOnce,
-        check_decode_once, check_verify_frames, m_stallSeconds,     textBox_mp4_dir,
-        button_browse,     check_subfolders,    select_all,         button_run,
-        button_clear,      errorTextBox};
+        check_decode_once, check_verify_frames, m_stallSeconds,     check_join_parts,
+        textBox_mp4_dir,   button_browse,       check_subfolders,   select_all,
+        button_run,        button_clear,        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

@@ -82,6 +82,7 @@ struct Form1Controls {
     QSpinBox* m_conversionsAtOnce = nullptr;
     QCheckBox* check_decode_once = nullptr;
     QCheckBox* check_verify_frames = nullptr;
+    QCheckBox* check_join_parts = nullptr;
     QLabel* m_stallLabel = nullptr;
     QSpinBox* m_stallSeconds = nullptr;
 

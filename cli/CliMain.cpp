@@ -82,6 +82,7 @@ ExitStatus convert(const CliOptions& options) {
     }
     FolderListing::Options listing;
     listing.recursive = options.recursive;
+    listing.joinParts = options.joinParts;
     skipOutputFolders(listing, jobOptions);
     const InputSelection inputs = InputSelection::collect(options.paths, listing);
     for (const QString& rejected : inputs.rejected()) {

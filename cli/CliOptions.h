@@ -20,6 +20,7 @@ struct CliOptions {
     RunSettings runSettings;
     QStringList paths;
     bool recursive = false;
+    bool joinParts = true; // a recording a camera split is one clip
     bool listJobs = false;
     bool quiet = false;
     bool verbose = false;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -14,6 +15,7 @@ CliWatch::CliWatch(const CliOptions& options, StatusPrinter& printer, QFile& log
       m_folder(QDir::cleanPath(QDir::current().absoluteFilePath(options.watchFolder))),
       m_settled(options.quietPeriod) {
     m_listing.recursive = options.recursive;
+    m_listing.joinParts = options.joinParts;
     skipOutputFolders(m_listing, options.jobOptions);
 
     QObject::connect(&m_watch, &FolderWatch::fileWritten, &m_loop,
@@ -97,21 +99,41 @@ void CliWatch::takeListed(const QString& folder, const FolderListing::Options& l
     }
 }
 
+const InputFile* CliWatch::settledRecording(const QList<InputFile>& folder, const QString& path,
+                                            const SettledFiles& settled) {
+    const auto found = std::find_if(folder.begin(), folder.end(), [&](const InputFile& file) {
+        return file.path == path || file.laterParts.contains(path);
+    });
+    if (found == folder.end() || settled.isWaiting(found->path)) {
+        return nullptr;
+    }
+    const bool partWaits =
+        std::any_of(found->laterParts.begin(), found->laterParts.end(),
+                    [&](const QString& part) { return settled.isWaiting(part); });
+    return partWaits ? nullptr : &*found;
+}
+
 // Each file is taken only if a listing of its folder takes it, so that an output that settles
 // beside its input ("clip_hq.mov" beside "clip.mp4") is left out by the listing's own rule.
 void CliWatch::onSettled(const QStringList& paths) {
     FolderListing::Options oneFolder = m_listing;
     oneFolder.recursive = false;
-    QHash<QString, QSet<QString>> listedIn;
+    QHash<QString, QList<InputFile>> listedIn;
+    QSet<QString> taken; // recordings by their first parts, each once
     for (const QString& path : paths) {
         const QString folder = QFileInfo(path).absolutePath();
         if (!listedIn.contains(folder)) {
-            const QStringList files = FolderListing::list(folder, oneFolder).files();
-            listedIn.insert(folder, QSet<QString>(files.begin(), files.end()));
+            listedIn.insert(folder, FolderListing::list(folder, oneFolder).recordings());
         }
-        if (listedIn.value(folder).contains(path) && !m_outputs.contains(path) &&
-            !m_listedInputs.contains(path)) {
-            m_waiting << InputFile(path, m_folder);
+        // A copy from value() would be gone before the pointer into it is read.
+        const QList<InputFile>& recordings = listedIn[folder];
+        const InputFile* recording = settledRecording(recordings, path, m_settled);
+        if (recording != nullptr && !taken.contains(recording->path) &&
+            !m_outputs.contains(recording->path) && !m_listedInputs.contains(recording->path)) {
+            taken.insert(recording->path);
+            InputFile file = *recording;
+            file.addedFolder = m_folder;
+            m_waiting << file;
         }
     }
     startNextRun();

@@ -25,8 +25,9 @@ namespace Reelprep {
 // than the settings allow; files that settle meanwhile wait for the next table. The run's own
 // outputs never become inputs. With --list-jobs nothing is run: each table's job lines are
 // printed on standard output as its files settle (JobListWriter), and a file's lines once per
-// watch. Ends on SIGINT, SIGTERM or SIGHUP as CliRun does (exit 130), or when the watched folder
-// goes away (exit 1). Main thread only; exec() blocks in an event loop of its own.
+// watch. A recording a camera split is taken when the last of its parts to settle has. Ends on
+// SIGINT, SIGTERM or SIGHUP as CliRun does (exit 130), or when the watched folder goes away (exit
+// 1). Main thread only; exec() blocks in an event loop of its own.
 class CliWatch {
 public:
     CliWatch(const CliOptions& options, StatusPrinter& printer, QFile& log);
@@ -39,6 +40,10 @@ private:
     void onOverflowed();
     void onFolderGone(const QString& folder);
     void onSettled(const QStringList& paths);
+    // The recording of `folder` that `path` is a part of, taken once none of its parts waits
+    // any longer; nullptr while one does, or for a file the listing does not take.
+    static const InputFile* settledRecording(const QList<InputFile>& folder, const QString& path,
+                                             const SettledFiles& settled);
     void onTerminationSignal();
     void onRunFinished(const RunSummary& summary);
     // Every file a listing of `folder` takes, to wait out its quiet period; what it leaves out

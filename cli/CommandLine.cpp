@@ -97,6 +97,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
     options.runSettings = readRunSettings(parser, o);
     options.paths = parser.positionalArguments();
     options.recursive = parser.isSet(o.recursive);
+    options.joinParts = !parser.isSet(o.noJoin);
     options.listJobs = parser.isSet(o.listJobs);
     options.quiet = parser.isSet(o.quiet);
     options.verbose = parser.isSet(o.verbose);

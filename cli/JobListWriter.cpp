@@ -56,7 +56,8 @@ QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
         const QStringList arguments = QStringList{program} +
                                       (count > 1 ? JobLineOptions::ofFileJobs(lined, options)
                                                  : JobLineOptions::ofJob(lined.first(), options)) +
-                                      QStringList{QStringLiteral("--"), lined.first().input};
+                                      QStringList{QStringLiteral("--"), lined.first().input} +
+                                      lined.first().laterParts;
         // Option values are outside input as much as the path is (a folder on a card named
         // "Day 1;touch x"): every argument is quoted alike.
         QStringList words;

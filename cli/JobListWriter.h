@@ -13,7 +13,8 @@ namespace Reelprep {
 
 // The job list of --list-jobs: one sh command line per job (with --decode-once, per file),
 // each running that job (or that file's jobs) alone through reelprep-cli with all its checks, so
-// any line may run on any host that sees the same paths, in any order, even twice at once.
+// any line may run on any host that sees the same paths, in any order, even twice at once. A
+// recording in parts names them all after "--", in order, and is taken as one again.
 // lines() and shellWord() are pure functions; print() writes the lines out.
 class JobListWriter {
 public:

@@ -88,6 +88,9 @@ OptionTable::OptionTable()
       recursive{{QStringLiteral("r"), QStringLiteral("recursive")},
                 QStringLiteral("Folders below too (not hidden ones, %1 or %2).")
                     .arg(HQSubDirectory, LQSubDirectory)},
+      noJoin{QStringLiteral("no-join"),
+             QStringLiteral("Keep the parts of a recording a camera split (GoPro chapters, 4 GB "
+                            "spans, AVCHD streams) apart, each a clip of its own.")},
       listJobs{QStringLiteral("list-jobs"),
                QStringLiteral("Print one sh command per job, each running that job alone, "
                               "instead of running them; with --watch, each file's as it is "
@@ -129,12 +132,35 @@ OptionTable::OptionTable()
                   QStringLiteral("copy|hq|lq")} {}
 
 void OptionTable::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({copy.option,     copy.value,     hq.option,  hq.value,        lq.option,
-                       lq.value,        lqName,         noAudio,    hqSubdir.option, hqSubdir.value,
-                       lqSubdir.option, lqSubdir.value, outputDir,  overwrite,       decodeOnce,
-                       verify,          keepHashes,     recursive,  listJobs,        quiet,
-                       verbose,         jobs,           log,        watch,           newOnly,
-                       quietPeriod,     stallTimeout,   listFormats});
+    parser.addOptions({copy.option,
+                       copy.value,
+                       hq.option,
+                       hq.value,
+                       lq.option,
+                       lq.value,
+                       lqName,
+                       noAudio,
+                       hqSubdir.option,
+                       hqSubdir.value,
+                       lqSubdir.option,
+                       lqSubdir.value,
+                       outputDir,
+                       overwrite,
+                       decodeOnce,
+                       verify,
+                       keepHashes,
+                       recursive,
+                       noJoin,
+                       listJobs,
+                       quiet,
+                       verbose,
+                       jobs,
+                       log,
+                       watch,
+                       newOnly,
+                       quietPeriod,
+                       stallTimeout,
+                       listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | %1 DIR").arg(written(watch)));

@@ -74,6 +74,7 @@ public:
     QCommandLineOption verify;
     QCommandLineOption keepHashes;
     QCommandLineOption recursive;
+    QCommandLineOption noJoin;
     QCommandLineOption listJobs;
     QCommandLineOption quiet;
     QCommandLineOption verbose;

@@ -26,6 +26,8 @@ public:
     void touch(const QString& path);
     // The file, or a folder with everything below it, went away: nothing of it is handed over.
     void forget(const QString& path);
+    // True while the file waits out its quiet period.
+    bool isWaiting(const QString& path) const { return m_waiting.contains(path); }
 
 signals:
     void settled(const QStringList& paths);

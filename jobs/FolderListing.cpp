@@ -3,6 +3,8 @@
 #include "EntryCheck.h"
 #include "OutputFormat.h"
 #include "OutputNames.h"
+#include "cameras/CardRecordings.h"
+#include "cameras/CardRoot.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,6 +74,7 @@ bool FolderListing::entersSubFolder(const QString& folder, const Options& option
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
     const QString name = QFileInfo(path).fileName();
     return !isHiddenFileName(name) && !options.skippedFolderNames.contains(name) &&
+           CardRecordings::ownFolderHolds(path).isEmpty() &&
            (options.skippedFolder.isEmpty() ||
             path != QDir::cleanPath(QDir(options.skippedFolder).absolutePath()));
 }
@@ -107,18 +110,58 @@ QStringList FolderListing::withoutOwnOutputs(const QStringList& files) {
     return kept;
 }
 
+QList<InputFile> FolderListing::recordingsOf(const QStringList& clips, const Options& options) {
+    QList<InputFile> files;
+    for (const Recording& recording : CardRecordings::group(clips, options.joinParts)) {
+        InputFile file(recording.parts.first());
+        file.laterParts = recording.parts.mid(1);
+        file.cameraProxies = recording.cameraProxies;
+        file.sidecar = recording.sidecar;
+        files << file;
+    }
+    return files;
+}
+
 FolderListing FolderListing::list(const QString& folder, const Options& options) {
     FolderListing listing;
     Options walking = options;
     if (!walking.skippedFolder.isEmpty()) {
         walking.skippedFolder = QDir::cleanPath(QDir(walking.skippedFolder).absolutePath());
     }
-    listing.walk(QDir(folder).absolutePath(), walking);
-    std::sort(listing.m_files.begin(), listing.m_files.end(),
-              [](const QString& left, const QString& right) {
-                  return left.compare(right, Qt::CaseInsensitive) < 0;
+    const QString root = QDir(folder).absolutePath();
+    listing.walk(root, walking);
+    // A card's clips are folders down, where no one would look without being told.
+    if (!walking.recursive && CardRoot::isCardRoot(root)) {
+        for (const QString& clips : CardRoot::clipFolders(root)) {
+            if (entersSubFolder(clips, walking)) {
+                listing.walk(clips, walking);
+            }
+        }
+    }
+    const auto byPath = [](const QString& left, const QString& right) {
+        return left.compare(right, Qt::CaseInsensitive) < 0;
+    };
+    std::sort(listing.m_files.begin(), listing.m_files.end(), byPath);
+    std::sort(listing.m_recordings.begin(), listing.m_recordings.end(),
+              [&](const InputFile& left, const InputFile& right) {
+                  return byPath(left.path, right.path);
               });
+    for (InputFile& recording : listing.m_recordings) {
+        recording.addedFolder = root;
+    }
     return listing;
+}
+
+bool FolderListing::passesOwnFolder(const QString& folder) {
+    const QString holds = CardRecordings::ownFolderHolds(folder);
+    if (holds.isEmpty()) {
+        return false;
+    }
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    if (std::any_of(entries.begin(), entries.end(), isListedFileName)) {
+        m_problems << QStringLiteral("Left out \"%1\": it holds %2, not clips.").arg(folder, holds);
+    }
+    return true;
 }
 
 void FolderListing::walk(const QString& folder, const Options& options) {
@@ -138,6 +181,9 @@ void FolderListing::walk(const QString& folder, const Options& options) {
     }
     m_walkedFolders.insert(canonical);
 
+    if (passesOwnFolder(folder)) {
+        return;
+    }
     QStringList subFolders;
     QStringList files;
     // System entries too (FIFOs, links that lead nowhere): one named as a clip is said.
@@ -152,6 +198,8 @@ void FolderListing::walk(const QString& folder, const Options& options) {
         if (entry.isDir()) {
             if (entersSubFolder(entry.absoluteFilePath(), options)) {
                 subFolders << entry.absoluteFilePath();
+            } else {
+                passesOwnFolder(entry.absoluteFilePath()); // for its note
             }
         } else if (isListedFileName(name)) {
             if (entry.isFile()) {
@@ -170,7 +218,9 @@ void FolderListing::walk(const QString& folder, const Options& options) {
                               .arg(folder, entry.name, EntryCheck::notUtf8Reason());
         }
     }
-    m_files += withoutOwnOutputs(files);
+    const QStringList clips = withoutOwnOutputs(files);
+    m_files += clips;
+    m_recordings += recordingsOf(clips, options);
     for (const QString& subFolder : subFolders) {
         walk(subFolder, options);
     }

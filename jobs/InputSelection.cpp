@@ -47,20 +47,30 @@ QString InputSelection::rejection(const QFileInfo& path) {
 InputSelection InputSelection::collect(const QStringList& paths,
                                        const FolderListing::Options& options) {
     InputSelection selection;
+    // Video files given one after another, as a job line gives a recording's parts.
+    QStringList givenFiles;
+    const auto takeGivenFiles = [&] {
+        selection.m_files += FolderListing::recordingsOf(givenFiles, options);
+        givenFiles.clear();
+    };
     for (const QString& path : paths) {
         const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+        if (kindOf(info) != Kind::VideoFile) {
+            takeGivenFiles();
+        }
         switch (kindOf(info)) {
         case Kind::Folder:
             selection.addFolder(info, options);
             break;
         case Kind::VideoFile:
-            selection.m_files << InputFile(info.absoluteFilePath());
+            givenFiles << info.absoluteFilePath();
             break;
         case Kind::Other:
             selection.m_rejected << rejection(QFileInfo(path));
             break;
         }
     }
+    takeGivenFiles();
     return selection;
 }
 
@@ -71,9 +81,7 @@ void InputSelection::addFolder(const QFileInfo& folder, const FolderListing::Opt
         return;
     }
     const FolderListing listing = FolderListing::list(folder.absoluteFilePath(), options);
-    for (const QString& file : listing.files()) {
-        m_files << InputFile(file, folder.absoluteFilePath());
-    }
+    m_files += listing.recordings();
     m_notes += listing.problems();
 }
 

@@ -12,7 +12,8 @@ namespace Reelprep {
 // The video files that paths handed over by the user stand for, as drops, `reelprep PATH...` and
 // the command line take them: a folder gives its files as Add lists them (FolderListing), a
 // video file (FolderListing::isListedFileName) stands for itself, anything else is left out
-// with a line saying why. Blocking
+// with a line saying why. Video files given (with no folder in between) that are the parts of
+// one recording by their camera's names are that recording, as in a folder. Blocking
 // file-system work, like FolderListing.
 class InputSelection {
 public:

@@ -17,6 +17,8 @@ struct Job {
     // over): ffmpeg then gets no video option and writes its own default.
     const OutputFormat* format = nullptr;
     QString input;
+    // The parts after `input` of a recording the camera split (InputFile::laterParts).
+    QStringList laterParts;
     // The input's position in the list CreateArgsList was given, so a front end can tell which
     // of its entries (rows, arguments) a job belongs to.
     int inputIndex = -1;

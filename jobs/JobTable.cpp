@@ -197,6 +197,7 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     OutputClaims claims;
     const auto add = [&](Job job, int inputIndex) {
         job.inputIndex = inputIndex;
+        job.laterParts = inputs.at(inputIndex).laterParts;
         if (job.setupError.isEmpty()) {
             job.setupError = claims.claim(job.input, job.output);
         }
@@ -255,6 +256,7 @@ Job withOptions(const Job& job, const QString& videoOption, const QString& audio
     changed.format = job.format;
     changed.placedIn = job.placedIn;
     changed.inputIndex = job.inputIndex;
+    changed.laterParts = job.laterParts;
     changed.setupError = job.setupError;
     return changed;
 }

@@ -35,6 +35,8 @@ private slots:
     void sameJobLineTwiceAtOnceGivesOneOutput();
     void jobListLeavesOutJobsThatCannotRun();
     void outputFolderLeavesTheCardAsItIs();
+    void cardRootGivesOneJobPerRecording_data();
+    void cardRootGivesOneJobPerRecording();
     void jobLineTellsWhatTheOutputCannotCarry();
     void loadsNoGuiLibrary();
     void listsFormatNamesDefaultFirst_data();
@@ -597,6 +599,48 @@ void CliTest::outputFolderLeavesTheCardAsItIs() {
         QFile::setPermissions(card + sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
     }
+}
+
+void CliTest::cardRootGivesOneJobPerRecording_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("joined") << QStringList{}
+                            << QStringList{"CARD/DCIM/100GOPRO/GX010042.AVI",
+                                           "CARD/PRIVATE/M4ROOT/CLIP/C0001.AVI"};
+    QTest::newRow("--no-join") << QStringList{"--no-join"}
+                               << QStringList{"CARD/DCIM/100GOPRO/GX010042.AVI",
+                                              "CARD/DCIM/100GOPRO/GX020042.AVI",
+                                              "CARD/PRIVATE/M4ROOT/CLIP/C0001.AVI"};
+}
+
+// A card's root without --recursive: its clips from where the cameras keep them, never the
+// camera's proxies, the outputs in the card's folders; a recording's parts named in its line.
+void CliTest::cardRootGivesOneJobPerRecording() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, outputs);
+    QTemporaryDir folder;
+    const QString card = folder.filePath("CARD");
+    for (const char* clip :
+         {"/DCIM/100GOPRO/GX010042.MP4", "/DCIM/100GOPRO/GX020042.MP4",
+          "/DCIM/100GOPRO/GL010042.LRV", "/DCIM/100GOPRO/GL020042.LRV",
+          "/PRIVATE/M4ROOT/CLIP/C0001.MP4", "/PRIVATE/M4ROOT/SUB/C0001S03.MP4"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(card + clip).path()));
+        QVERIFY(TestMedia::copyClip(card + clip));
+    }
+
+    const CliResult listed = runCli(options + QStringList{"--list-jobs", card});
+    QCOMPARE(listed.exitCode, 0);
+    const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), outputs.size());
+    const QString parts =
+        " -- " + card + "/DCIM/100GOPRO/GX010042.MP4 " + card + "/DCIM/100GOPRO/GX020042.MP4";
+    QCOMPARE(lines.first().endsWith(parts), options.isEmpty());
+
+    const QString out = folder.filePath("out");
+    const CliResult run = runCli(options + QStringList{"--output-dir", out, card});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(TestMedia::partialFiles(out), QStringList{});
+    QCOMPARE(::outputs(out), outputs);
 }
 
 // A headless server has no display and often no X libraries at all.

@@ -2,6 +2,7 @@
 // one file: an image the test makes, attaches and mounts through FUSE (skipped, saying why,
 // where this machine cannot). Real ffmpeg on small clips.
 #include "ExfatImage.h"
+#include "InputSelection.h"
 #include "JobTable.h"
 #include "OutputKinds.h"
 #include "RunRecorder.h"
@@ -25,6 +26,7 @@ private slots:
     void refusesOutputsThatDifferOnlyInCase_data();
     void refusesOutputsThatDifferOnlyInCase();
     void convertsOnceAndSkipsOnTheNextRun();
+    void listsACardsRecordingsWhateverTheCase();
 
 private:
     std::unique_ptr<ExfatImage> m_card;
@@ -165,6 +167,35 @@ void ExfatCardTest::convertsOnceAndSkipsOnTheNextRun() {
                                                   JobOutcome::Failed, JobOutcome::Skipped}));
     QVERIFY2(second.results.at(1).reason.contains("exists, skipped"),
              qPrintable(second.results.at(1).reason));
+}
+
+// A card's root written by a tool that lowered some names: the file system finds each file
+// under the name its camera gives it.
+void ExfatCardTest::listsACardsRecordingsWhateverTheCase() {
+    QTemporaryDir card(m_card->filePath("CARD-XXXXXX"));
+    const QString chapters = card.filePath("dcim/100gopro/");
+    QVERIFY(QDir().mkpath(chapters));
+    for (const char* name : {"GX010042.MP4", "gx020042.mp4", "gl010042.lrv", "GL020042.LRV"}) {
+        QVERIFY(TestMedia::copyClip(chapters + name));
+    }
+    QVERIFY(QDir().mkpath(card.filePath("PRIVATE/M4ROOT/CLIP")));
+    QVERIFY(QDir().mkpath(card.filePath("private/m4root/sub")));
+    QVERIFY(TestMedia::copyClip(card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")));
+    QVERIFY(TestMedia::copyClip(card.filePath("private/m4root/sub/c0001s03.mp4")));
+
+    const QList<InputFile> listed = InputSelection::collect({card.path()}, {}).files();
+
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(0).path, chapters + "GX010042.MP4");
+    QCOMPARE(listed.at(0).laterParts, QStringList{chapters + "gx020042.mp4"});
+    QCOMPARE(listed.at(0).cameraProxies.size(), 2);
+    QCOMPARE(listed.at(1).path, card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4"));
+    QCOMPARE(listed.at(1).cameraProxies.size(), 1);
+    for (const InputFile& recording : listed) {
+        for (const QString& proxy : recording.cameraProxies) {
+            QVERIFY2(!TestMedia::videoStream(proxy).isEmpty(), qPrintable(proxy));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ExfatCardTest)

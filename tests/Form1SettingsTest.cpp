@@ -41,10 +41,10 @@ private:
 
 namespace {
 
-const QStringList RememberedBoxes = {"check_subfolders",  "check_gen_copy",     "check_gen_HQ",
-                                     "check_gen_LQ",      "check_no_audio",     "check_adddir_hq",
-                                     "check_adddir_lq",   "check_proxy_name",   "check_overwrite",
-                                     "check_decode_once", "check_verify_frames"};
+const QStringList RememberedBoxes = {
+    "check_subfolders", "check_gen_copy",    "check_gen_HQ",        "check_gen_LQ",
+    "check_no_audio",   "check_adddir_hq",   "check_adddir_lq",     "check_proxy_name",
+    "check_overwrite",  "check_decode_once", "check_verify_frames", "check_join_parts"};
 
 // A window on a store of the test's choosing, as the program makes one.
 struct Session {
@@ -105,6 +105,7 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
             first.control<QCheckBox>(name)->setChecked(true);
         }
         first.control<QCheckBox>("check_gen_copy")->setChecked(false);
+        first.control<QCheckBox>("check_join_parts")->setChecked(false);
         first.control<QComboBox>("combo_codec_copy")->setCurrentIndex(1);
         first.control<QComboBox>("combo_codec_HQ")->setCurrentIndex(3);
         first.control<QComboBox>("combo_codec_LQ")->setCurrentIndex(2);

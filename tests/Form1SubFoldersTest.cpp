@@ -1,7 +1,8 @@
 // Folders with their sub-folders through the window: "Include sub-folders" takes the whole tree
 // but for the output sub-folders under their current names, a link loop goes to the log, rows
 // come in the order folders and files were added, Clear drops a walk under way, and an output
-// folder gets each added folder's tree.
+// folder gets each added folder's tree; a card's root gives one row per recording.
+#include "CheckListBox.h"
 #include "TestMedia.h"
 #include "WindowFixture.h"
 
@@ -26,6 +27,8 @@ private slots:
     void clearDropsAWalkUnderWay();
     void runsIntoTheOutputFolderKeepingTheTree();
     void refusesToRunIntoAnUnusableOutputFolder();
+    void listsOneRowPerRecording_data();
+    void listsOneRowPerRecording();
 };
 
 namespace {
@@ -147,6 +150,53 @@ void Form1SubFoldersTest::refusesToRunIntoAnUnusableOutputFolder() {
              qPrintable(ui.dialogs.messages.first().text));
     QCOMPARE(ui.control<QTabWidget>("tabControl1")->currentIndex(), 2); // Options, to mend it
     QCOMPARE(ui.control<QPushButton>("button_run")->text(), QStringLiteral("Run"));
+}
+
+void Form1SubFoldersTest::listsOneRowPerRecording_data() {
+    QTest::addColumn<bool>("join");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("firstTip");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("joined") << true << QStringList{"card/DCIM/100GOPRO/GX010042.MP4"}
+                            << "One recording in 2 parts: GX010042.MP4, GX020042.MP4"
+                            << QStringList{"GX010042.AVI"};
+    QTest::newRow("apart") << false
+                           << QStringList{"card/DCIM/100GOPRO/GX010042.MP4",
+                                          "card/DCIM/100GOPRO/GX020042.MP4"}
+                           << "" << QStringList{"GX010042.AVI", "GX020042.AVI"};
+}
+
+// From the card's root without Include sub-folders; the camera's proxies are no rows, and a
+// recording's outputs are named after its first part only.
+void Form1SubFoldersTest::listsOneRowPerRecording() {
+    QFETCH(bool, join);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, firstTip);
+    QFETCH(QStringList, outputs);
+    WindowFixture ui;
+    const QString chapters = ui.root.filePath("card/DCIM/100GOPRO/");
+    QVERIFY(QDir().mkpath(chapters));
+    for (const char* name : {"GX010042.MP4", "GX020042.MP4", "GL010042.LRV", "GL020042.LRV"}) {
+        QVERIFY(TestMedia::copyClip(chapters + name));
+    }
+    ui.control<QCheckBox>("check_join_parts")->setChecked(join);
+    ui.addFolder(ui.root.filePath("card"));
+    QCOMPARE(rowsUnder(ui), rows);
+    const auto* list = ui.control<QListWidget>(QStringLiteral("MP4ListBox"));
+    QCOMPARE(list->item(0)->toolTip(), firstTip);
+
+    ui.control<QCheckBox>("select_all")->setChecked(true);
+    ui.runToEndMessage();
+    QCOMPARE(QDir(chapters).entryList({"*.AVI"}, QDir::Files), outputs);
+    // The row's status adds to what it says of the recording.
+    QVERIFY2(list->item(0)->toolTip().startsWith(firstTip), qPrintable(list->item(0)->toolTip()));
+
+    // A chapter dropped on its own comes with its camera's proxy.
+    ui.window().addPaths({chapters + "GX020042.MP4"});
+    ui.waitUntilListed();
+    const QModelIndex dropped = list->model()->index(list->count() - 1, 0);
+    QCOMPARE(CheckListBox::recordingOf(dropped).cameraProxies,
+             QStringList{chapters + "GL020042.LRV"});
 }
 
 QTEST_MAIN(Form1SubFoldersTest)

@@ -73,8 +73,9 @@ QStringList argumentsOf(const QString& line, const QString& folder) {
 
 bool sameJob(const Job& read, const Job& written) {
     return read.kind == written.kind && read.format == written.format &&
-           read.input == written.input && read.output == written.output &&
-           read.arguments == written.arguments && read.setupError.isEmpty();
+           read.input == written.input && read.laterParts == written.laterParts &&
+           read.output == written.output && read.arguments == written.arguments &&
+           read.setupError.isEmpty();
 }
 
 } // namespace
@@ -98,6 +99,11 @@ void JobLineTest::lineGivesBackItsJob() {
     const QString card = work.filePath(name + QStringLiteral("/DCIM"));
     QVERIFY(QDir().mkpath(card));
     QVERIFY(TestMedia::writeFile(card + QLatin1Char('/') + name + QStringLiteral(".mp4"), "x"));
+    // A recording the camera split: its line names both parts, and gives them back as one.
+    const QString chapters = card + QStringLiteral("/100GOPRO/");
+    QVERIFY(QDir().mkpath(chapters));
+    QVERIFY(TestMedia::writeFile(chapters + QStringLiteral("GX010042.MP4"), "x"));
+    QVERIFY(TestMedia::writeFile(chapters + QStringLiteral("GX020042.MP4"), "x"));
     const QString subFolder =
         SubDirectoryName::parse(name).isValid() ? name : QStringLiteral("My HQ");
     const QString program = work.filePath(QStringLiteral("prints its arguments"));
@@ -124,9 +130,14 @@ void JobLineTest::lineGivesBackItsJob() {
     }
     const CliOptions options = parsedOrFail(arguments);
     const QList<Job> jobs = jobsOf(options);
-    QCOMPARE(jobs.size(), 3);
+    QCOMPARE(jobs.size(), 6);
+    const auto recording = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
+        return job.input == chapters + QStringLiteral("GX010042.MP4");
+    });
+    QVERIFY(recording != jobs.end());
+    QCOMPARE(recording->laterParts, QStringList{chapters + QStringLiteral("GX020042.MP4")});
     const QStringList lines = JobListWriter::lines(program, jobs, options);
-    QCOMPARE(lines.size(), decodeOnce ? 1 : 3);
+    QCOMPARE(lines.size(), decodeOnce ? 2 : 6);
 
     qsizetype next = 0;
     for (const QString& line : lines) {

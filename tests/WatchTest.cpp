@@ -36,6 +36,7 @@ private slots:
     void folderGoneEndsWatch_data();
     void folderGoneEndsWatch();
     void listJobsPrintsEachFileOnceThroughOverflow();
+    void recordingIsTakenWhenItsLastPartSettles();
     void usageErrors_data();
     void usageErrors();
 };
@@ -457,6 +458,29 @@ void WatchTest::listJobsPrintsEachFileOnceThroughOverflow() {
     QVERIFY2(lines[1].endsWith(" -- " + arrived), qPrintable(lines[1]));
     QCOMPARE(ffmpeg.starts().size(), 0);
     QVERIFY(!QFileInfo::exists(watched.filePath("AVI_HQ")));
+    ::kill(pid_t(watch.pid()), SIGTERM);
+    QCOMPARE(watch.exitCode(), 130);
+}
+
+// The second chapter is still being written when the first settles: the recording waits for it,
+// and comes as one line naming both.
+void WatchTest::recordingIsTakenWhenItsLastPartSettles() {
+    const QTemporaryDir watched;
+    Watch watch(watched.path(), {"--list-jobs"});
+    QVERIFY(watch.started());
+    const QString first = watched.filePath("GX010042.MP4");
+    const QString second = watched.filePath("GX020042.MP4");
+    QVERIFY(TestMedia::writeFile(first, clipBytes()));
+    QVERIFY(writeSlowly(second, clipBytes(), Writer::ReopenedPerPiece));
+    // The first chapter has settled by now, the second has not.
+    QTest::qWait(QuietMs / 5);
+    QCOMPARE(watch.outLines(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(watch.outLines().size(), 1, 10 * Seconds);
+    QTest::qWait(2 * QuietMs); // time enough for a line too many
+
+    const QStringList lines = watch.outLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].endsWith(" -- " + first + ' ' + second), qPrintable(lines[0]));
     ::kill(pid_t(watch.pid()), SIGTERM);
     QCOMPARE(watch.exitCode(), 130);
 }

@@ -26,6 +26,7 @@ check "prores-proxy" reelprep-cli --lq = pro
 check "card clip.mp4" reelprep-cli --hq c  # --hq alone: the next word is a PATH
 check "" reelprep-cli --hq-subdir = ""
 check "--list-formats --list-jobs --log --lq --lq-name --lq-subdir" reelprep-cli --l
+check "--new-only --no-audio --no-join" reelprep-cli --n
 check "clip lq" reelprep-cli --lq-name ""
 check "clip" reelprep-cli --lq-name = c
 check "auto" reelprep-cli -j ""

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every quoted #include in the sources goes down the layers, never up or sideways:
-#   jobs <- runner/ffmpeg, runner/log, runner/staging <- runner/checks <- runner/engine
+#   jobs/cameras <- jobs <- runner/ffmpeg, runner/log, runner/staging <- runner/checks <- runner/engine
 #        <- frontend <- app | cli
 # and that a folder of runner/ is entered from outside only through its entry headers (the
 # front ends reach the engine through engine/JobRunner.h and engine/RunSettings.h). Prints each
@@ -11,7 +11,8 @@ cd "$1"
 
 # What each folder may include besides its own headers.
 declare -A allowed=(
-    [jobs]=""
+    [jobs/cameras]=""
+    [jobs]="jobs/cameras"
     [probe]=""
     [runner/ffmpeg]=""
     [runner/log]="jobs"
