@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Reelprep {
 
@@ -65,6 +66,35 @@ QString frameCountProblem(const MediaInfo& output, const OutputExpectations& exp
         .arg(std::lround(shown));
 }
 
+// The fewest frames the conversion is to write: a copy its input's, a transcode what the shorter
+// of its input's spans holds at the output's rate; nothing where not known.
+std::optional<double> fewestFramesToWrite(const MediaInfo& output,
+                                          const OutputExpectations& expected) {
+    if (expected.framesCopied > 0) {
+        return double(expected.framesCopied);
+    }
+    if (expected.videoSeconds <= 0.0 || !output.frameRate.isKnown()) {
+        return std::nullopt;
+    }
+    const double shownSeconds =
+        expected.pictureSeconds > 0.0 ? expected.pictureSeconds : expected.videoSeconds;
+    return std::min(expected.videoSeconds, shownSeconds) * output.frameRate.value();
+}
+
+// Frames lost on the way (reads that failed, packets the decoder dropped) show in what ffmpeg
+// wrote, in a container without an index too, however long the sound runs on.
+QString writtenFramesProblem(const MediaInfo& output, const OutputExpectations& expected) {
+    const std::optional<double> fewest = fewestFramesToWrite(output, expected);
+    if (expected.framesWritten < 0 || !fewest ||
+        double(expected.framesWritten) >= *fewest - OneFrame) {
+        return {};
+    }
+    return QStringLiteral("ffmpeg wrote %1 frames of its picture, but the conversion was to "
+                          "write %2")
+        .arg(expected.framesWritten)
+        .arg(std::lround(*fewest));
+}
+
 } // namespace
 
 QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,
@@ -88,6 +118,9 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
         return QStringLiteral("it has no audio stream although the input has one");
     }
     if (QString problem = orientationProblem(output, expected); !problem.isEmpty()) {
+        return problem;
+    }
+    if (QString problem = writtenFramesProblem(output, expected); !problem.isEmpty()) {
         return problem;
     }
     if (input.durationSeconds > 0.0) {

@@ -68,6 +68,9 @@ public:
         int exitCode = 0;
         QProcess::ExitStatus exitStatus = QProcess::NormalExit;
         QString damage;       // FfmpegProcess::damageSummary()
+        QString readFailure;  // FfmpegProcess::readFailure()
+        // FfmpegProcess::framesWritten(), for the job whose output is ffmpeg's first
+        std::optional<qint64> framesWritten{};
         QString failure;      // why it failed, when it did
         QString startFailure; // ffmpeg could not be started
         bool stopped = false; // it was asked to stop
@@ -99,6 +102,7 @@ private:
     void logLines(const QStringList& lines);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onProcessFailedToStart(const QString& reason);
+    bool settlesOnUnreadInput(const QString& readFailure);
     void verify(bool wholeFramesRequired);
     void onVerified(const JobChecks::Verdict& verdict);
     void commitOutput(const QStringList& warnings);
@@ -116,6 +120,7 @@ private:
     bool m_sharesDecoding = false;
     bool m_showsSharedLines = false; // the shared ffmpeg's lines go into this job's block
     QString m_damage;                // what the ffmpeg that wrote the output said of damage
+    std::optional<qint64> m_framesWritten; // and what it said it wrote of the picture
     QString m_sharedFailure;         // why the shared ffmpeg failed, while its output is checked
     QByteArray m_frameHashes;        // the checked output's per-frame hashes, to keep
     QString m_sourceHashes;          // the input's, as the shared ffmpeg wrote them

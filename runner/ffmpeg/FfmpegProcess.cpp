@@ -25,6 +25,12 @@ QString startFailure(const QString& program, const QString& why) {
     return QStringLiteral("ffmpeg could not be started: %1").arg(why);
 }
 
+// The file after the first "-i": the input whose failed reads ffmpeg reports by its name.
+QString inputOf(const QStringList& arguments) {
+    const qsizetype option = arguments.indexOf(QStringLiteral("-i"));
+    return option >= 0 && option + 1 < arguments.size() ? arguments.at(option + 1) : QString();
+}
+
 } // namespace
 
 FfmpegProcess::FfmpegProcess(const FfmpegSettings& settings, QObject* parent)
@@ -51,6 +57,7 @@ FfmpegProcess::~FfmpegProcess() {
 }
 
 void FfmpegProcess::start(const QStringList& arguments) {
+    m_readFailure = InputReadFailure(inputOf(arguments));
     m_process = std::make_unique<QProcess>();
     endWithThisProcess(*m_process);
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input.
@@ -111,6 +118,7 @@ void FfmpegProcess::readLines(const QStringList& read) {
     emit lines(read);
     for (const QString& line : read) {
         m_warnings.feed(line);
+        m_readFailure.feed(line, m_progress.position());
         m_lastError.feed(line);
         if (m_progress.feed(line)) {
             emit progress(m_progress.fraction().value_or(0.0));

@@ -2,6 +2,7 @@
 
 #include "DecodeWarnings.h"
 #include "FfmpegSettings.h"
+#include "InputReadFailure.h"
 #include "LastErrorLine.h"
 #include "LineSplitter.h"
 #include "ProgressParser.h"
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace Reelprep {
 
@@ -41,6 +43,12 @@ public:
 
     // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
     QString damageSummary() const { return m_warnings.summary(); }
+    // Why its input could not be read, or empty (InputReadFailure).
+    QString readFailure() const {
+        return m_readFailure.reason(m_progress.position(), m_progress.duration());
+    }
+    // The frames ffmpeg says it wrote of its first output's video, where it said.
+    std::optional<qint64> framesWritten() const { return m_progress.frames(); }
     // True once ffmpeg was stopped for making no progress (FfmpegSettings::stallTimeout).
     bool stalled() const { return m_stalled; }
     // Why the run ended as it did, with ffmpeg's own last error where it gave one.
@@ -65,6 +73,7 @@ private:
     LineSplitter m_splitter;
     ProgressParser m_progress;
     DecodeWarnings m_warnings;
+    InputReadFailure m_readFailure;
     LastErrorLine m_lastError;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
     QTimer m_killTimer{this};

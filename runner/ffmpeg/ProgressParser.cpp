@@ -110,6 +110,7 @@ void ProgressParser::readFrames(QStringView line) {
     bool isNumber = false;
     const qint64 frames =
         fieldAfter(line, FrameLabel.size(), QLatin1Char(' ')).toLongLong(&isNumber);
+    m_framesSeen = m_framesSeen || isNumber;
     if (isNumber && frames > m_frames) {
         m_advanced = true;
         m_frames = frames;

@@ -22,6 +22,12 @@ public:
     // Position over length, 0..1 (a position past the end counts as the end); nothing while
     // the length or the position is unknown.
     std::optional<double> fraction() const;
+    // The input's length and the position reached, in seconds, where known.
+    std::optional<double> duration() const { return m_duration; }
+    std::optional<double> position() const { return m_position; }
+    // The frames the last progress line counts: those written of the first output's video
+    // (encoded, or packets copied); nothing before a progress line with "frame=".
+    std::optional<qint64> frames() const { return m_framesSeen ? std::optional(m_frames) : std::nullopt; }
 
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.
@@ -40,6 +46,7 @@ private:
     std::optional<double> m_position;
     int m_percent = -1;
     qint64 m_frames = 0;
+    bool m_framesSeen = false;
     bool m_advanced = false;
 };
 
