@@ -124,13 +124,14 @@ void FailingCardTest::failsEveryJobOfTheClip() {
     settings.decodeOnce = decodeOnce;
     settings.verifyFrames = verifyFrames;
 
-    const RunRecord record = runToEnd(CreateArgsList({m_card->filePath(ClipName)}, options),
-                                      settings);
+    const RunRecord record =
+        runToEnd(CreateArgsList({m_card->filePath(ClipName)}, options), settings);
 
     QVERIFY(record.finished);
     QVERIFY(!record.results.isEmpty());
     for (const JobResult& result : record.results) {
-        QVERIFY2(result.outcome == JobOutcome::Failed && UnreadReason.match(result.reason).hasMatch(),
+        QVERIFY2(result.outcome == JobOutcome::Failed &&
+                     UnreadReason.match(result.reason).hasMatch(),
                  qPrintable(result.reason + QStringLiteral("\n") + record.log));
     }
     QCOMPARE(filesUnder(out.path()), QStringList());

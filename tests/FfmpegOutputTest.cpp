@@ -2,6 +2,7 @@
 // that report damaged input. Recorded ffmpeg output (bare CRs between progress lines) where
 // ffmpeg shows the case; single lines in ffmpeg's format where it cannot be made to.
 #include "ffmpeg/DecodeWarnings.h"
+#include "ffmpeg/InputReadFailure.h"
 #include "ffmpeg/LineSplitter.h"
 #include "ffmpeg/ProgressParser.h"
 
@@ -23,6 +24,10 @@ private slots:
     void countsDamageReports();
     void tellsDamageFromNotices_data();
     void tellsDamageFromNotices();
+    void tellsFailedReadsOfTheInput_data();
+    void tellsFailedReadsOfTheInput();
+    void saysWhereTheReadFailed_data();
+    void saysWhereTheReadFailed();
 };
 
 namespace {
@@ -174,6 +179,65 @@ void FfmpegOutputTest::tellsDamageFromNotices_data() {
 void FfmpegOutputTest::tellsDamageFromNotices() {
     QFETCH(QString, line);
     QTEST(DecodeWarnings::isDamageReport(line), "damage");
+}
+
+void FfmpegOutputTest::tellsFailedReadsOfTheInput_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a card's bad block") << "/v/my clip.mp4: Input/output error"
+                                        << "Input/output error";
+    QTest::newRow("a reader pulled") << "/v/my clip.mp4: No such device"
+                                     << "No such device";
+    QTest::newRow("a share gone") << "/v/my clip.mp4: Stale file handle"
+                                  << "Stale file handle";
+    QTest::newRow("damage, not a failed read")
+        << "/v/my clip.mp4: Invalid data found when processing input"
+        << "";
+    QTest::newRow("the demuxer's word on the same read")
+        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55d6] stream 1, offset 0x31ae5: partial file"
+        << "";
+    QTest::newRow("the output failing") << "/v/my clip.avi: Input/output error"
+                                        << "";
+    QTest::newRow("writing failing") << "av_interleaved_write_frame(): Input/output error"
+                                     << "";
+    QTest::newRow("another file of the same start") << "/v/my clip.mp4.bak: Input/output error"
+                                                    << "";
+}
+
+void FfmpegOutputTest::tellsFailedReadsOfTheInput() {
+    QFETCH(QString, line);
+    QTEST(InputReadFailure::failedRead(line, u"/v/my clip.mp4").toString(), "message");
+}
+
+void FfmpegOutputTest::saysWhereTheReadFailed_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reason");
+
+    const QString duration = "  Duration: 00:00:04.00, start: 0.000000, bitrate: 131 kb/s";
+    const QString failed = "/v/clip.mp4: Input/output error";
+    const QString early = "frame=   30 fps=0.0 q=6.3 size=  120kB time=00:00:01.20 speed=3x";
+    const QString last = "frame=   50 fps=0.0 q=6.3 Lsize=  472kB time=00:00:01.92 speed=3x";
+    QTest::newRow("every read answered") << QStringList{duration, early, last} << "";
+    QTest::newRow("progress before the failure")
+        << QStringList{duration, early, failed, failed, last}
+        << "the input could not be read (Input/output error) at 1.2 s of 4.0 s";
+    QTest::newRow("no progress before it: where the output ends")
+        << QStringList{duration, failed, last}
+        << "the input could not be read (Input/output error) at 1.9 s of 4.0 s";
+    QTest::newRow("length and position unknown")
+        << QStringList{failed} << "the input could not be read (Input/output error)";
+}
+
+void FfmpegOutputTest::saysWhereTheReadFailed() {
+    QFETCH(QStringList, lines);
+    ProgressParser progress;
+    InputReadFailure failure(QStringLiteral("/v/clip.mp4"));
+    for (const QString& line : lines) {
+        failure.feed(line, progress.position());
+        progress.feed(line);
+    }
+    QTEST(failure.reason(progress.position(), progress.duration()), "reason");
 }
 
 QTEST_GUILESS_MAIN(FfmpegOutputTest)

@@ -162,11 +162,11 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.info(job.input);
-        return {outputProblem(output.info, output.prober, input,
-                              expectationsOf(job, input, written)),
-                {},
-                {},
-                true};
+        return {
+            outputProblem(output.info, output.prober, input, expectationsOf(job, input, written)),
+            {},
+            {},
+            true};
     }
     case MediaProbe::Status::TimedOut:
         return {{},

@@ -68,14 +68,15 @@ public:
         int exitCode = 0;
         QProcess::ExitStatus exitStatus = QProcess::NormalExit;
         QString damage;       // FfmpegProcess::damageSummary()
-        QString readFailure;  // FfmpegProcess::readFailure()
-        // FfmpegProcess::framesWritten(), for the job whose output is ffmpeg's first
-        std::optional<qint64> framesWritten{};
         QString failure;      // why it failed, when it did
         QString startFailure; // ffmpeg could not be started
         bool stopped = false; // it was asked to stop
         bool stalled = false; // it was stopped for making no progress
         QString sourceHashes; // the input's per-frame hashes it wrote, or empty
+        // FfmpegProcess::readFailure()
+        QString readFailure{};
+        // FfmpegProcess::framesWritten(), for the job whose output is ffmpeg's first
+        std::optional<qint64> framesWritten{};
     };
     void onSharedFinished(const SharedEnd& end);
     // After wantsRunApart: converts with an ffmpeg of its own.
@@ -120,10 +121,11 @@ private:
     bool m_sharesDecoding = false;
     bool m_showsSharedLines = false; // the shared ffmpeg's lines go into this job's block
     QString m_damage;                // what the ffmpeg that wrote the output said of damage
-    std::optional<qint64> m_framesWritten; // and what it said it wrote of the picture
     QString m_sharedFailure;         // why the shared ffmpeg failed, while its output is checked
     QByteArray m_frameHashes;        // the checked output's per-frame hashes, to keep
     QString m_sourceHashes;          // the input's, as the shared ffmpeg wrote them
+    // The frames the ffmpeg that wrote the output said it wrote of its picture.
+    std::optional<qint64> m_framesWritten;
 
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
     std::optional<OutputStaging> m_staging;

@@ -27,7 +27,9 @@ public:
     std::optional<double> position() const { return m_position; }
     // The frames the last progress line counts: those written of the first output's video
     // (encoded, or packets copied); nothing before a progress line with "frame=".
-    std::optional<qint64> frames() const { return m_framesSeen ? std::optional(m_frames) : std::nullopt; }
+    std::optional<qint64> frames() const {
+        return m_framesSeen ? std::optional(m_frames) : std::nullopt;
+    }
 
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.

@@ -6,6 +6,7 @@
 //   failing_reads BACKING MOUNTPOINT NAME OFFSET LENGTH
 #define FUSE_USE_VERSION 31
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <fuse.h>
@@ -15,7 +16,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
 struct failing_range {
     const char* backing;

@@ -37,8 +37,9 @@ FailingReads::~FailingReads() {
     }
     if (m_fileSystem.state() != QProcess::NotRunning && !m_fileSystem.waitForFinished(5000)) {
         // Lazily, should a process the test left behind still hold a file there.
-        QProcess::execute(QStringLiteral("fusermount3"),
-                          {QStringLiteral("-u"), QStringLiteral("-z"), m_folder.filePath(MountPoint)});
+        QProcess::execute(
+            QStringLiteral("fusermount3"),
+            {QStringLiteral("-u"), QStringLiteral("-z"), m_folder.filePath(MountPoint)});
         m_fileSystem.kill();
         m_fileSystem.waitForFinished(5000);
     }
