@@ -1,8 +1,9 @@
 // A card that fails while it is read: a clip whose middle answers EIO (a FUSE folder of the
 // test's own, tests/failing_reads), converted through the real engine and the real ffmpeg in
 // every format, apart, with decode once and with every frame verified, and by reelprep-cli.
-// ffmpeg takes the failed read for the end of its input and exits 0 with half the frames: no
-// job may be done, and nothing of the clip may be kept. Skipped, saying why, where FUSE
+// ffmpeg reports the failed reads, reads on and exits 0 with half the frames (an MPEG-1 proxy,
+// which has no index, lasting as long as the clip): no job may be done, and nothing of the
+// clip may be kept. Skipped, saying why, where FUSE
 // cannot be mounted.
 #include "FailingReads.h"
 #include "JobTable.h"
@@ -42,15 +43,15 @@ namespace {
 
 const QString ClipName = QStringLiteral("clip.mp4");
 
-// 100 frames, its index first, so that opening it reads only its start; large enough that
-// ffmpeg seeks past the failing range rather than reading through it while it opens the file.
-TestMedia::ClipSpec fourSeconds() {
-    TestMedia::ClipSpec clip;
-    clip.seconds = 4.0;
-    clip.width = 640;
-    clip.height = 360;
-    clip.indexFirst = true;
-    return clip;
+// 100 frames of a busy 720p picture with its sound, the index last as cameras write it: large
+// enough (1.4 MB) that ffmpeg reads on past a failing range in its middle, so that the sound of
+// a proxy runs on to the clip's length while half its frames are missing.
+bool makeClip(const QString& path) {
+    return TestMedia::runProgram(
+               "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                          "testsrc2=size=1280x720:rate=25:duration=4", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264",
+                          "-pix_fmt", "yuv420p", "-c:a", "aac", "-y", path}) == 0;
 }
 
 const QRegularExpression UnreadReason(QStringLiteral(
@@ -89,10 +90,10 @@ JobOptions withEveryKind(const OutputFormat& format) {
 void FailingCardTest::initTestCase() {
     m_card = std::make_unique<FailingReads>();
     const QString backing = m_card->backingPath(ClipName);
-    QVERIFY(TestMedia::makeClip(backing, fourSeconds()));
-    // 4 KiB in the middle of the media data, as a card's bad block.
+    QVERIFY(makeClip(backing));
+    // 64 KiB in the middle of the media data, as a card's bad blocks.
     const qint64 middle = QFileInfo(backing).size() / 2;
-    if (const QString why = m_card->mount(ClipName, middle - 2048, 4096); !why.isEmpty()) {
+    if (const QString why = m_card->mount(ClipName, middle - 32768, 65536); !why.isEmpty()) {
         QSKIP(qPrintable(QStringLiteral("no failing folder: ") + why));
     }
 }

@@ -285,13 +285,13 @@ bool JobPipeline::settlesOnUnreadInput(const QString& readFailure) {
 void JobPipeline::verify(bool wholeFramesRequired) {
     m_phase = Phase::Checking;
     emit converted(m_index);
-    m_checks.verify(
-        m_job, {m_staging->temporaryPath(), wholeFramesRequired, m_sourceHashes, m_framesWritten},
-        [job = QPointer(this)](const JobChecks::Verdict& verdict) {
-            if (job) {
-                job->onVerified(verdict);
-            }
-        });
+    const JobChecks::Written written{m_staging->temporaryPath(), wholeFramesRequired,
+                                     m_sourceHashes, m_framesWritten};
+    m_checks.verify(m_job, written, [job = QPointer(this)](const JobChecks::Verdict& verdict) {
+        if (job) {
+            job->onVerified(verdict);
+        }
+    });
 }
 
 void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {
