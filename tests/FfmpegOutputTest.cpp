@@ -18,6 +18,8 @@ class FfmpegOutputTest : public QObject {
 private slots:
     void followsProgress_data();
     void followsProgress();
+    void countsFramesWritten_data();
+    void countsFramesWritten();
     void readsClockTimes_data();
     void readsClockTimes();
     void countsDamageReports_data();
@@ -96,6 +98,29 @@ void FfmpegOutputTest::followsProgress() {
         }
     }
     QTEST(percents, "percents");
+}
+
+void FfmpegOutputTest::countsFramesWritten_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<qint64>("frames"); // -1: not told
+
+    QTest::newRow("HQ run, the count padded") << recording("hq-8s.txt") << qint64(240);
+    QTest::newRow("damaged clip, LQ") << recording("corrupt-middle-lq.txt") << qint64(50);
+    QTest::newRow("clip cut off half-way, copy") << recording("truncated-plain.txt") << qint64(46);
+    QTest::newRow("no progress line")
+        << QByteArray("  Duration: 00:00:02.00, start: 0.0\n") << qint64(-1);
+    QTest::newRow("a count that fills its field")
+        << QByteArray("frame=123456 fps=25 q=2.0 Lsize=  100kB time=01:22:18.24 bitrate=N/A\n")
+        << qint64(123456);
+}
+
+void FfmpegOutputTest::countsFramesWritten() {
+    QFETCH(QByteArray, output);
+    ProgressParser parser;
+    for (const QString& line : linesOf(output)) {
+        parser.feed(line);
+    }
+    QTEST(parser.frames().value_or(-1), "frames");
 }
 
 void FfmpegOutputTest::readsClockTimes_data() {

@@ -12,9 +12,10 @@ const QString DurationLabel = QStringLiteral("Duration:");
 const QString TimeLabel = QStringLiteral("time=");
 const QString FrameLabel = QStringLiteral("frame=");
 
-// The text after `label` up to the next `end` character (or the end of the line).
+// The text after `label` up to the next `end` character (or the end of the line); ffmpeg pads
+// its counts with spaces after the label ("frame=   49").
 QStringView fieldAfter(QStringView line, qsizetype labelEnd, QChar end) {
-    const QStringView rest = line.mid(labelEnd);
+    const QStringView rest = line.mid(labelEnd).trimmed();
     const qsizetype stop = rest.indexOf(end);
     return (stop < 0 ? rest : rest.left(stop)).trimmed();
 }
