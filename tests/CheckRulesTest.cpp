@@ -266,6 +266,11 @@ void CheckRulesTest::comparesTracksPictureAndFrames_data() {
         << written(1280, 720, 180) << wrote(copy, 95)
         << "ffmpeg wrote 95 frames of its picture, but the conversion was to write 180";
     QTest::newRow("a copy, every packet") << written(1280, 720, 180) << wrote(copy, 180) << "";
+    QTest::newRow("a copy, its index short where ffmpeg did not say")
+        << written(1280, 720, 95) << copy
+        << "ffmpeg wrote 95 frames of its picture, but the conversion was to write 180";
+    QTest::newRow("a copy without an index, nothing said")
+        << written(1280, 720, 95, false) << copy << "";
     MediaInfo soundRunsOn = written(720, 1280, 0, false);
     QTest::newRow("frames short, whatever the length says")
         << soundRunsOn << wrote(transcode, 100)

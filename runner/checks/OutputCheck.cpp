@@ -81,17 +81,26 @@ std::optional<double> fewestFramesToWrite(const MediaInfo& output,
     return std::min(expected.videoSeconds, shownSeconds) * output.frameRate.value();
 }
 
+// What ffmpeg said it wrote; for a copy where it did not say (an output of decode once but the
+// first), the packets its index counts; -1: not known.
+qint64 framesWritten(const MediaInfo& output, const OutputExpectations& expected) {
+    if (expected.framesWritten >= 0) {
+        return expected.framesWritten;
+    }
+    return expected.framesCopied > 0 && output.framesIndexed ? output.frameCount : -1;
+}
+
 // Frames lost on the way (reads that failed, packets the decoder dropped) show in what ffmpeg
 // wrote, in a container without an index too, however long the sound runs on.
 QString writtenFramesProblem(const MediaInfo& output, const OutputExpectations& expected) {
+    const qint64 written = framesWritten(output, expected);
     const std::optional<double> fewest = fewestFramesToWrite(output, expected);
-    if (expected.framesWritten < 0 || !fewest ||
-        double(expected.framesWritten) >= *fewest - OneFrame) {
+    if (written < 0 || !fewest || double(written) >= *fewest - OneFrame) {
         return {};
     }
     return QStringLiteral("ffmpeg wrote %1 frames of its picture, but the conversion was to "
                           "write %2")
-        .arg(expected.framesWritten)
+        .arg(written)
         .arg(std::lround(*fewest));
 }
 
@@ -120,9 +129,6 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
     if (QString problem = orientationProblem(output, expected); !problem.isEmpty()) {
         return problem;
     }
-    if (QString problem = writtenFramesProblem(output, expected); !problem.isEmpty()) {
-        return problem;
-    }
     if (input.durationSeconds > 0.0) {
         const double tolerance =
             std::max(MinimumToleranceSeconds, RelativeTolerance * input.durationSeconds);
@@ -130,6 +136,9 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
             return QStringLiteral("it lasts %1, the input %2")
                 .arg(seconds(output.durationSeconds), seconds(input.durationSeconds));
         }
+    }
+    if (QString problem = writtenFramesProblem(output, expected); !problem.isEmpty()) {
+        return problem;
     }
     return frameCountProblem(output, expected);
 }

@@ -25,9 +25,10 @@ struct OutputExpectations {
     // does not pass: for an output of an ffmpeg that exited with an error.
     bool wholeFramesRequired = false;
     // The frames ffmpeg said it wrote of the picture (encoded, or a copy's packets); -1: it did
-    // not say. Fewer than the conversion was to write fail the file in any container, with an
-    // index or without: a copy is to write its input's indexed frames (framesCopied, 0 where
-    // not known), a transcode as many as the shorter of videoSeconds and pictureSeconds holds.
+    // not say (a copy's own index then counts them). Fewer than the conversion was to write
+    // fail the file in any container, with an index or without: a copy is to write its input's
+    // indexed frames (framesCopied, 0 where not known), a transcode as many as the shorter of
+    // videoSeconds and pictureSeconds holds at its rate.
     qint64 framesWritten = -1;
     qint64 framesCopied = 0;
 };
