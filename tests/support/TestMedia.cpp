@@ -342,8 +342,7 @@ bool damageMiddle(const QString& path) {
         return false;
     }
     const qint64 middle = QFileInfo(path).size() / 2;
-    for (const QJsonValue& packet :
-         QJsonDocument::fromJson(output).object().value("packets").toArray()) {
+    for (const auto& packet : QJsonDocument::fromJson(output).object().value("packets").toArray()) {
         const qint64 position = packet.toObject().value("pos").toString().toLongLong();
         const qint64 size = packet.toObject().value("size").toString().toLongLong();
         if (position <= middle && middle < position + size) {
