@@ -239,17 +239,24 @@ void FfmpegOutputTest::saysWhereTheReadFailed_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("reason");
 
-    const QString duration = "  Duration: 00:00:04.00, start: 0.000000, bitrate: 131 kb/s";
+    const QString duration = "  Duration: 00:00:04.00, start: 0.000000, bitrate: 2901 kb/s";
+    const QString input = "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), "
+                          "yuv420p(progressive), 1280x720, 2833 kb/s, 30 fps, 30 tbr, 15360 tbn";
+    const QString output = "Output #0, mpeg, to '/v/clip_lq.mpg':";
+    const QString proxy = "  Stream #0:0(und): Video: mpeg1video, yuv420p(tv, progressive), "
+                          "352x288 [SAR 16:11 DAR 16:9], q=2-31, 3000 kb/s, 25 fps, 90k tbn";
     const QString failed = "/v/clip.mp4: Input/output error";
-    const QString early = "frame=   30 fps=0.0 q=6.3 size=  120kB time=00:00:01.20 speed=3x";
-    const QString last = "frame=   50 fps=0.0 q=6.3 Lsize=  472kB time=00:00:01.92 speed=3x";
-    QTest::newRow("every read answered") << QStringList{duration, early, last} << "";
-    QTest::newRow("progress before the failure")
-        << QStringList{duration, early, failed, failed, last}
-        << "the input could not be read (Input/output error) at 1.2 s of 4.0 s";
-    QTest::newRow("no progress before it: where the output ends")
+    const QString early = "frame=   12 fps=0.0 q=6.3 size=  120kB time=00:00:00.70 speed=3x";
+    // The sound ran on to the clip's length; the picture stopped at 49 frames.
+    const QString last = "frame=   49 fps=0.0 q=1.6 Lsize=  392kB time=00:00:04.02 speed=21x";
+    QTest::newRow("every read answered")
+        << QStringList{duration, input, output, proxy, early, last} << "";
+    QTest::newRow("where the picture stops, at the output's rate")
+        << QStringList{duration, input, output, proxy, early, failed, failed, last}
+        << "the input could not be read (Input/output error) at 2.0 s of 4.0 s";
+    QTest::newRow("the output's rate unknown: where the output ends")
         << QStringList{duration, failed, last}
-        << "the input could not be read (Input/output error) at 1.9 s of 4.0 s";
+        << "the input could not be read (Input/output error) at 4.0 s of 4.0 s";
     QTest::newRow("length and position unknown")
         << QStringList{failed} << "the input could not be read (Input/output error)";
 }
@@ -259,10 +266,11 @@ void FfmpegOutputTest::saysWhereTheReadFailed() {
     ProgressParser progress;
     InputReadFailure failure(QStringLiteral("/v/clip.mp4"));
     for (const QString& line : lines) {
-        failure.feed(line, progress.position());
+        failure.feed(line);
         progress.feed(line);
     }
-    QTEST(failure.reason(progress.position(), progress.duration()), "reason");
+    const std::optional<double> picture = progress.pictureSeconds();
+    QTEST(failure.reason(picture ? picture : progress.position(), progress.duration()), "reason");
 }
 
 QTEST_GUILESS_MAIN(FfmpegOutputTest)

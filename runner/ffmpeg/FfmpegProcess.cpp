@@ -118,7 +118,7 @@ void FfmpegProcess::readLines(const QStringList& read) {
     emit lines(read);
     for (const QString& line : read) {
         m_warnings.feed(line);
-        m_readFailure.feed(line, m_progress.position());
+        m_readFailure.feed(line);
         m_lastError.feed(line);
         if (m_progress.feed(line)) {
             emit progress(m_progress.fraction().value_or(0.0));

@@ -44,8 +44,11 @@ public:
     // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
     QString damageSummary() const { return m_warnings.summary(); }
     // Why its input could not be read, or empty (InputReadFailure).
+    // ffmpeg reads on past a failed read: its picture stops there, its sound may run on.
     QString readFailure() const {
-        return m_readFailure.reason(m_progress.position(), m_progress.duration());
+        const std::optional<double> picture = m_progress.pictureSeconds();
+        return m_readFailure.reason(picture ? picture : m_progress.position(),
+                                    m_progress.duration());
     }
     // The frames ffmpeg says it wrote of its first output's video, where it said.
     std::optional<qint64> framesWritten() const { return m_progress.frames(); }

@@ -39,26 +39,24 @@ QStringView InputReadFailure::failedRead(QStringView line, QStringView input) {
     return {};
 }
 
-void InputReadFailure::feed(QStringView line, std::optional<double> position) {
+void InputReadFailure::feed(QStringView line) {
     if (!m_message.isEmpty()) {
         return;
     }
     const QStringView message = failedRead(line, m_input);
     if (!message.isEmpty()) {
         m_message = message.toString();
-        m_position = position;
     }
 }
 
-QString InputReadFailure::reason(std::optional<double> lastPosition,
+QString InputReadFailure::reason(std::optional<double> reached,
                                  std::optional<double> duration) const {
     if (m_message.isEmpty()) {
         return {};
     }
     QString reason = QStringLiteral("the input could not be read (%1)").arg(m_message);
-    const std::optional<double> where = m_position ? m_position : lastPosition;
-    if (where) {
-        reason += QStringLiteral(" at ") + secondsText(*where);
+    if (reached) {
+        reason += QStringLiteral(" at ") + secondsText(*reached);
         if (duration) {
             reason += QStringLiteral(" of ") + secondsText(*duration);
         }

@@ -26,10 +26,13 @@ public:
     std::optional<double> duration() const { return m_duration; }
     std::optional<double> position() const { return m_position; }
     // The frames the last progress line counts: those written of the first output's video
-    // (encoded, or packets copied); nothing before a progress line with "frame=".
+    // (encoded, or packets copied); nothing before a progress line with "frame=". The seconds
+    // they make at that video's rate (its "Stream #0:N: Video: ... 25 fps" line): where its
+    // picture ends, however long its sound runs on; nothing where either is unknown.
     std::optional<qint64> frames() const {
         return m_framesSeen ? std::optional(m_frames) : std::nullopt;
     }
+    std::optional<double> pictureSeconds() const;
 
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.
@@ -42,6 +45,7 @@ private:
     void readDuration(QStringView line);
     void readPosition(QStringView line);
     void readFrames(QStringView line);
+    void readOutputRate(QStringView line);
 
     bool m_durationLineSeen = false;
     std::optional<double> m_duration;
@@ -49,6 +53,8 @@ private:
     int m_percent = -1;
     qint64 m_frames = 0;
     bool m_framesSeen = false;
+    bool m_inFirstOutput = false;
+    std::optional<double> m_outputRate;
     bool m_advanced = false;
 };
 
