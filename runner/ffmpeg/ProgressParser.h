@@ -22,7 +22,7 @@ public:
     // Position over length, 0..1 (a position past the end counts as the end); nothing while
     // the length or the position is unknown.
     std::optional<double> fraction() const;
-    // The input's length and the position reached, in seconds, where known.
+    // The input's length and the latest position, in seconds; nothing while unknown.
     std::optional<double> duration() const { return m_duration; }
     std::optional<double> position() const { return m_position; }
     // The frames the last progress line counts: those written of the first output's video
