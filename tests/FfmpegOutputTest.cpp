@@ -22,14 +22,14 @@ private slots:
     void countsFramesWritten();
     void readsClockTimes_data();
     void readsClockTimes();
-    void countsDamageReports_data();
-    void countsDamageReports();
-    void tellsDamageFromNotices_data();
-    void tellsDamageFromNotices();
     void tellsFailedReadsOfTheInput_data();
     void tellsFailedReadsOfTheInput();
     void saysWhereTheReadFailed_data();
     void saysWhereTheReadFailed();
+    void countsDamageReports_data();
+    void countsDamageReports();
+    void tellsDamageFromNotices_data();
+    void tellsDamageFromNotices();
 };
 
 namespace {
@@ -144,68 +144,6 @@ void FfmpegOutputTest::readsClockTimes() {
     QTEST(ProgressParser::parseClock(text).value_or(-1.0), "seconds");
 }
 
-void FfmpegOutputTest::countsDamageReports_data() {
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("first");
-
-    QTest::newRow("clean HQ run") << recording("hq-8s.txt") << 0 << QString();
-    QTest::newRow("clip with damaged bytes in the middle, LQ")
-        << recording("corrupt-middle-lq.txt") << 17
-        << "[aac @ 0x55614cb17e80] channel element 2.13 is not allocated";
-    QTest::newRow("clip cut off half-way, plain")
-        << recording("truncated-plain.txt") << 5
-        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e6eed018c0] Packet corrupt (stream = 1, dts = 88064).";
-}
-
-void FfmpegOutputTest::countsDamageReports() {
-    QFETCH(QByteArray, output);
-    QFETCH(int, count);
-    QFETCH(QString, first);
-    DecodeWarnings warnings;
-    for (const QString& line : linesOf(output)) {
-        warnings.feed(line);
-    }
-    QCOMPARE(warnings.summary().isEmpty(), count == 0);
-    QVERIFY(count == 0 ||
-            warnings.summary().startsWith(QString("ffmpeg reported %1 problem").arg(count)));
-    QVERIFY(warnings.summary().endsWith(first));
-}
-
-void FfmpegOutputTest::tellsDamageFromNotices_data() {
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("damage");
-
-    QTest::newRow("decoder error")
-        << "[h264 @ 0x5621] Error splitting the input into NAL units." << true;
-    QTest::newRow("concealment") << "[h264 @ 0x5621] concealing 1620 DC, 1620 AC, 1620 MV errors "
-                                    "in P frame"
-                                 << true;
-    QTest::newRow("partial file")
-        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e6] stream 0, offset 0xce58: partial file" << true;
-    QTest::newRow("corrupt packet, after the input's name")
-        << "/v/my clip.mp4: corrupt input packet in stream 1" << true;
-    QTest::newRow("muxer notice") << "[mpeg @ 0x5561] VBV buffer size not set, using default size "
-                                     "of 230KB"
-                                  << false;
-    QTest::newRow("scaler notice")
-        << "[swscaler @ 0x55aa] deprecated pixel format used, make sure you did set range correctly"
-        << false;
-    QTest::newRow("input named like an error")
-        << "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/error invalid corrupt.mp4':" << false;
-    QTest::newRow("output named like an error")
-        << "Output #0, avi, to '/v/[x @ y] error.avi':" << false;
-    QTest::newRow("progress line")
-        << "frame=   75 fps=0.0 q=-0.0 Lsize=    3169kB time=00:00:03.01 "
-           "bitrate=8599.2kbits/s speed=40.9x"
-        << false;
-}
-
-void FfmpegOutputTest::tellsDamageFromNotices() {
-    QFETCH(QString, line);
-    QTEST(DecodeWarnings::isDamageReport(line), "damage");
-}
-
 void FfmpegOutputTest::tellsFailedReadsOfTheInput_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("message");
@@ -271,6 +209,68 @@ void FfmpegOutputTest::saysWhereTheReadFailed() {
     }
     const std::optional<double> picture = progress.pictureSeconds();
     QTEST(failure.reason(picture ? picture : progress.position(), progress.duration()), "reason");
+}
+
+void FfmpegOutputTest::countsDamageReports_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("clean HQ run") << recording("hq-8s.txt") << 0 << QString();
+    QTest::newRow("clip with damaged bytes in the middle, LQ")
+        << recording("corrupt-middle-lq.txt") << 17
+        << "[aac @ 0x55614cb17e80] channel element 2.13 is not allocated";
+    QTest::newRow("clip cut off half-way, plain")
+        << recording("truncated-plain.txt") << 5
+        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e6eed018c0] Packet corrupt (stream = 1, dts = 88064).";
+}
+
+void FfmpegOutputTest::countsDamageReports() {
+    QFETCH(QByteArray, output);
+    QFETCH(int, count);
+    QFETCH(QString, first);
+    DecodeWarnings warnings;
+    for (const QString& line : linesOf(output)) {
+        warnings.feed(line);
+    }
+    QCOMPARE(warnings.summary().isEmpty(), count == 0);
+    QVERIFY(count == 0 ||
+            warnings.summary().startsWith(QString("ffmpeg reported %1 problem").arg(count)));
+    QVERIFY(warnings.summary().endsWith(first));
+}
+
+void FfmpegOutputTest::tellsDamageFromNotices_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("damage");
+
+    QTest::newRow("decoder error")
+        << "[h264 @ 0x5621] Error splitting the input into NAL units." << true;
+    QTest::newRow("concealment") << "[h264 @ 0x5621] concealing 1620 DC, 1620 AC, 1620 MV errors "
+                                    "in P frame"
+                                 << true;
+    QTest::newRow("partial file")
+        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e6] stream 0, offset 0xce58: partial file" << true;
+    QTest::newRow("corrupt packet, after the input's name")
+        << "/v/my clip.mp4: corrupt input packet in stream 1" << true;
+    QTest::newRow("muxer notice") << "[mpeg @ 0x5561] VBV buffer size not set, using default size "
+                                     "of 230KB"
+                                  << false;
+    QTest::newRow("scaler notice")
+        << "[swscaler @ 0x55aa] deprecated pixel format used, make sure you did set range correctly"
+        << false;
+    QTest::newRow("input named like an error")
+        << "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/error invalid corrupt.mp4':" << false;
+    QTest::newRow("output named like an error")
+        << "Output #0, avi, to '/v/[x @ y] error.avi':" << false;
+    QTest::newRow("progress line")
+        << "frame=   75 fps=0.0 q=-0.0 Lsize=    3169kB time=00:00:03.01 "
+           "bitrate=8599.2kbits/s speed=40.9x"
+        << false;
+}
+
+void FfmpegOutputTest::tellsDamageFromNotices() {
+    QFETCH(QString, line);
+    QTEST(DecodeWarnings::isDamageReport(line), "damage");
 }
 
 QTEST_GUILESS_MAIN(FfmpegOutputTest)

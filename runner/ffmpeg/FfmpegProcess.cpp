@@ -13,6 +13,12 @@ const QString InstallHint = QStringLiteral(
     "Install ffmpeg (on Debian or Ubuntu: sudo apt-get install ffmpeg) and make sure it is on "
     "the PATH, then run again.");
 
+// The file after the first "-i": the input whose failed reads ffmpeg reports by its name.
+QString inputOf(const QStringList& arguments) {
+    const qsizetype option = arguments.indexOf(QStringLiteral("-i"));
+    return option >= 0 && option + 1 < arguments.size() ? arguments.at(option + 1) : QString();
+}
+
 bool programFound(const QString& program) {
     return program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
                                               : !QStandardPaths::findExecutable(program).isEmpty();
@@ -23,12 +29,6 @@ QString startFailure(const QString& program, const QString& why) {
         return QStringLiteral("ffmpeg could not be started (%1). %2").arg(why, InstallHint);
     }
     return QStringLiteral("ffmpeg could not be started: %1").arg(why);
-}
-
-// The file after the first "-i": the input whose failed reads ffmpeg reports by its name.
-QString inputOf(const QStringList& arguments) {
-    const qsizetype option = arguments.indexOf(QStringLiteral("-i"));
-    return option >= 0 && option + 1 < arguments.size() ? arguments.at(option + 1) : QString();
 }
 
 } // namespace

@@ -19,12 +19,6 @@ public:
     // a conversion that is getting on, however slowly.
     bool takeAdvance() { return std::exchange(m_advanced, false); }
 
-    // Position over length, 0..1 (a position past the end counts as the end); nothing while
-    // the length or the position is unknown.
-    std::optional<double> fraction() const;
-    // The input's length and the latest position, in seconds; nothing while unknown.
-    std::optional<double> duration() const { return m_duration; }
-    std::optional<double> position() const { return m_position; }
     // The frames the last progress line counts: those written of the first output's video
     // (encoded, or packets copied); nothing before a progress line with "frame=". The seconds
     // they make at that video's rate (its "Stream #0:N: Video: ... 25 fps" line): where its
@@ -33,6 +27,13 @@ public:
         return m_framesSeen ? std::optional(m_frames) : std::nullopt;
     }
     std::optional<double> pictureSeconds() const;
+
+    // Position over length, 0..1 (a position past the end counts as the end); nothing while
+    // the length or the position is unknown.
+    std::optional<double> fraction() const;
+    // The input's length and the latest position, in seconds; nothing while unknown.
+    std::optional<double> duration() const { return m_duration; }
+    std::optional<double> position() const { return m_position; }
 
     // "HH:MM:SS.xx" (any number of hour digits, any number of decimals) in seconds; nothing
     // for "N/A", negative or malformed text.
