@@ -246,6 +246,35 @@ void CheckRulesTest::comparesTracksPictureAndFrames_data() {
         << written(720, 1280, 150, false) << transcode << "";
     QTest::newRow("a copy is not looked at")
         << written(1280, 720, 150) << OutputExpectations{true} << "";
+
+    // What ffmpeg said it wrote, where no index counts the frames (MPEG-1) and for a copy.
+    const auto wrote = [](OutputExpectations expected, qint64 frames) {
+        expected.framesWritten = frames;
+        return expected;
+    };
+    QTest::newRow("no index, half the frames written")
+        << written(720, 1280, 0, false) << wrote(transcode, 90)
+        << "ffmpeg wrote 90 frames of its picture, but the conversion was to write 180";
+    QTest::newRow("no index, one frame short written is within")
+        << written(720, 1280, 0, false) << wrote(transcode, 179) << "";
+    QTest::newRow("no index, frames added at a constant rate")
+        << written(720, 1280, 0, false) << wrote(transcode, 190) << "";
+    QTest::newRow("no index, nothing said") << written(720, 1280, 0, false) << transcode << "";
+    OutputExpectations copy{true};
+    copy.framesCopied = 180;
+    QTest::newRow("a copy, packets lost")
+        << written(1280, 720, 180) << wrote(copy, 95)
+        << "ffmpeg wrote 95 frames of its picture, but the conversion was to write 180";
+    QTest::newRow("a copy, every packet") << written(1280, 720, 180) << wrote(copy, 180) << "";
+    QTest::newRow("a copy, its index short where ffmpeg did not say")
+        << written(1280, 720, 95) << copy
+        << "ffmpeg wrote 95 frames of its picture, but the conversion was to write 180";
+    QTest::newRow("a copy without an index, nothing said")
+        << written(1280, 720, 95, false) << copy << "";
+    MediaInfo soundRunsOn = written(720, 1280, 0, false);
+    QTest::newRow("frames short, whatever the length says")
+        << soundRunsOn << wrote(transcode, 100)
+        << "ffmpeg wrote 100 frames of its picture, but the conversion was to write 180";
 }
 
 void CheckRulesTest::comparesTracksPictureAndFrames() {

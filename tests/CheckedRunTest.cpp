@@ -24,6 +24,7 @@ class CheckedRunTest : public QObject {
 
 private slots:
     void warnsAboutDamagedInput();
+    void failsOutputThatDamageCostFrames();
     void failsCutOffOutputAndRemovesIt();
     void treatsExistingOutput_data();
     void treatsExistingOutput();
@@ -59,6 +60,27 @@ void CheckedRunTest::warnsAboutDamagedInput() {
     QCOMPARE(record.summary.endMessage(),
              QString("Conversions are done! Of 2 jobs: 2 done with warnings. See the log for "
                      "details."));
+}
+
+// Damage across frames: the decoder drops two of them, and the AVI muxer fills their places
+// with empty frames, so the index counts them all; ffmpeg's own count tells.
+void CheckedRunTest::failsOutputThatDamageCostFrames() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("damaged.mp4");
+    QVERIFY(TestMedia::copyClip(input, {true, 25, 2.0}));
+    QVERIFY(TestMedia::damageFramesInMiddle(input));
+    const QList<Job> jobs = CreateArgsList({input}, onlyFormat("huffyuv"));
+
+    const RunRecord record = runToEnd(jobs);
+
+    QCOMPARE(record.results.size(), 1);
+    const JobResult& result = record.results.first();
+    QCOMPARE(result.outcome, JobOutcome::Failed);
+    const QRegularExpression reason(R"(^output check failed: ffmpeg wrote 4[0-8] frames of its )"
+                                    R"(picture, but the conversion was to write 50; the output )"
+                                    R"(was removed$)");
+    QVERIFY2(reason.match(result.reason).hasMatch(), qPrintable(result.reason));
+    QVERIFY(!QFileInfo::exists(jobs.first().output));
 }
 
 void CheckedRunTest::failsCutOffOutputAndRemovesIt() {

@@ -3,6 +3,7 @@
 // CRs between progress lines) where ffmpeg shows the case; single lines in ffmpeg's format where it
 // cannot be made to.
 #include "ffmpeg/DecodeWarnings.h"
+#include "ffmpeg/InputReadFailure.h"
 #include "ffmpeg/LastErrorLine.h"
 #include "ffmpeg/LineSplitter.h"
 #include "ffmpeg/ProgressParser.h"
@@ -19,8 +20,14 @@ class FfmpegOutputTest : public QObject {
 private slots:
     void followsProgress_data();
     void followsProgress();
+    void countsFramesWritten_data();
+    void countsFramesWritten();
     void readsClockTimes_data();
     void readsClockTimes();
+    void tellsFailedReadsOfTheInput_data();
+    void tellsFailedReadsOfTheInput();
+    void saysWhereTheReadFailed_data();
+    void saysWhereTheReadFailed();
     void countsDamageReports_data();
     void countsDamageReports();
     void tellsDamageFromNotices_data();
@@ -97,6 +104,29 @@ void FfmpegOutputTest::followsProgress() {
     QTEST(percents, "percents");
 }
 
+void FfmpegOutputTest::countsFramesWritten_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<qint64>("frames"); // -1: not told
+
+    QTest::newRow("HQ run, the count padded") << recording("hq-8s.txt") << qint64(240);
+    QTest::newRow("damaged clip, LQ") << recording("corrupt-middle-lq.txt") << qint64(50);
+    QTest::newRow("clip cut off half-way, copy") << recording("truncated-plain.txt") << qint64(46);
+    QTest::newRow("no progress line")
+        << QByteArray("  Duration: 00:00:02.00, start: 0.0\n") << qint64(-1);
+    QTest::newRow("a count that fills its field")
+        << QByteArray("frame=123456 fps=25 q=2.0 Lsize=  100kB time=01:22:18.24 bitrate=N/A\n")
+        << qint64(123456);
+}
+
+void FfmpegOutputTest::countsFramesWritten() {
+    QFETCH(QByteArray, output);
+    ProgressParser parser;
+    for (const QString& line : linesOf(output)) {
+        parser.feed(line);
+    }
+    QTEST(parser.frames().value_or(-1), "frames");
+}
+
 void FfmpegOutputTest::readsClockTimes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("seconds"); // -1: rejected
@@ -116,6 +146,73 @@ void FfmpegOutputTest::readsClockTimes_data() {
 void FfmpegOutputTest::readsClockTimes() {
     QFETCH(QString, text);
     QTEST(ProgressParser::parseClock(text).value_or(-1.0), "seconds");
+}
+
+void FfmpegOutputTest::tellsFailedReadsOfTheInput_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a card's bad block") << "/v/my clip.mp4: Input/output error"
+                                        << "Input/output error";
+    QTest::newRow("a reader pulled") << "/v/my clip.mp4: No such device"
+                                     << "No such device";
+    QTest::newRow("a share gone") << "/v/my clip.mp4: Stale file handle"
+                                  << "Stale file handle";
+    QTest::newRow("damage, not a failed read")
+        << "/v/my clip.mp4: Invalid data found when processing input"
+        << "";
+    QTest::newRow("the demuxer's word on the same read")
+        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55d6] stream 1, offset 0x31ae5: partial file"
+        << "";
+    QTest::newRow("the output failing") << "/v/my clip.avi: Input/output error"
+                                        << "";
+    QTest::newRow("writing failing") << "av_interleaved_write_frame(): Input/output error"
+                                     << "";
+    QTest::newRow("another file of the same start") << "/v/my clip.mp4.bak: Input/output error"
+                                                    << "";
+}
+
+void FfmpegOutputTest::tellsFailedReadsOfTheInput() {
+    QFETCH(QString, line);
+    QTEST(InputReadFailure::failedRead(line, u"/v/my clip.mp4").toString(), "message");
+}
+
+void FfmpegOutputTest::saysWhereTheReadFailed_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reason");
+
+    const QString duration = "  Duration: 00:00:04.00, start: 0.000000, bitrate: 2901 kb/s";
+    const QString input = "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), "
+                          "yuv420p(progressive), 1280x720, 2833 kb/s, 30 fps, 30 tbr, 15360 tbn";
+    const QString output = "Output #0, mpeg, to '/v/clip_lq.mpg':";
+    const QString proxy = "  Stream #0:0(und): Video: mpeg1video, yuv420p(tv, progressive), "
+                          "352x288 [SAR 16:11 DAR 16:9], q=2-31, 3000 kb/s, 25 fps, 90k tbn";
+    const QString failed = "/v/clip.mp4: Input/output error";
+    const QString early = "frame=   12 fps=0.0 q=6.3 size=  120kB time=00:00:00.70 speed=3x";
+    // The sound ran on to the clip's length; the picture stopped at 49 frames.
+    const QString last = "frame=   49 fps=0.0 q=1.6 Lsize=  392kB time=00:00:04.02 speed=21x";
+    QTest::newRow("every read answered")
+        << QStringList{duration, input, output, proxy, early, last} << "";
+    QTest::newRow("where the picture stops, at the output's rate")
+        << QStringList{duration, input, output, proxy, early, failed, failed, last}
+        << "the input could not be read (Input/output error) at 2.0 s of 4.0 s";
+    QTest::newRow("the output's rate unknown: where the output ends")
+        << QStringList{duration, failed, last}
+        << "the input could not be read (Input/output error) at 4.0 s of 4.0 s";
+    QTest::newRow("length and position unknown")
+        << QStringList{failed} << "the input could not be read (Input/output error)";
+}
+
+void FfmpegOutputTest::saysWhereTheReadFailed() {
+    QFETCH(QStringList, lines);
+    ProgressParser progress;
+    InputReadFailure failure(QStringLiteral("/v/clip.mp4"));
+    for (const QString& line : lines) {
+        failure.feed(line);
+        progress.feed(line);
+    }
+    const std::optional<double> picture = progress.pictureSeconds();
+    QTEST(failure.reason(picture ? picture : progress.position(), progress.duration()), "reason");
 }
 
 void FfmpegOutputTest::countsDamageReports_data() {

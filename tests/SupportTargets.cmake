@@ -7,8 +7,24 @@ add_executable(fake_ffmpeg ${CMAKE_CURRENT_LIST_DIR}/fake_ffmpeg/main.cpp)
 add_executable(engine_run ${CMAKE_CURRENT_LIST_DIR}/engine_run/main.cpp)
 target_link_libraries(engine_run PRIVATE reelprep_frontend)
 
+# A FUSE file system whose reads fail in a byte range, as a failing card's: only where
+# libfuse3 is there to build it with (the test that mounts it says why it is skipped).
+find_package(PkgConfig)
+if(PKG_CONFIG_FOUND)
+    pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
+endif()
+if(FUSE3_FOUND)
+    enable_language(C)
+    add_executable(failing_reads ${CMAKE_CURRENT_LIST_DIR}/failing_reads/main.c)
+    target_link_libraries(failing_reads PRIVATE PkgConfig::FUSE3)
+    set(failing_reads_path $<TARGET_FILE:failing_reads>)
+else()
+    set(failing_reads_path "")
+endif()
+
 add_library(reelprep_testsupport STATIC
     ${test_support}/ExfatImage.h ${test_support}/ExfatImage.cpp
+    ${test_support}/FailingReads.h ${test_support}/FailingReads.cpp
     ${test_support}/FakeFfmpegOnPath.h ${test_support}/FakeFfmpegOnPath.cpp
     ${test_support}/OutputKinds.h ${test_support}/OutputKinds.cpp
     ${test_support}/RunRecorder.h ${test_support}/RunRecorder.cpp
@@ -19,8 +35,12 @@ target_link_libraries(reelprep_testsupport PUBLIC reelprep_frontend Qt6::Test)
 target_compile_definitions(reelprep_testsupport PUBLIC
     FAKE_FFMPEG_PATH="$<TARGET_FILE:fake_ffmpeg>"
     ENGINE_RUN_PATH="$<TARGET_FILE:engine_run>"
+    FAILING_READS_PATH="${failing_reads_path}"
     REELPREP_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 add_dependencies(reelprep_testsupport fake_ffmpeg engine_run)
+if(FUSE3_FOUND)
+    add_dependencies(reelprep_testsupport failing_reads)
+endif()
 
 add_library(reelprep_windowtestsupport STATIC
     ${test_support}/ScriptedDialogs.h ${test_support}/ScriptedDialogs.cpp

@@ -6,7 +6,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # BashCompletion try the installed manual pages and completion with man, groff and bash;
 # FormatRunTest reads what ffprobe cannot (the MPEG-1 GOP timecode) with MediaInfo;
 # ReadersTest reads every output with MediaInfo and MLT's melt, as the editors do.
+# FailingCardTest builds its FUSE folder that fails reads with libfuse3 and unmounts it with
+# fusermount3.
 install_missing_packages parallel openssh-server slurm-wlm munge exfatprogs exfat-fuse mount \
+    fuse3 libfuse3-dev \
     man-db groff-base bash-completion mediainfo melt
 build_reelprep
 cd "$BUILD_DIR"

@@ -31,8 +31,10 @@ QString probeHelperFor(const CheckSettings& settings) {
 }
 
 OutputExpectations expectationsOf(const Job& job, const MediaInfo& input,
-                                  bool wholeFramesRequired) {
+                                  const JobChecks::Written& written) {
+    const bool wholeFramesRequired = written.wholeFramesRequired;
     OutputExpectations expected;
+    expected.framesWritten = written.framesWritten.value_or(-1);
     const double indexedSeconds = input.framesIndexed ? input.frameSeconds : 0.0;
     // A copy's frames are its input's; they are counted only where a whole file must be shown.
     expected.wholeFramesRequired = wholeFramesRequired;
@@ -44,6 +46,9 @@ OutputExpectations expectationsOf(const Job& job, const MediaInfo& input,
         return expected;
     }
     expected.videoCodec = job.format->copiesStream() ? input.videoCodec : job.format->writtenCodec;
+    if (job.format->copiesStream() && input.framesIndexed) {
+        expected.framesCopied = input.frameCount;
+    }
     if (!job.format->copiesStream()) {
         const FrameSize shown = displayedFrame(input);
         expected.upright = true;
@@ -79,7 +84,7 @@ void JobChecks::verify(const Job& job, const Written& written,
                        std::function<void(const Verdict&)> done) {
     probe(m_outputProbe, written.path,
           [this, job, written, done = std::move(done)](const MediaProbe::Result& output) {
-              Verdict judged = verdict(job, output, written.wholeFramesRequired);
+              Verdict judged = verdict(job, output, written);
               judged.notes = helperGivenUpNote();
               if (!m_settings.verifyFrames || !judged.problem.isEmpty()) {
                   done(judged);
@@ -153,15 +158,15 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const MediaProbe::Res
 }
 
 JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& output,
-                                      bool wholeFramesRequired) {
+                                      const Written& written) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
         const MediaInfo input = m_inputs.info(job.input);
-        return {outputProblem(output.info, output.prober, input,
-                              expectationsOf(job, input, wholeFramesRequired)),
-                {},
-                {},
-                true};
+        return {
+            outputProblem(output.info, output.prober, input, expectationsOf(job, input, written)),
+            {},
+            {},
+            true};
     }
     case MediaProbe::Status::TimedOut:
         return {{},

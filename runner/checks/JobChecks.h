@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Reelprep {
@@ -61,6 +62,8 @@ public:
         // The source's per-frame hashes, written by the ffmpeg that wrote the output; empty:
         // the thorough check decodes the source itself where it needs them.
         QString sourceHashes{};
+        // The frames ffmpeg said it wrote of the output's picture; nothing where it did not.
+        std::optional<qint64> framesWritten{};
     };
     void verify(const Job& job, const Written& written, std::function<void(const Verdict&)> done);
 
@@ -89,7 +92,7 @@ private:
     bool firstToFindProbeMissing(const MediaProbe::Result& probed);
     QStringList helperGivenUpNote();
     Preparation prepared(const Job& job, const MediaProbe::Result& input);
-    Verdict verdict(const Job& job, const MediaProbe::Result& output, bool wholeFramesRequired);
+    Verdict verdict(const Job& job, const MediaProbe::Result& output, const Written& written);
     void checkFrames(const Job& job, const Written& written, const MediaInfo& output,
                      const Verdict& verdict, std::function<void(const Verdict&)> done);
     void forgetFrameCheck(FrameCheck* check);

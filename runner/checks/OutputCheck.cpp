@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Reelprep {
 
@@ -65,6 +66,44 @@ QString frameCountProblem(const MediaInfo& output, const OutputExpectations& exp
         .arg(std::lround(shown));
 }
 
+// The fewest frames the conversion is to write: a copy its input's, a transcode what the shorter
+// of its input's spans holds at the output's rate; nothing where not known.
+std::optional<double> fewestFramesToWrite(const MediaInfo& output,
+                                          const OutputExpectations& expected) {
+    if (expected.framesCopied > 0) {
+        return double(expected.framesCopied);
+    }
+    if (expected.videoSeconds <= 0.0 || !output.frameRate.isKnown()) {
+        return std::nullopt;
+    }
+    const double shownSeconds =
+        expected.pictureSeconds > 0.0 ? expected.pictureSeconds : expected.videoSeconds;
+    return std::min(expected.videoSeconds, shownSeconds) * output.frameRate.value();
+}
+
+// What ffmpeg said it wrote; for a copy where it did not say (an output of decode once but the
+// first), the packets its index counts; -1: not known.
+qint64 framesWritten(const MediaInfo& output, const OutputExpectations& expected) {
+    if (expected.framesWritten >= 0) {
+        return expected.framesWritten;
+    }
+    return expected.framesCopied > 0 && output.framesIndexed ? output.frameCount : -1;
+}
+
+// Frames lost on the way (reads that failed, packets the decoder dropped) show in what ffmpeg
+// wrote, in a container without an index too, however long the sound runs on.
+QString writtenFramesProblem(const MediaInfo& output, const OutputExpectations& expected) {
+    const qint64 written = framesWritten(output, expected);
+    const std::optional<double> fewest = fewestFramesToWrite(output, expected);
+    if (written < 0 || !fewest || double(written) >= *fewest - OneFrame) {
+        return {};
+    }
+    return QStringLiteral("ffmpeg wrote %1 frames of its picture, but the conversion was to "
+                          "write %2")
+        .arg(written)
+        .arg(std::lround(*fewest));
+}
+
 } // namespace
 
 QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,
@@ -97,6 +136,9 @@ QString outputProblem(const MediaInfo& output, const QString& prober, const Medi
             return QStringLiteral("it lasts %1, the input %2")
                 .arg(seconds(output.durationSeconds), seconds(input.durationSeconds));
         }
+    }
+    if (QString problem = writtenFramesProblem(output, expected); !problem.isEmpty()) {
+        return problem;
     }
     return frameCountProblem(output, expected);
 }

@@ -24,12 +24,20 @@ struct OutputExpectations {
     // The frames must be counted over the whole stream of both files and agree, or the file
     // does not pass: for an output of an ffmpeg that exited with an error.
     bool wholeFramesRequired = false;
+    // The frames ffmpeg said it wrote of the picture (encoded, or a copy's packets); -1: it did
+    // not say (a copy's own index then counts them). Fewer than the conversion was to write
+    // fail the file in any container, with an index or without: a copy is to write its input's
+    // indexed frames (framesCopied, 0 where not known), a transcode as many as the shorter of
+    // videoSeconds and pictureSeconds holds at its rate.
+    qint64 framesWritten = -1;
+    qint64 framesCopied = 0;
 };
 
 // Decides whether a file that ffmpeg wrote, exit code 0 or not, is a whole conversion of its
 // input: the prober (named in the answer) opens it, it has a video stream in the expected codec,
 // an audio stream when one is expected, as many audio tracks, an upright picture of the input's
-// shape, as many frames as its seconds hold where both files count them, and it lasts as long as
+// shape, as many frames as its seconds hold where both files count them, no fewer frames written
+// than the conversion was to write where ffmpeg counted them, and it lasts as long as
 // the input within 0.5 s or 2 %, whichever is more. Pure function. Returns why not, or an empty
 // string when the output passes. An input duration that is not known skips the length test.
 QString outputProblem(const MediaInfo& output, const QString& prober, const MediaInfo& input,

@@ -161,7 +161,11 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
         settle(JobOutcome::Failed, end.startFailure);
         return;
     }
+    if (!end.stopped && settlesOnUnreadInput(end.readFailure)) {
+        return;
+    }
     m_damage = end.damage;
+    m_framesWritten = end.framesWritten;
     m_sourceHashes = end.sourceHashes;
     if (end.exitStatus == QProcess::NormalExit && end.exitCode == 0) {
         verify(false);
@@ -240,7 +244,11 @@ void JobPipeline::logLines(const QStringList& lines) {
 void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     // What it wrote now takes the disk space it held.
     m_checks.release(m_job);
+    if (settlesOnUnreadInput(m_ffmpeg->readFailure())) {
+        return;
+    }
     m_damage = m_ffmpeg->damageSummary();
+    m_framesWritten = m_ffmpeg->framesWritten();
     // A stop that came after ffmpeg had already finished changes nothing about its file.
     if (exitStatus == QProcess::NormalExit && exitCode == 0) {
         verify(false);
@@ -261,17 +269,29 @@ void JobPipeline::onProcessFailedToStart(const QString& reason) {
     settle(JobOutcome::Failed, reason);
 }
 
+// What could not be read is missing from the output, however whole it looks and whatever
+// ffmpeg's exit code: the job fails, its partial output removed. A stop is a stop.
+bool JobPipeline::settlesOnUnreadInput(const QString& readFailure) {
+    if (readFailure.isEmpty() || m_stopRequested) {
+        return false;
+    }
+    m_staging->discard();
+    settle(JobOutcome::Failed, JobTexts::inputUnread(readFailure));
+    return true;
+}
+
 // The file counts only once it is checked and under its final name; meanwhile the next
 // conversion may start.
 void JobPipeline::verify(bool wholeFramesRequired) {
     m_phase = Phase::Checking;
     emit converted(m_index);
-    m_checks.verify(m_job, {m_staging->temporaryPath(), wholeFramesRequired, m_sourceHashes},
-                    [job = QPointer(this)](const JobChecks::Verdict& verdict) {
-                        if (job) {
-                            job->onVerified(verdict);
-                        }
-                    });
+    const JobChecks::Written written{m_staging->temporaryPath(), wholeFramesRequired,
+                                     m_sourceHashes, m_framesWritten};
+    m_checks.verify(m_job, written, [job = QPointer(this)](const JobChecks::Verdict& verdict) {
+        if (job) {
+            job->onVerified(verdict);
+        }
+    });
 }
 
 void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {

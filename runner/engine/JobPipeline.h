@@ -73,6 +73,10 @@ public:
         bool stopped = false; // it was asked to stop
         bool stalled = false; // it was stopped for making no progress
         QString sourceHashes; // the input's per-frame hashes it wrote, or empty
+        // FfmpegProcess::readFailure()
+        QString readFailure{};
+        // FfmpegProcess::framesWritten(), for the job whose output is ffmpeg's first
+        std::optional<qint64> framesWritten{};
     };
     void onSharedFinished(const SharedEnd& end);
     // After wantsRunApart: converts with an ffmpeg of its own.
@@ -99,6 +103,7 @@ private:
     void logLines(const QStringList& lines);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onProcessFailedToStart(const QString& reason);
+    bool settlesOnUnreadInput(const QString& readFailure);
     void verify(bool wholeFramesRequired);
     void onVerified(const JobChecks::Verdict& verdict);
     void commitOutput(const QStringList& warnings);
@@ -119,6 +124,8 @@ private:
     QString m_sharedFailure;         // why the shared ffmpeg failed, while its output is checked
     QByteArray m_frameHashes;        // the checked output's per-frame hashes, to keep
     QString m_sourceHashes;          // the input's, as the shared ffmpeg wrote them
+    // The frames the ffmpeg that wrote the output said it wrote of its picture.
+    std::optional<qint64> m_framesWritten;
 
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
     std::optional<OutputStaging> m_staging;

@@ -54,6 +54,10 @@ QString JobTexts::sharedFailedConvertAgain(const QString& failure, const QString
         .arg(failure, problem);
 }
 
+QString JobTexts::inputUnread(const QString& readFailure) {
+    return readFailure + QStringLiteral("; its partial output was removed");
+}
+
 QString JobTexts::stalled(const QString& failure, const QString& input) {
     return QStringLiteral("%1; its input \"%2\" may have stopped answering (a card pulled, a "
                           "share gone)")

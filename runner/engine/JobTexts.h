@@ -27,6 +27,7 @@ public:
     static QString leftAloneUnlockable(const QString& partialFile);
     static QString sharedFailedConvertAgain(const QString& failure, const QString& problem);
     static QString sharedFailedKept(const QString& failure);
+    static QString inputUnread(const QString& readFailure);
     static QString stalled(const QString& failure, const QString& input);
 
     // The block's last line before the separator: the outcome in capitals and the reason;

@@ -155,6 +155,8 @@ void SharedDecode::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     end.exitCode = exitCode;
     end.exitStatus = exitStatus;
     end.damage = m_ffmpeg->damageSummary();
+    end.readFailure = m_ffmpeg->readFailure();
+    end.framesWritten = m_ffmpeg->framesWritten();
     end.failure = failed ? m_ffmpeg->failureReason(exitCode, exitStatus) : QString();
     end.stopped = m_stopRequested;
     end.stalled = m_ffmpeg->stalled();
@@ -184,7 +186,12 @@ void SharedDecode::endShared(const JobPipeline::SharedEnd& end) {
     m_ffmpeg.release()->deleteLater();
     for (const QPointer<JobPipeline>& job : m_sharing) {
         if (job) {
-            job->onSharedFinished(end);
+            // ffmpeg counts the frames of its first output's picture only.
+            JobPipeline::SharedEnd own = end;
+            if (job != m_sharing.first()) {
+                own.framesWritten.reset();
+            }
+            job->onSharedFinished(own);
         }
     }
     afterChange(heldSlot);

@@ -14,6 +14,12 @@ const QString InstallHint = QStringLiteral(
     "Install ffmpeg (on Debian or Ubuntu: sudo apt-get install ffmpeg) and make sure it is on "
     "the PATH, then run again.");
 
+// The file after the first "-i": the input whose failed reads ffmpeg reports by its name.
+QString inputOf(const QStringList& arguments) {
+    const qsizetype option = arguments.indexOf(QStringLiteral("-i"));
+    return option >= 0 && option + 1 < arguments.size() ? arguments.at(option + 1) : QString();
+}
+
 bool programFound(const QString& program) {
     return program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
                                               : !QStandardPaths::findExecutable(program).isEmpty();
@@ -75,6 +81,7 @@ FfmpegProcess::~FfmpegProcess() {
 }
 
 void FfmpegProcess::start(const QStringList& arguments) {
+    m_readFailure = InputReadFailure(inputOf(arguments));
     m_process = std::make_unique<QProcess>();
     endWithThisProcess(*m_process);
     // ffmpeg asks before overwriting and would wait for ever on a terminal; it gets no input,
@@ -139,6 +146,7 @@ void FfmpegProcess::readLines(const QStringList& read) {
     emit lines(read);
     for (const QString& line : read) {
         m_warnings.feed(line);
+        m_readFailure.feed(line);
         m_lastError.feed(line);
         if (m_progress.feed(line)) {
             emit progress(m_progress.fraction().value_or(0.0));

@@ -2,6 +2,7 @@
 
 #include "DecodeWarnings.h"
 #include "FfmpegSettings.h"
+#include "InputReadFailure.h"
 #include "LastErrorLine.h"
 #include "LineSplitter.h"
 #include "ProgressParser.h"
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace Reelprep {
 
@@ -42,6 +44,15 @@ public:
 
     // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
     QString damageSummary() const { return m_warnings.summary(); }
+    // Why its input could not be read, or empty (InputReadFailure).
+    // ffmpeg reads on past a failed read: its picture stops there, its sound may run on.
+    QString readFailure() const {
+        const std::optional<double> picture = m_progress.pictureSeconds();
+        return m_readFailure.reason(picture ? picture : m_progress.position(),
+                                    m_progress.duration());
+    }
+    // The frames ffmpeg says it wrote of its first output's video, where it said.
+    std::optional<qint64> framesWritten() const { return m_progress.frames(); }
     // True once ffmpeg was stopped for making no progress (FfmpegSettings::stallTimeout).
     bool stalled() const { return m_stalled; }
     // Why the run ended as it did, with ffmpeg's own last error where it gave one; a crash
@@ -68,6 +79,7 @@ private:
     LineSplitter m_splitter;
     ProgressParser m_progress;
     DecodeWarnings m_warnings;
+    InputReadFailure m_readFailure;
     LastErrorLine m_lastError;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
     QTimer m_killTimer{this};

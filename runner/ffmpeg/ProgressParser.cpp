@@ -11,10 +11,12 @@ namespace {
 const QString DurationLabel = QStringLiteral("Duration:");
 const QString TimeLabel = QStringLiteral("time=");
 const QString FrameLabel = QStringLiteral("frame=");
+const QString RateUnit = QStringLiteral(" fps");
 
-// The text after `label` up to the next `end` character (or the end of the line).
+// The text after `label` up to the next `end` character (or the end of the line); ffmpeg pads
+// its counts with spaces after the label ("frame=   49").
 QStringView fieldAfter(QStringView line, qsizetype labelEnd, QChar end) {
-    const QStringView rest = line.mid(labelEnd);
+    const QStringView rest = line.mid(labelEnd).trimmed();
     const qsizetype stop = rest.indexOf(end);
     return (stop < 0 ? rest : rest.left(stop)).trimmed();
 }
@@ -59,6 +61,7 @@ bool ProgressParser::feed(QStringView line) {
     readDuration(trimmed);
     readPosition(trimmed);
     readFrames(trimmed);
+    readOutputRate(trimmed);
     const std::optional<double> now = fraction();
     const int percent = now ? wholePercent(*now) : -1;
     if (percent == m_percent) {
@@ -110,9 +113,41 @@ void ProgressParser::readFrames(QStringView line) {
     bool isNumber = false;
     const qint64 frames =
         fieldAfter(line, FrameLabel.size(), QLatin1Char(' ')).toLongLong(&isNumber);
+    m_framesSeen = m_framesSeen || isNumber;
     if (isNumber && frames > m_frames) {
         m_advanced = true;
         m_frames = frames;
+    }
+}
+
+std::optional<double> ProgressParser::pictureSeconds() const {
+    if (!m_framesSeen || !m_outputRate) {
+        return std::nullopt;
+    }
+    return double(m_frames) / *m_outputRate;
+}
+
+// "  Stream #0:0(und): Video: mpeg1video, ..., 3000 kb/s, 29.97 fps, 90k tbn" below
+// "Output #0, ...": the rate of the video that "frame=" counts. The input's streams, above it,
+// are named alike.
+void ProgressParser::readOutputRate(QStringView line) {
+    if (line.startsWith(u"Output #")) {
+        m_inFirstOutput = line.startsWith(u"Output #0,");
+        return;
+    }
+    if (m_outputRate || !m_inFirstOutput || !line.startsWith(u"Stream #0:")) {
+        return;
+    }
+    const qsizetype video = line.indexOf(u": Video: ");
+    const qsizetype unit = video < 0 ? -1 : line.indexOf(RateUnit, video);
+    if (unit < 0) {
+        return;
+    }
+    const qsizetype start = line.lastIndexOf(QLatin1Char(' '), unit - 1) + 1;
+    bool isNumber = false;
+    const double rate = line.mid(start, unit - start).toDouble(&isNumber);
+    if (isNumber && rate > 0.0) {
+        m_outputRate = rate;
     }
 }
 

@@ -19,6 +19,15 @@ public:
     // a conversion that is getting on, however slowly.
     bool takeAdvance() { return std::exchange(m_advanced, false); }
 
+    // The frames the last progress line counts: those written of the first output's video
+    // (encoded, or packets copied); nothing before a progress line with "frame=". The seconds
+    // they make at that video's rate (its "Stream #0:N: Video: ... 25 fps" line): where its
+    // picture ends, however long its sound runs on; nothing where either is unknown.
+    std::optional<qint64> frames() const {
+        return m_framesSeen ? std::optional(m_frames) : std::nullopt;
+    }
+    std::optional<double> pictureSeconds() const;
+
     // Position over length, 0..1 (a position past the end counts as the end); nothing while
     // the length or the position is unknown.
     std::optional<double> fraction() const;
@@ -37,12 +46,16 @@ private:
     void readDuration(QStringView line);
     void readPosition(QStringView line);
     void readFrames(QStringView line);
+    void readOutputRate(QStringView line);
 
     bool m_durationLineSeen = false;
     std::optional<double> m_duration;
     std::optional<double> m_position;
     int m_percent = -1;
     qint64 m_frames = 0;
+    bool m_framesSeen = false;
+    bool m_inFirstOutput = false;
+    std::optional<double> m_outputRate;
     bool m_advanced = false;
 };
 

@@ -321,12 +321,39 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool damageMiddle(const QString& path) {
+namespace {
+
+bool overwrite(const QString& path, qint64 offset, qint64 length, char byte) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2)) {
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) &&
+           file.write(QByteArray(length, byte)) == length;
+}
+
+} // namespace
+
+// The middle half of the frame's one slice, zeroed: its length and header stay whole, so the
+// decoder finds the slice, fails on the zeros and conceals what it cannot decode of it.
+bool damageMiddle(const QString& path) {
+    QByteArray output;
+    if (runProgram(QStringLiteral("ffprobe"),
+                   {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size",
+                    "-of", "json", path},
+                   &output) != 0) {
         return false;
     }
-    return file.write(QByteArray(2000, '\x5a')) == 2000;
+    const qint64 middle = QFileInfo(path).size() / 2;
+    for (const auto& packet : QJsonDocument::fromJson(output).object().value("packets").toArray()) {
+        const qint64 position = packet.toObject().value("pos").toString().toLongLong();
+        const qint64 size = packet.toObject().value("size").toString().toLongLong();
+        if (position <= middle && middle < position + size) {
+            return overwrite(path, position + size / 4, size / 2, '\0');
+        }
+    }
+    return false;
+}
+
+bool damageFramesInMiddle(const QString& path) {
+    return overwrite(path, QFileInfo(path).size() / 2, 2000, '\x5a');
 }
 
 bool cutOffHalf(const QString& path) {

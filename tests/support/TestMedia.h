@@ -56,8 +56,12 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray contents(const QString& path);
 
-// Bytes overwritten in the middle of the media data: ffmpeg reads on, reporting decode errors.
+// Bytes overwritten inside the video frame in the middle of the file: ffmpeg reads on,
+// reporting decode errors, and conceals them; every frame stays in place.
 bool damageMiddle(const QString& path);
+// Bytes overwritten across several frames in the middle of the media data: ffmpeg reads on,
+// reporting decode errors, and drops the frames it cannot split into their parts.
+bool damageFramesInMiddle(const QString& path);
 // The second half gone: ffmpeg converts the first half and exits 0 (for an index-first clip).
 bool cutOffHalf(const QString& path);
 
