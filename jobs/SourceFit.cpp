@@ -4,8 +4,10 @@
 #include "OutputFormat.h"
 #include "VideoOption.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace Reelprep {
 
@@ -15,11 +17,39 @@ bool isPcm24(const QString& codec) {
     return codec.startsWith(QStringLiteral("pcm_s24"));
 }
 
+// A rate for the notes: "29.97", "59.94", "30".
+QString rateText(double rate) {
+    return QString::number(rate, 'g', 4);
+}
+
+// Timestamps a camera rounds can put one frame more into a second than its rate holds.
+constexpr double RateJitter = 0.05;
+
+// The rate a variable-rate clip is written at: its own, or the first whole multiple of it that
+// holds the frames of its fastest part (a phone's 59.94 fps stretch in a 29.97 fps clip), each
+// frame then at its own time.
+FrameRate variableRateTarget(const MediaInfo& input) {
+    const double times = input.fastestRate() / input.frameRate.value();
+    return input.frameRate.times(std::max(1, int(std::ceil(times - RateJitter))));
+}
+
+// A clip whose fastest part runs faster than its stated rate: an output at that rate drops
+// frames, a copy at that rate stretches the clip.
+bool hasFasterParts(const MediaInfo& input) {
+    return input.variableRate() &&
+           input.fastestRate() > input.frameRate.value() * (1.0 + RateJitter);
+}
+
+bool delaysSoundToPicture(const Job& job, const MediaInfo& input) {
+    return job.keepsAudio && input.hasAudio && input.decodeDelaySeconds > 0.0 &&
+           job.format->copiesStream() && job.format->inAvi();
+}
+
 // AVI has no edit list: a copied stream with B-frames shows its first picture a few frames
-// after its sound begins, so the sound is started that much later too (silence before it).
+// after its sound begins in MLT and ffmpeg, so the sound is started that much later too
+// (silence before it). GStreamer shows that picture at once: no AVI is in step in both.
 QString syncedToCopiedPicture(const Job& job, const MediaInfo& input, const QString& option) {
-    if (!job.keepsAudio || !input.hasAudio || input.decodeDelaySeconds <= 0.0 ||
-        !job.format->copiesStream() || !job.format->inAvi()) {
+    if (!delaysSoundToPicture(job, input)) {
         return option;
     }
     return option + QStringLiteral(" -af adelay=%1:all=1")
@@ -65,13 +95,59 @@ bool fromMatroska(const MediaInfo& input) {
 
 // A stream copied into AVI from Matroska: H.264 must be turned into the start-code form AVI
 // holds, which ffmpeg does not do by itself there; HEVC comes out unreadable whatever is done.
+// AVI runs at one rate: the frames of a clip's faster parts have no place in it.
 QString copyRefusal(const Job& job, const MediaInfo& input) {
-    if (!job.format->copiesStream() || !job.format->inAvi() || !fromMatroska(input) ||
-        input.videoCodec != QStringLiteral("hevc")) {
+    if (!job.format->copiesStream() || !job.format->inAvi()) {
+        return {};
+    }
+    if (hasFasterParts(input)) {
+        return QStringLiteral("an AVI runs at one frame rate, and parts of this clip run faster "
+                              "than its %1 fps (up to %2): their frames have no place in it. The "
+                              "MOV copy (--copy=mov) keeps each frame at its own time")
+            .arg(rateText(input.frameRate.value()), rateText(variableRateTarget(input).value()));
+    }
+    if (!fromMatroska(input) || input.videoCodec != QStringLiteral("hevc")) {
         return {};
     }
     return QStringLiteral("an AVI cannot hold HEVC video from a Matroska file readably; an HQ "
                           "format (dnxhr, prores or ffv1) keeps this clip");
+}
+
+// "ProRes" for "prores": codec names as editors show them.
+QString codecName(const QString& codec) {
+    static const QHash<QString, QString> Names = {
+        {QStringLiteral("prores"), QStringLiteral("ProRes")},
+        {QStringLiteral("dnxhd"), QStringLiteral("DNxHD")}};
+    return Names.value(codec, codec.toUpper());
+}
+
+// Where the copy's sound was delayed to the AVI picture's start (syncedToCopiedPicture), and
+// where GStreamer has no decoder for the copied stream in this container.
+QStringList copyReaderNotes(const Job& job, const MediaInfo& input) {
+    QStringList notes;
+    if (!job.format->copiesStream()) {
+        return notes;
+    }
+    if (delaysSoundToPicture(job, input)) {
+        notes << QStringLiteral("Note: readers disagree on when this AVI's picture starts; the "
+                                "MOV copy is in step in every reader. Its sound starts %1 ms "
+                                "late, where MLT (Kdenlive, Shotcut) and ffmpeg show the first "
+                                "picture; GStreamer (GNOME Videos, Pitivi) shows the picture "
+                                "at once and plays the sound %1 ms behind it.")
+                     .arg(std::lround(input.decodeDelaySeconds * 1000.0));
+    }
+    if (!readByGStreamer(*job.format, input.videoCodec)) {
+        notes << QStringLiteral("Note: GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 "
+                                "(MLT and ffmpeg read it)%3.")
+                     .arg(codecName(input.videoCodec),
+                          job.format->inAvi() ? QStringLiteral("an AVI")
+                                              : QStringLiteral("a .") + job.format->extension,
+                          readByGStreamer(*findOutputFormat(u"mov"), input.videoCodec) &&
+                                  job.format->inAvi()
+                              ? QStringLiteral("; the MOV copy (--copy=mov) opens there")
+                              : QString());
+    }
+    return notes;
 }
 
 bool decodable(const AudioTrack& track) {
@@ -99,46 +175,82 @@ QString trackMaps(const Job& job, const MediaInfo& input) {
     return maps;
 }
 
-// The rate the output is written at, and the notes that say why it is not the source's own.
-QString rateOption(const Job& job, const MediaInfo& input, QStringList& notes) {
-    const OutputFormat& format = *job.format;
-    if (!input.frameRate.isKnown()) {
-        return {};
+// The rate an output is written at, as ffmpeg's options: `option` goes after the video option,
+// `filter` last in its filter chain.
+struct RateFit {
+    QString option;
+    QString filter;
+};
+
+// AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with B-frames
+// at twice its rate, half of its frames empty. The frames of a clip that only drops some stay
+// on that rate's grid, empty frames in its gaps; one with faster parts is refused
+// (copyRefusal). A .mov keeps each frame at its own time.
+RateFit copyRate(const Job& job, const MediaInfo& input, QStringList& notes) {
+    if (input.variableRate()) {
+        notes << (job.format->inAvi()
+                      ? QStringLiteral("Note: the frame rate of this clip varies; the AVI copy "
+                                       "runs at the clip's constant %1 fps, an empty frame (the "
+                                       "one before shown again) where the camera dropped one.")
+                            .arg(rateText(input.frameRate.value()))
+                      : QStringLiteral("Note: the frame rate of this clip varies; the MOV copy "
+                                       "keeps it, each frame at its own time (for a constant "
+                                       "rate, the HQ formats write it at %1 fps).")
+                            .arg(rateText(variableRateTarget(input).value())));
     }
-    if (format.copiesStream()) {
-        // AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with
-        // B-frames at twice its rate, half of its frames empty. A variable rate keeps ffmpeg's
-        // own timing: forcing one stretches the clip. A .mov keeps the clip's own timestamps.
-        return !format.inAvi() || input.variableRate()
-                   ? QString()
-                   : QStringLiteral(" -r ") + input.frameRate.text();
-    }
-    const QString substitute =
-        format.mpeg1FrameRates ? input.frameRate.mpeg1Substitute() : QString();
-    const QString rate = substitute.isEmpty() ? input.frameRate.text() : substitute;
-    if (!substitute.isEmpty()) {
+    return {job.format->inAvi() ? QStringLiteral(" -r ") + input.frameRate.text() : QString(), {}};
+}
+
+// A variable rate is made constant by the fps filter, which puts each frame in the slot of its
+// own time; "-fps_mode cfr" shows a frame after a gap a slot early.
+RateFit transcodeRate(const Job& job, const MediaInfo& input, QStringList& notes) {
+    const bool variable = input.variableRate();
+    const FrameRate target = variable ? variableRateTarget(input) : input.frameRate;
+    const QString substitute = job.format->mpeg1FrameRates ? target.mpeg1Substitute() : QString();
+    const QString rate = substitute.isEmpty() ? target.text() : substitute;
+    if (!variable) {
+        if (substitute.isEmpty()) {
+            return {};
+        }
         notes << QStringLiteral("Note: the input runs at %1 fps, which MPEG-1 cannot carry; the "
                                 "LQ output gets %2 fps.")
                      .arg(QString::number(input.frameRate.value(), 'g', 6), rate);
+        return {QStringLiteral(" -r ") + rate, {}};
     }
-    if (input.variableRate()) {
-        notes << QStringLiteral("Note: the frame rate of this clip varies; the output is written "
-                                "at a constant %1 fps, a frame repeated where the camera dropped "
-                                "one.")
-                     .arg(rate);
-        return QStringLiteral(" -fps_mode cfr -r ") + rate;
+    const double written = FrameRate::parse(rate).value();
+    const QString fastest =
+        hasFasterParts(input)
+            ? QStringLiteral(", up to %1 in its fastest part").arg(rateText(target.value()))
+            : QString();
+    const QString kept =
+        written * (1.0 + RateJitter) < input.fastestRate()
+            ? QStringLiteral("%1 fps is all the format carries, so frames of its faster parts "
+                             "are dropped")
+                  .arg(rateText(written))
+            : QStringLiteral("each frame at its own time, the one before repeated where the "
+                             "clip has none");
+    notes << QStringLiteral("Note: the frame rate of this clip varies (%1 fps%2); the output is "
+                            "written at a constant %3 fps, %4.")
+                 .arg(rateText(input.frameRate.value()), fastest, rateText(written), kept);
+    return {{}, QStringLiteral("fps=") + rate};
+}
+
+RateFit rateFit(const Job& job, const MediaInfo& input, QStringList& notes) {
+    if (!input.frameRate.isKnown()) {
+        return {};
     }
-    return substitute.isEmpty() ? QString() : QStringLiteral(" -r ") + rate;
+    return job.format->copiesStream() ? copyRate(job, input, notes)
+                                      : transcodeRate(job, input, notes);
 }
 
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
-    QString option = trackMaps(job, input) + videoOptionFor(*job.format, input);
+    const RateFit rate = rateFit(job, input, notes);
+    QString option = trackMaps(job, input) + videoOptionFor(*job.format, input, rate.filter);
     if (job.format->copiesStream() && job.format->inAvi() && fromMatroska(input) &&
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
-    return option + rateOption(job, input, notes) + gopTimecodeOption(job, input) +
-           recordingDateOption(job, input);
+    return option + rate.option + gopTimecodeOption(job, input) + recordingDateOption(job, input);
 }
 
 // A transcode is written upright: a quarter turn swaps the sides.
@@ -237,11 +349,6 @@ QStringList lostProperties(const Job& job, const MediaInfo& input) {
                                "formats write it upright)")
                     .arg(input.rotation);
     }
-    if (copy && input.variableRate()) {
-        lost << QStringLiteral("variable frame rate (a copy keeps the camera's uneven timing; "
-                               "the HQ formats write it at a constant %1 fps)")
-                    .arg(input.frameRate.text());
-    }
     if (!input.timecode.isEmpty() && loses(job, Keeps::Timecode)) {
         lost << QStringLiteral("timecode (%1; %2)")
                     .arg(input.timecode, keepersOf(job.kind, Keeps::Timecode));
@@ -325,6 +432,7 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
         return fit;
     }
     fit.lostNote = lostNoteOf(job, input);
+    fit.notes = copyReaderNotes(job, input);
     const QString video = fittedVideoOption(job, input, fit.notes);
     const QString audio = fittedAudioOption(job, input);
     if (video != job.videoOption || audio != job.audioOption) {
