@@ -221,12 +221,11 @@ RateFit transcodeRate(const Job& job, const MediaInfo& input, QStringList& notes
     const QString fastest =
         hasFasterParts(input)
             ? QStringLiteral(", up to %1 in its fastest part").arg(rateText(target.value()))
-            : QString();
+            : QStringLiteral(" with frames missing");
     const QString kept =
         written * (1.0 + RateJitter) < input.fastestRate()
-            ? QStringLiteral("%1 fps is all the format carries, so frames of its faster parts "
+            ? QStringLiteral("the nearest rate MPEG-1 carries, so frames of its faster parts "
                              "are dropped")
-                  .arg(rateText(written))
             : QStringLiteral("each frame at its own time, the one before repeated where the "
                              "clip has none");
     notes << QStringLiteral("Note: the frame rate of this clip varies (%1 fps%2); the output is "
