@@ -374,8 +374,9 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
         // index lists, from its duration and bit rate.
         const QString shownRate = madeConstant ? writtenRate : source.rate;
         const double faster = rateValue(shownRate) / rateValue(source.rate);
-        const double slack = format.writtenCodec == "mpeg1video" ? 0.005 * read.length : 1.0;
-        QVERIFY2(std::abs(read.length - double(source.length) * faster) <= slack + faster,
+        const double slack =
+            format.writtenCodec == "mpeg1video" ? 0.005 * double(read.length) : 1.0;
+        QVERIFY2(std::abs(double(read.length) - double(source.length) * faster) <= slack + faster,
                  qPrintable(QStringLiteral("%1 frames from %2 at %3")
                                 .arg(read.length)
                                 .arg(source.length)
