@@ -121,33 +121,34 @@ QString codecName(const QString& codec) {
     return Names.value(codec, codec.toUpper());
 }
 
-// Where the copy's sound was delayed to the AVI picture's start (syncedToCopiedPicture), and
-// where GStreamer has no decoder for the copied stream in this container.
-QStringList copyReaderNotes(const Job& job, const MediaInfo& input) {
-    QStringList notes;
+// Sentences for the job's note where the copy's sound was delayed to the AVI picture's start
+// (syncedToCopiedPicture), and where GStreamer has no decoder for the copied stream in this
+// container.
+QStringList copyReaderSentences(const Job& job, const MediaInfo& input) {
+    QStringList sentences;
     if (!job.format->copiesStream()) {
-        return notes;
+        return sentences;
     }
     if (delaysSoundToPicture(job, input)) {
-        notes << QStringLiteral("Note: readers disagree on when this AVI's picture starts; the "
-                                "MOV copy is in step in every reader. Its sound starts %1 ms "
-                                "late, where MLT (Kdenlive, Shotcut) and ffmpeg show the first "
-                                "picture; GStreamer (GNOME Videos, Pitivi) shows the picture "
-                                "at once and plays the sound %1 ms behind it.")
-                     .arg(std::lround(input.decodeDelaySeconds * 1000.0));
+        sentences << QStringLiteral("Readers disagree on when this AVI's picture starts; the MOV "
+                                    "copy is in step in every reader (the AVI's sound starts %1 "
+                                    "ms late, where MLT (Kdenlive, Shotcut) and ffmpeg show its "
+                                    "first picture; GStreamer (GNOME Videos, Pitivi) shows that "
+                                    "picture at once and plays the sound %1 ms behind it).")
+                         .arg(std::lround(input.decodeDelaySeconds * 1000.0));
     }
     if (!readByGStreamer(*job.format, input.videoCodec)) {
-        notes << QStringLiteral("Note: GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 "
-                                "(MLT and ffmpeg read it)%3.")
-                     .arg(codecName(input.videoCodec),
-                          job.format->inAvi() ? QStringLiteral("an AVI")
-                                              : QStringLiteral("a .") + job.format->extension,
-                          readByGStreamer(*findOutputFormat(u"mov"), input.videoCodec) &&
-                                  job.format->inAvi()
-                              ? QStringLiteral("; the MOV copy (--copy=mov) opens there")
-                              : QString());
+        sentences << QStringLiteral("GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 (MLT "
+                                    "and ffmpeg read it)%3.")
+                         .arg(codecName(input.videoCodec),
+                              job.format->inAvi() ? QStringLiteral("an AVI")
+                                                  : QStringLiteral("a .") + job.format->extension,
+                              readByGStreamer(*findOutputFormat(u"mov"), input.videoCodec) &&
+                                      job.format->inAvi()
+                                  ? QStringLiteral("; the MOV copy (--copy=mov) opens there")
+                                  : QString());
     }
-    return notes;
+    return sentences;
 }
 
 bool decodable(const AudioTrack& track) {
@@ -406,13 +407,19 @@ QString outputName(const Job& job) {
                : job.format->label;
 }
 
+// What the output loses, then what readers make of it, in one line.
 QString lostNoteOf(const Job& job, const MediaInfo& input) {
     const QStringList lost = lostProperties(job, input) + lostAudio(job, input);
-    if (lost.isEmpty()) {
+    QStringList sentences;
+    if (!lost.isEmpty()) {
+        sentences << QStringLiteral("%1 does not keep this clip's %2.")
+                         .arg(outputName(job), lost.join(QStringLiteral("; ")));
+    }
+    sentences << copyReaderSentences(job, input);
+    if (sentences.isEmpty()) {
         return {};
     }
-    return QStringLiteral("Note: %1 does not keep this clip's %2.")
-        .arg(outputName(job), lost.join(QStringLiteral("; ")));
+    return QStringLiteral("Note: ") + sentences.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -431,7 +438,6 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
         return fit;
     }
     fit.lostNote = lostNoteOf(job, input);
-    fit.notes = copyReaderNotes(job, input);
     const QString video = fittedVideoOption(job, input, fit.notes);
     const QString audio = fittedAudioOption(job, input);
     if (video != job.videoOption || audio != job.audioOption) {

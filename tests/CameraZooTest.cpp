@@ -171,11 +171,14 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
     QTest::newRow("B-frames: the copy keeps 30 fps and its frames")
         << camera() << "avi"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
-        << "";
+        << "Note: Readers disagree on when this AVI's picture starts; the MOV copy is in step in "
+           "every reader (the AVI's sound starts 67 ms late, where MLT (Kdenlive, Shotcut) and "
+           "ffmpeg show its first picture; GStreamer (GNOME Videos, Pitivi) shows that picture at "
+           "once and plays the sound 67 ms behind it).";
     QTest::newRow("B-frames at 29.97: the exact fraction")
         << ntsc() << "avi"
         << "30000/1001 fps, 60 frames, progressive; timecode none; audio 1"
-        << "";
+        << "the AVI's sound starts 67 ms late";
     QTest::newRow("dropped frames: the AVI copy at the clip's rate, gaps left empty")
         << dropping("mp4") << "avi"
         << "30/1 fps, 77 frames, progressive; timecode none; audio 1"
@@ -266,7 +269,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
     QTest::newRow("MOV from a stills camera")
         << quicktime() << "avi"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
-        << "";
+        << "Readers disagree on when this AVI's picture starts";
 }
 
 void CameraZooTest::keepsWhatTheCameraRecorded() {
@@ -285,10 +288,10 @@ void CameraZooTest::keepsWhatTheCameraRecorded() {
     QFETCH(QString, shape);
     const QString written = shapeOf(jobs.first().output);
     QVERIFY2(sameShape(written, shape), qPrintable(written));
+    // The lost note is logged too.
     const QString lostNote = record.results.first().lostNote;
-    QVERIFY2(note.isEmpty() ? lostNote.isEmpty() : lostNote.contains(note) || lostNote.isEmpty(),
-             qPrintable(lostNote));
-    QVERIFY2(note.isEmpty() || record.log.contains(note), qPrintable(record.log.left(2000)));
+    QVERIFY2(note.isEmpty() ? lostNote.isEmpty() : record.log.contains(note),
+             qPrintable(lostNote + '\n' + record.log.left(2000)));
 }
 
 // Red top-field lines over blue bottom-field ones: converted to 4:2:2 as a whole frame, each

@@ -359,8 +359,9 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
     // a frame or two in; GStreamer shows that picture at once. The note says so.
     const double pictureDelay = format.copiesStream() && format.inAvi() ? decodeDelay(input) : 0.0;
     const bool delaysSound = pictureDelay > 0.0;
-    QCOMPARE(record.log.contains("readers disagree on when this AVI's picture starts; the MOV "
-                                 "copy is in step in every reader"),
+    const QString lostNote = record.results.first().lostNote;
+    QCOMPARE(lostNote.contains("Readers disagree on when this AVI's picture starts; the MOV copy "
+                               "is in step in every reader"),
              delaysSound);
 
     if (m_melt) {
@@ -404,7 +405,7 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
         const QString codec = format.copiesStream() ? sourceCodec : format.writtenCodec;
         const bool opens = gstreamerOpens(output);
         QVERIFY2(opens == readByGStreamer(format, codec), qPrintable(codec));
-        QCOMPARE(record.log.contains("GStreamer (GNOME Videos, Pitivi) cannot decode"),
+        QCOMPARE(lostNote.contains("GStreamer (GNOME Videos, Pitivi) cannot decode"),
                  format.copiesStream() && !opens);
         if (opens && clip.flashAndBeepAt > 0.0) {
             const QString problem = stepProblem(gstreamerRender(output, folder.path()), clip,
