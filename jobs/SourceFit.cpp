@@ -40,6 +40,13 @@ bool hasFasterParts(const MediaInfo& input) {
            input.fastestRate() > input.frameRate.value() * (1.0 + RateJitter);
 }
 
+// ", up to 59.94 in its fastest part", or " with frames missing" where none is faster.
+QString variationText(const MediaInfo& input) {
+    return hasFasterParts(input) ? QStringLiteral(", up to %1 in its fastest part")
+                                       .arg(rateText(variableRateTarget(input).value()))
+                                 : QStringLiteral(" with frames missing");
+}
+
 bool delaysSoundToPicture(const Job& job, const MediaInfo& input) {
     return job.keepsAudio && input.hasAudio && input.decodeDelaySeconds > 0.0 &&
            job.format->copiesStream() && job.format->inAvi();
@@ -95,16 +102,18 @@ bool fromMatroska(const MediaInfo& input) {
 
 // A stream copied into AVI from Matroska: H.264 must be turned into the start-code form AVI
 // holds, which ffmpeg does not do by itself there; HEVC comes out unreadable whatever is done.
-// AVI runs at one rate: the frames of a clip's faster parts have no place in it.
+// AVI runs at one rate: the frames of a clip's faster parts have no place in it, and the
+// empty frames that fill its gaps put the next picture a frame early in MLT (and, with
+// B-frames, in GStreamer), whose order of decoding they break.
 QString copyRefusal(const Job& job, const MediaInfo& input) {
     if (!job.format->copiesStream() || !job.format->inAvi()) {
         return {};
     }
-    if (hasFasterParts(input)) {
-        return QStringLiteral("an AVI runs at one frame rate, and parts of this clip run faster "
-                              "than its %1 fps (up to %2): their frames have no place in it. The "
+    if (input.variableRate()) {
+        return QStringLiteral("an AVI runs at one frame rate, and this clip's varies (%1 fps%2): "
+                              "copied, its pictures would play out of step with its sound. The "
                               "MOV copy (--copy=mov) keeps each frame at its own time")
-            .arg(rateText(input.frameRate.value()), rateText(variableRateTarget(input).value()));
+            .arg(rateText(input.frameRate.value()), variationText(input));
     }
     if (!fromMatroska(input) || input.videoCodec != QStringLiteral("hevc")) {
         return {};
@@ -136,6 +145,18 @@ QStringList copyReaderSentences(const Job& job, const MediaInfo& input) {
                                     "first picture; GStreamer (GNOME Videos, Pitivi) shows that "
                                     "picture at once and plays the sound %1 ms behind it).")
                          .arg(std::lround(input.decodeDelaySeconds * 1000.0));
+    }
+    if (input.variableRate() && input.frameSeconds > 0.0) {
+        sentences << QStringLiteral(
+                         "This clip's frame rate varies (%1 fps%2) and the copy keeps it, "
+                         "each frame at its own time: ffmpeg and GStreamer (GNOME Videos, "
+                         "Pitivi) play each when it was shot, MLT (Kdenlive, Shotcut) "
+                         "at its average %3 fps, a picture up to a frame early; the "
+                         "HQ formats write it at a constant %4 fps, in step in every "
+                         "reader.")
+                         .arg(rateText(input.frameRate.value()), variationText(input),
+                              rateText(double(input.frameCount) / input.frameSeconds),
+                              rateText(variableRateTarget(input).value()));
     }
     if (!readByGStreamer(*job.format, input.videoCodec)) {
         sentences << QStringLiteral("GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 (MLT "
@@ -184,21 +205,9 @@ struct RateFit {
 };
 
 // AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with B-frames
-// at twice its rate, half of its frames empty. The frames of a clip that only drops some stay
-// on that rate's grid, empty frames in its gaps; one with faster parts is refused
-// (copyRefusal). A .mov keeps each frame at its own time.
-RateFit copyRate(const Job& job, const MediaInfo& input, QStringList& notes) {
-    if (input.variableRate()) {
-        notes << (job.format->inAvi()
-                      ? QStringLiteral("Note: the frame rate of this clip varies; the AVI copy "
-                                       "runs at the clip's constant %1 fps, an empty frame (the "
-                                       "one before shown again) where the camera dropped one.")
-                            .arg(rateText(input.frameRate.value()))
-                      : QStringLiteral("Note: the frame rate of this clip varies; the MOV copy "
-                                       "keeps it, each frame at its own time (for a constant "
-                                       "rate, the HQ formats write it at %1 fps).")
-                            .arg(rateText(variableRateTarget(input).value())));
-    }
+// at twice its rate, half of its frames empty (a variable rate is refused, copyRefusal). A .mov
+// keeps each frame at its own time.
+RateFit copyRate(const Job& job, const MediaInfo& input) {
     return {job.format->inAvi() ? QStringLiteral(" -r ") + input.frameRate.text() : QString(), {}};
 }
 
@@ -219,10 +228,6 @@ RateFit transcodeRate(const Job& job, const MediaInfo& input, QStringList& notes
         return {QStringLiteral(" -r ") + rate, {}};
     }
     const double written = FrameRate::parse(rate).value();
-    const QString fastest =
-        hasFasterParts(input)
-            ? QStringLiteral(", up to %1 in its fastest part").arg(rateText(target.value()))
-            : QStringLiteral(" with frames missing");
     const QString kept =
         written * (1.0 + RateJitter) < input.fastestRate()
             ? QStringLiteral("the nearest rate MPEG-1 carries, so frames of its faster parts "
@@ -231,7 +236,8 @@ RateFit transcodeRate(const Job& job, const MediaInfo& input, QStringList& notes
                              "clip has none");
     notes << QStringLiteral("Note: the frame rate of this clip varies (%1 fps%2); the output is "
                             "written at a constant %3 fps, %4.")
-                 .arg(rateText(input.frameRate.value()), fastest, rateText(written), kept);
+                 .arg(rateText(input.frameRate.value()), variationText(input), rateText(written),
+                      kept);
     return {{}, QStringLiteral("fps=") + rate};
 }
 
@@ -239,8 +245,7 @@ RateFit rateFit(const Job& job, const MediaInfo& input, QStringList& notes) {
     if (!input.frameRate.isKnown()) {
         return {};
     }
-    return job.format->copiesStream() ? copyRate(job, input, notes)
-                                      : transcodeRate(job, input, notes);
+    return job.format->copiesStream() ? copyRate(job, input) : transcodeRate(job, input, notes);
 }
 
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {

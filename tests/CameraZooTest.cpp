@@ -30,7 +30,8 @@ private slots:
     void keepsSoundInStepOverTenMinutes();
     void showsTheFrameAfterAGapOnTime_data();
     void showsTheFrameAfterAGapOnTime();
-    void refusesAnAviCopyOfFasterParts();
+    void refusesAnAviCopyOfAVaryingRate_data();
+    void refusesAnAviCopyOfAVaryingRate();
 };
 
 namespace {
@@ -179,16 +180,14 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
         << ntsc() << "avi"
         << "30000/1001 fps, 60 frames, progressive; timecode none; audio 1"
         << "the AVI's sound starts 67 ms late";
-    QTest::newRow("dropped frames: the AVI copy at the clip's rate, gaps left empty")
-        << dropping("mp4") << "avi"
-        << "30/1 fps, 77 frames, progressive; timecode none; audio 1"
-        << "Note: the frame rate of this clip varies; the AVI copy runs at the clip's constant 30 "
-           "fps, an empty frame (the one before shown again) where the camera dropped one.";
     QTest::newRow("dropped frames: the MOV copy keeps the variable rate")
         << dropping("mp4") << "mov"
         << "30/1 fps, 77 frames, progressive; timecode none; audio 1"
-        << "Note: the frame rate of this clip varies; the MOV copy keeps it, each frame at its "
-           "own time (for a constant rate, the HQ formats write it at 30 fps).";
+        << "Note: This clip's frame rate varies (30 fps with frames missing) and the copy keeps "
+           "it, each frame at its own time: ffmpeg and GStreamer (GNOME Videos, Pitivi) play "
+           "each when it was shot, MLT (Kdenlive, Shotcut) at its average 25.96 fps, a picture "
+           "up to a frame early; the HQ formats write it at a constant 30 fps, in step in every "
+           "reader.";
     QTest::newRow("a phone's 59.94 fps stretch: DNxHR keeps its frames")
         << phone() << "dnxhr"
         << "60000/1001 fps, 1199 frames, progressive; timecode none; audio 1"
@@ -201,8 +200,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
     QTest::newRow("a phone's 59.94 fps stretch: the MOV copy keeps every frame")
         << phone() << "mov"
         << "30000/1001 fps, 780 frames, progressive; timecode none; audio 1"
-        << "the MOV copy keeps it, each frame at its own time (for a constant rate, the HQ "
-           "formats write it at 59.94 fps).";
+        << "the HQ formats write it at a constant 59.94 fps, in step in every reader.";
     QTest::newRow("dropped frames: FFV1 at a constant rate")
         << dropping("mp4") << "ffv1"
         << "30/1 fps, 90 frames, progressive; timecode none; audio 1"
@@ -412,21 +410,31 @@ void CameraZooTest::showsTheFrameAfterAGapOnTime() {
              qPrintable(QString("flash %1 s, beep %2 s").arg(played.flash).arg(played.beep)));
 }
 
-// An AVI runs at one rate: the frames of a faster part have no place in it, at the clip's rate
-// or any other. The job is not started, and its reason names the copy that keeps them.
-void CameraZooTest::refusesAnAviCopyOfFasterParts() {
+void CameraZooTest::refusesAnAviCopyOfAVaryingRate_data() {
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
+    QTest::addColumn<QString>("rate"); // as the reason gives it
+    QTest::newRow("a phone's 59.94 fps stretch")
+        << phone() << "29.97 fps, up to 59.94 in its fastest part";
+    QTest::newRow("dropped frames") << dropping("mp4") << "30 fps with frames missing";
+}
+
+// An AVI runs at one rate: the frames of a faster part have no place in it, and the empty
+// frames that fill gaps put the next picture a frame early in MLT. The job is not started, and
+// its reason names the copy that keeps the clip's timing.
+void CameraZooTest::refusesAnAviCopyOfAVaryingRate() {
+    QFETCH(TestMedia::ClipSpec, clip);
+    QFETCH(QString, rate);
     QTemporaryDir folder;
     const QString input = folder.filePath("clip.mp4");
-    QVERIFY(TestMedia::copyClip(input, phone()));
+    QVERIFY(TestMedia::copyClip(input, clip));
     const QList<Job> jobs = CreateArgsList({input}, onlyFormat("avi"));
 
     const RunRecord record = runAsFrontEndsDo(jobs);
 
     QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
-    QVERIFY2(record.log.contains("an AVI runs at one frame rate, and parts of this clip run "
-                                 "faster than its 29.97 fps (up to 59.94): their frames have no "
-                                 "place in it. The MOV copy (--copy=mov) keeps each frame at its "
-                                 "own time"),
+    QVERIFY2(record.log.contains("an AVI runs at one frame rate, and this clip's varies (" + rate +
+                                 "): copied, its pictures would play out of step with its sound. "
+                                 "The MOV copy (--copy=mov) keeps each frame at its own time"),
              qPrintable(record.log));
     QVERIFY(!QFileInfo::exists(jobs.first().output));
 }

@@ -149,15 +149,21 @@ void CheckRulesTest::fitsVariableRate_data() {
         << "mpeg1" << varying({24, 1}, 600, 20.0, 48) << "bt601:out_range=tv,fps=25 "
         << "constant 25 fps, the nearest rate MPEG-1 carries, so frames of its faster parts are "
            "dropped";
-    QTest::newRow("the AVI copy of dropped frames: the clip's rate")
-        << "avi" << dropping << "-vcodec copy -r 30 "
-        << "the AVI copy runs at the clip's constant 30 fps";
+    QTest::newRow("the AVI copy of dropped frames: refused")
+        << "avi" << dropping << ""
+        << "an AVI runs at one frame rate, and this clip's varies (30 fps with frames missing)";
     QTest::newRow("the AVI copy of a fast part: refused")
         << "avi" << phone << ""
-        << "parts of this clip run faster than its 29.97 fps (up to 59.94)";
+        << "this clip's varies (29.97 fps, up to 59.94 in its fastest part)";
     QTest::newRow("the MOV copy keeps each frame's time")
         << "mov" << phone << "-vcodec copy -acodec"
-        << "the MOV copy keeps it, each frame at its own time";
+        << "This clip's frame rate varies (29.97 fps, up to 59.94 in its fastest part) and the "
+           "copy keeps it, each frame at its own time: ffmpeg and GStreamer (GNOME Videos, "
+           "Pitivi) play each when it was shot, MLT (Kdenlive, Shotcut) at its average 38.99 "
+           "fps, a picture up to a frame early; the HQ formats write it at a constant 59.94 fps";
+    QTest::newRow("the AVI copy of a constant clip: its rate")
+        << "avi" << varying(ntsc, 600, 20.02, 30) << "-vcodec copy -r 30000/1001 "
+        << "";
     QTest::newRow("a constant clip: no filter, no note")
         << "dnxhr" << varying(ntsc, 600, 20.02, 30) << "yuv422p -acodec"
         << "";
@@ -169,7 +175,7 @@ void CheckRulesTest::fitsVariableRate() {
     QFETCH(QString, rateOption);
     QFETCH(QString, note);
     const SourceFit fit = SourceFit::of(jobFor(id), clip);
-    const QString said = fit.notes.join('\n') + fit.refusal;
+    const QString said = fit.notes.join('\n') + fit.lostNote + fit.refusal;
     QVERIFY2(note.isEmpty() ? said.isEmpty() : said.contains(note), qPrintable(said));
     QCOMPARE(fit.refusal.isEmpty(), !rateOption.isEmpty());
     QVERIFY2(fit.job.commandLine().contains(rateOption), qPrintable(fit.job.commandLine()));

@@ -104,9 +104,21 @@ QList<ZooClip> zoo() {
     varying.bFrames = 2;
     varying.flashAndBeepAt = 601 * 1001.0 / 60000 - 0.004;
     varying.moreFlashesAt = {960 * 1001.0 / 60000 - 0.004};
-    return {{"camera", camera}, {"phone", phone},
-            {"deep", deep},     {"interlaced", interlaced},
-            {"prores", prores}, {"varying", varying, QStringLiteral("60000/1001")}};
+    // Frames dropped by a 30 fps camera, one in seven: the flashes come right after gaps.
+    TestMedia::ClipSpec dropping;
+    dropping.framesPerSecond = 30;
+    dropping.seconds = 3;
+    dropping.bFrames = 2;
+    dropping.droppedFrames = true;
+    dropping.flashAndBeepAt = 32.0 / 30 - 0.0001;
+    dropping.moreFlashesAt = {60.0 / 30 - 0.0001};
+    return {{"camera", camera},
+            {"phone", phone},
+            {"deep", deep},
+            {"interlaced", interlaced},
+            {"prores", prores},
+            {"varying", varying, QStringLiteral("60000/1001")},
+            {"dropping", dropping, QStringLiteral("30/1")}};
 }
 
 QByteArray outputOf(const QString& program, const QStringList& arguments) {
@@ -337,7 +349,8 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
     settings.probeHelperProgram = RunDefaults::probeHelper();
     const RunRecord record = runToEnd(jobs, settings);
     const bool fasterParts = clip.fasterTo > clip.fasterFrom;
-    if (format.copiesStream() && format.inAvi() && fasterParts) {
+    const bool varies = fasterParts || clip.droppedFrames;
+    if (format.copiesStream() && format.inAvi() && varies) {
         // An AVI runs at one rate: not written, and the reason names the copy that keeps it.
         QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
         QVERIFY2(record.log.contains("The MOV copy (--copy=mov) keeps each frame"),
@@ -373,7 +386,11 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
         // MLT takes the rate of a variable-rate clip (and of its copies) for its frames over
         // their seconds (39 fps for the phone's); it counts an MPEG-1 proxy's frames, which no
         // index lists, from its duration and bit rate.
-        const QString shownRate = madeConstant ? writtenRate : source.rate;
+        // An AVI runs at the rate it was given: the clip's own.
+        const QString aviRate = TestMedia::videoStream(input).value("r_frame_rate").toString();
+        const QString shownRate = madeConstant                              ? writtenRate
+                                  : format.copiesStream() && format.inAvi() ? aviRate
+                                                                            : source.rate;
         const double faster = rateValue(shownRate) / rateValue(source.rate);
         const double slack =
             format.writtenCodec == "mpeg1video" ? 0.005 * double(read.length) : 1.0;
@@ -396,7 +413,10 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
         QCOMPARE(read.progressive, !(clip.interlaced && keepsFields(format)));
         QCOMPARE(read.channels, source.channels);
         if (clip.flashAndBeepAt > 0.0) {
-            const QString problem = stepProblem(rendered, clip, rateValue(read.rate));
+            // MLT plays a variable-rate copy at its average rate: a picture up to a frame early,
+            // as the copy's note says.
+            const double frameShare = varies && format.copiesStream() ? 0.5 : 1.0;
+            const QString problem = stepProblem(rendered, clip, frameShare * rateValue(read.rate));
             QVERIFY2(problem.isEmpty(), qPrintable("MLT: " + problem));
         }
     }
