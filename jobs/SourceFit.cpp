@@ -130,44 +130,53 @@ QString codecName(const QString& codec) {
     return Names.value(codec, codec.toUpper());
 }
 
-// Sentences for the job's note where the copy's sound was delayed to the AVI picture's start
-// (syncedToCopiedPicture), and where GStreamer has no decoder for the copied stream in this
-// container.
+// The AVI's sound was delayed to its picture's start (syncedToCopiedPicture), where MLT and
+// ffmpeg show it; GStreamer shows it at once.
+QString aviStartSentence(const MediaInfo& input) {
+    return QStringLiteral("Readers disagree on when this AVI's picture starts; the MOV copy is "
+                          "in step in every reader (the AVI's sound starts %1 ms late, where MLT "
+                          "(Kdenlive, Shotcut) and ffmpeg show its first picture; GStreamer "
+                          "(GNOME Videos, Pitivi) shows that picture at once and plays the sound "
+                          "%1 ms behind it).")
+        .arg(std::lround(input.decodeDelaySeconds * 1000.0));
+}
+
+// MLT plays a variable rate at the clip's frames over their seconds.
+QString variableRateSentence(const MediaInfo& input) {
+    return QStringLiteral("This clip's frame rate varies (%1 fps%2) and the copy keeps it, each "
+                          "frame at its own time: ffmpeg and GStreamer (GNOME Videos, Pitivi) "
+                          "play each when it was shot, MLT (Kdenlive, Shotcut) at its average %3 "
+                          "fps, a picture up to a frame early; the HQ formats write it at a "
+                          "constant %4 fps, in step in every reader.")
+        .arg(rateText(input.frameRate.value()), variationText(input),
+             rateText(double(input.frameCount) / input.frameSeconds),
+             rateText(variableRateTarget(input).value()));
+}
+
+QString gstreamerSentence(const OutputFormat& format, const QString& codec) {
+    const bool movOpens = format.inAvi() && readByGStreamer(*findOutputFormat(u"mov"), codec);
+    return QStringLiteral("GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 (MLT and "
+                          "ffmpeg read it)%3.")
+        .arg(codecName(codec),
+             format.inAvi() ? QStringLiteral("an AVI") : QStringLiteral("a .") + format.extension,
+             movOpens ? QStringLiteral("; the MOV copy (--copy=mov) opens there") : QString());
+}
+
+// What readers make of a copy, for the job's note: an AVI's start, a variable rate, a codec
+// GStreamer has no decoder for in this container.
 QStringList copyReaderSentences(const Job& job, const MediaInfo& input) {
     QStringList sentences;
     if (!job.format->copiesStream()) {
         return sentences;
     }
     if (delaysSoundToPicture(job, input)) {
-        sentences << QStringLiteral("Readers disagree on when this AVI's picture starts; the MOV "
-                                    "copy is in step in every reader (the AVI's sound starts %1 "
-                                    "ms late, where MLT (Kdenlive, Shotcut) and ffmpeg show its "
-                                    "first picture; GStreamer (GNOME Videos, Pitivi) shows that "
-                                    "picture at once and plays the sound %1 ms behind it).")
-                         .arg(std::lround(input.decodeDelaySeconds * 1000.0));
+        sentences << aviStartSentence(input);
     }
     if (input.variableRate() && input.frameSeconds > 0.0) {
-        sentences << QStringLiteral(
-                         "This clip's frame rate varies (%1 fps%2) and the copy keeps it, "
-                         "each frame at its own time: ffmpeg and GStreamer (GNOME Videos, "
-                         "Pitivi) play each when it was shot, MLT (Kdenlive, Shotcut) "
-                         "at its average %3 fps, a picture up to a frame early; the "
-                         "HQ formats write it at a constant %4 fps, in step in every "
-                         "reader.")
-                         .arg(rateText(input.frameRate.value()), variationText(input),
-                              rateText(double(input.frameCount) / input.frameSeconds),
-                              rateText(variableRateTarget(input).value()));
+        sentences << variableRateSentence(input);
     }
     if (!readByGStreamer(*job.format, input.videoCodec)) {
-        sentences << QStringLiteral("GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 (MLT "
-                                    "and ffmpeg read it)%3.")
-                         .arg(codecName(input.videoCodec),
-                              job.format->inAvi() ? QStringLiteral("an AVI")
-                                                  : QStringLiteral("a .") + job.format->extension,
-                              readByGStreamer(*findOutputFormat(u"mov"), input.videoCodec) &&
-                                      job.format->inAvi()
-                                  ? QStringLiteral("; the MOV copy (--copy=mov) opens there")
-                                  : QString());
+        sentences << gstreamerSentence(*job.format, input.videoCodec);
     }
     return sentences;
 }
