@@ -22,6 +22,8 @@ public:
     QString text() const;
     // Exact comparison: 2997/100 is not 30000/1001.
     bool operator==(const FrameRate& other) const;
+    // This rate `factor` times over, exactly: 30000/1001 twice is 60000/1001.
+    FrameRate times(int factor) const { return {m_numerator * factor, m_denominator}; }
 
     // MPEG-1 carries only 23.976, 24, 25, 29.97, 30, 50, 59.94 and 60 fps, exactly.
     bool isMpeg1Rate() const;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace Reelprep {
@@ -33,6 +34,11 @@ bool MediaInfo::variableRate() const {
     }
     const double counted = double(frameCount) / frameSeconds;
     return std::abs(counted - frameRate.value()) > Tolerance * frameRate.value();
+}
+
+double MediaInfo::fastestRate() const {
+    const double average = frameSeconds > 0.0 ? double(frameCount) / frameSeconds : 0.0;
+    return std::max(average, double(busiestSecondFrames));
 }
 
 QString MediaInfo::wideColourName() const {

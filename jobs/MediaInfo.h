@@ -46,6 +46,10 @@ struct MediaInfo {
     qint64 frameCount = 0;
     double frameSeconds = 0.0;
     bool framesIndexed = false; // the count covers the whole stream
+    // The most video frames that start within one second anywhere in the counted frames: the
+    // rate of a variable-rate clip's fastest part (a phone's 59.94 fps stretch in a 29.97 fps
+    // clip). 0 where the prober did not count them.
+    qint64 busiestSecondFrames = 0;
     // Where the frames are indexed: the seconds from the start to the end of the last picture
     // shown, as ffmpeg decodes the stream; a clip cut without re-encoding carries pictures past
     // frameSeconds. 0 where the prober could not tell.
@@ -69,6 +73,9 @@ struct MediaInfo {
     // Frames counted over their seconds differ from the stated rate by more than 0.5 %: frames
     // were dropped or the camera varied its rate (phones, screen recorders).
     bool variableRate() const;
+    // The frames per second of the clip's fastest part: its busiest second, or its frames over
+    // their seconds where that is more (or the only one told); 0 where neither is known.
+    double fastestRate() const;
     // "BT.2020 HLG", "BT.2020 PQ", "BT.2020", "DCI-P3"...: colours a reader shows wrongly unless
     // the output is tagged with them; empty for BT.709, for an SD picture's BT.601 (what readers
     // take an untagged SD picture for) and for an untagged one.

@@ -21,7 +21,10 @@ QList<OutputFormat> makeTable() {
                      .videoOption = QStringLiteral(" -vcodec copy"),
                      .audio = AudioCodec::PcmAsSource,
                      .keeps = Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
-                              Keeps::RecordingDate | Keeps::ColourSpace};
+                              Keeps::RecordingDate | Keeps::ColourSpace,
+                     // No AVI code GStreamer knows for them.
+                     .unreadByGStreamer = {QStringLiteral("prores"), QStringLiteral("hevc"),
+                                           QStringLiteral("dnxhd")}};
     table << avi;
 
     // A .mov is also read as a clip: the copy takes a tag of its own, so that it neither takes
@@ -38,7 +41,8 @@ QList<OutputFormat> makeTable() {
                      .videoOption = QStringLiteral(" -vcodec copy"),
                      .audio = AudioCodec::PcmAsSource,
                      .plainNameTag = QStringLiteral("_copy"),
-                     .keeps = WhatMovKeeps};
+                     .keeps = WhatMovKeeps,
+                     .unreadByGStreamer = {QStringLiteral("dnxhd")}};
     table << mov;
 
     OutputFormat huffyuv{.id = QStringLiteral("huffyuv"),
@@ -70,7 +74,8 @@ QList<OutputFormat> makeTable() {
                          .writtenCodec = QStringLiteral("ffvhuff"),
                          .bytesPerPixel = 0.6,
                          .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate,
-                         .lossless = true};
+                         .lossless = true,
+                         .unreadByGStreamer = {QStringLiteral("ffvhuff")}};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -92,7 +97,8 @@ QList<OutputFormat> makeTable() {
         .minHeight = 120,
         // ffmpeg's DNxHR encoder has no interlaced mode.
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
-                 Keeps::RecordingDate | Keeps::ColourSpace};
+                 Keeps::RecordingDate | Keeps::ColourSpace,
+        .unreadByGStreamer = {QStringLiteral("dnxhd")}};
     table << dnxhr;
 
     OutputFormat prores{
@@ -163,7 +169,8 @@ QList<OutputFormat> makeTable() {
         .minWidth = 256,
         .minHeight = 120,
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
-                 Keeps::ColourSpace};
+                 Keeps::ColourSpace,
+        .unreadByGStreamer = {QStringLiteral("dnxhd")}};
     table << dnxhrLB;
 
     OutputFormat proresProxy{
@@ -190,6 +197,10 @@ QList<OutputFormat> makeTable() {
 
 const QString& OutputFormat::codecOptionFor(int bitDepth) const {
     return bitDepth > 8 && !deepVideoOption.isEmpty() ? deepVideoOption : videoOption;
+}
+
+bool readByGStreamer(const OutputFormat& format, const QString& codec) {
+    return !format.unreadByGStreamer.contains(codec);
 }
 
 const QList<OutputFormat>& outputFormats() {

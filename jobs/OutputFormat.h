@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace Reelprep {
@@ -78,6 +79,10 @@ struct OutputFormat {
     // Every picture decodes exactly as it was given to the encoder: where the output keeps the
     // source's pixel format and frames, its frames equal the source's bit for bit.
     bool lossless = false;
+    // The video codecs (ffprobe's names) GStreamer (GNOME Videos, Pitivi) finds no decoder for
+    // in this format's file; for a transcode, its written codec or none. MLT, MediaInfo and
+    // ffmpeg read every output.
+    QStringList unreadByGStreamer{};
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;
@@ -86,6 +91,9 @@ struct OutputFormat {
     // AVI has no edit list and takes its header's frame rate as given.
     bool inAvi() const { return extension == QStringLiteral("avi"); }
 };
+
+// Whether GStreamer decodes `codec` (ffprobe's name) in this format's file.
+bool readByGStreamer(const OutputFormat& format, const QString& codec);
 
 // Every format, plain first, then HQ and LQ, each kind's default first.
 const QList<OutputFormat>& outputFormats();

@@ -4,8 +4,10 @@
 #include "OutputFormat.h"
 #include "VideoOption.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace Reelprep {
 
@@ -15,11 +17,46 @@ bool isPcm24(const QString& codec) {
     return codec.startsWith(QStringLiteral("pcm_s24"));
 }
 
+// A rate for the notes: "29.97", "59.94", "30".
+QString rateText(double rate) {
+    return QString::number(rate, 'g', 4);
+}
+
+// Timestamps a camera rounds can put one frame more into a second than its rate holds.
+constexpr double RateJitter = 0.05;
+
+// The rate a variable-rate clip is written at: its own, or the first whole multiple of it that
+// holds the frames of its fastest part (a phone's 59.94 fps stretch in a 29.97 fps clip), each
+// frame then at its own time.
+FrameRate variableRateTarget(const MediaInfo& input) {
+    const double times = input.fastestRate() / input.frameRate.value();
+    return input.frameRate.times(std::max(1, int(std::ceil(times - RateJitter))));
+}
+
+// A clip whose fastest part runs faster than its stated rate: an output at that rate drops
+// frames, a copy at that rate stretches the clip.
+bool hasFasterParts(const MediaInfo& input) {
+    return input.variableRate() &&
+           input.fastestRate() > input.frameRate.value() * (1.0 + RateJitter);
+}
+
+// ", up to 59.94 in its fastest part", or " with frames missing" where none is faster.
+QString variationText(const MediaInfo& input) {
+    return hasFasterParts(input) ? QStringLiteral(", up to %1 in its fastest part")
+                                       .arg(rateText(variableRateTarget(input).value()))
+                                 : QStringLiteral(" with frames missing");
+}
+
+bool delaysSoundToPicture(const Job& job, const MediaInfo& input) {
+    return job.keepsAudio && input.hasAudio && input.decodeDelaySeconds > 0.0 &&
+           job.format->copiesStream() && job.format->inAvi();
+}
+
 // AVI has no edit list: a copied stream with B-frames shows its first picture a few frames
-// after its sound begins, so the sound is started that much later too (silence before it).
+// after its sound begins in MLT and ffmpeg, so the sound is started that much later too
+// (silence before it). GStreamer shows that picture at once: no AVI is in step in both.
 QString syncedToCopiedPicture(const Job& job, const MediaInfo& input, const QString& option) {
-    if (!job.keepsAudio || !input.hasAudio || input.decodeDelaySeconds <= 0.0 ||
-        !job.format->copiesStream() || !job.format->inAvi()) {
+    if (!delaysSoundToPicture(job, input)) {
         return option;
     }
     return option + QStringLiteral(" -af adelay=%1:all=1")
@@ -65,13 +102,83 @@ bool fromMatroska(const MediaInfo& input) {
 
 // A stream copied into AVI from Matroska: H.264 must be turned into the start-code form AVI
 // holds, which ffmpeg does not do by itself there; HEVC comes out unreadable whatever is done.
+// AVI runs at one rate: the frames of a clip's faster parts have no place in it, and the
+// empty frames that fill its gaps put the next picture a frame early in MLT (and, with
+// B-frames, in GStreamer), whose order of decoding they break.
 QString copyRefusal(const Job& job, const MediaInfo& input) {
-    if (!job.format->copiesStream() || !job.format->inAvi() || !fromMatroska(input) ||
-        input.videoCodec != QStringLiteral("hevc")) {
+    if (!job.format->copiesStream() || !job.format->inAvi()) {
+        return {};
+    }
+    if (input.variableRate()) {
+        return QStringLiteral("an AVI runs at one frame rate, and this clip's varies (%1 fps%2): "
+                              "copied, its pictures would play out of step with its sound. The "
+                              "MOV copy (--copy=mov) keeps each frame at its own time")
+            .arg(rateText(input.frameRate.value()), variationText(input));
+    }
+    if (!fromMatroska(input) || input.videoCodec != QStringLiteral("hevc")) {
         return {};
     }
     return QStringLiteral("an AVI cannot hold HEVC video from a Matroska file readably; an HQ "
                           "format (dnxhr, prores or ffv1) keeps this clip");
+}
+
+// "ProRes" for "prores": codec names as editors show them.
+QString codecName(const QString& codec) {
+    static const QHash<QString, QString> Names = {
+        {QStringLiteral("prores"), QStringLiteral("ProRes")},
+        {QStringLiteral("dnxhd"), QStringLiteral("DNxHD")}};
+    return Names.value(codec, codec.toUpper());
+}
+
+// The AVI's sound was delayed to its picture's start (syncedToCopiedPicture), where MLT and
+// ffmpeg show it; GStreamer shows it at once.
+QString aviStartSentence(const MediaInfo& input) {
+    return QStringLiteral("Readers disagree on when this AVI's picture starts; the MOV copy is "
+                          "in step in every reader (the AVI's sound starts %1 ms late, where MLT "
+                          "(Kdenlive, Shotcut) and ffmpeg show its first picture; GStreamer "
+                          "(GNOME Videos, Pitivi) shows that picture at once and plays the sound "
+                          "%1 ms behind it).")
+        .arg(std::lround(input.decodeDelaySeconds * 1000.0));
+}
+
+// MLT plays a variable rate at the clip's frames over their seconds.
+QString variableRateSentence(const MediaInfo& input) {
+    return QStringLiteral("This clip's frame rate varies (%1 fps%2) and the copy keeps it, each "
+                          "frame at its own time: ffmpeg and GStreamer (GNOME Videos, Pitivi) "
+                          "play each when it was shot, MLT (Kdenlive, Shotcut) at its average %3 "
+                          "fps, a picture up to a frame early; the HQ formats write it at a "
+                          "constant %4 fps, in step in every reader.")
+        .arg(rateText(input.frameRate.value()), variationText(input),
+             rateText(double(input.frameCount) / input.frameSeconds),
+             rateText(variableRateTarget(input).value()));
+}
+
+QString gstreamerSentence(const OutputFormat& format, const QString& codec) {
+    const bool movOpens = format.inAvi() && readByGStreamer(*findOutputFormat(u"mov"), codec);
+    return QStringLiteral("GStreamer (GNOME Videos, Pitivi) cannot decode %1 in %2 (MLT and "
+                          "ffmpeg read it)%3.")
+        .arg(codecName(codec),
+             format.inAvi() ? QStringLiteral("an AVI") : QStringLiteral("a .") + format.extension,
+             movOpens ? QStringLiteral("; the MOV copy (--copy=mov) opens there") : QString());
+}
+
+// What readers make of a copy, for the job's note: an AVI's start, a variable rate, a codec
+// GStreamer has no decoder for in this container.
+QStringList copyReaderSentences(const Job& job, const MediaInfo& input) {
+    QStringList sentences;
+    if (!job.format->copiesStream()) {
+        return sentences;
+    }
+    if (delaysSoundToPicture(job, input)) {
+        sentences << aviStartSentence(input);
+    }
+    if (input.variableRate() && input.frameSeconds > 0.0) {
+        sentences << variableRateSentence(input);
+    }
+    if (!readByGStreamer(*job.format, input.videoCodec)) {
+        sentences << gstreamerSentence(*job.format, input.videoCodec);
+    }
+    return sentences;
 }
 
 bool decodable(const AudioTrack& track) {
@@ -99,46 +206,65 @@ QString trackMaps(const Job& job, const MediaInfo& input) {
     return maps;
 }
 
-// The rate the output is written at, and the notes that say why it is not the source's own.
-QString rateOption(const Job& job, const MediaInfo& input, QStringList& notes) {
-    const OutputFormat& format = *job.format;
-    if (!input.frameRate.isKnown()) {
-        return {};
-    }
-    if (format.copiesStream()) {
-        // AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with
-        // B-frames at twice its rate, half of its frames empty. A variable rate keeps ffmpeg's
-        // own timing: forcing one stretches the clip. A .mov keeps the clip's own timestamps.
-        return !format.inAvi() || input.variableRate()
-                   ? QString()
-                   : QStringLiteral(" -r ") + input.frameRate.text();
-    }
-    const QString substitute =
-        format.mpeg1FrameRates ? input.frameRate.mpeg1Substitute() : QString();
-    const QString rate = substitute.isEmpty() ? input.frameRate.text() : substitute;
-    if (!substitute.isEmpty()) {
+// The rate an output is written at, as ffmpeg's options: `option` goes after the video option,
+// `filter` last in its filter chain.
+struct RateFit {
+    QString option;
+    QString filter;
+};
+
+// AVI's header takes the rate it is given; left to itself, ffmpeg writes a clip with B-frames
+// at twice its rate, half of its frames empty (a variable rate is refused, copyRefusal). A .mov
+// keeps each frame at its own time.
+RateFit copyRate(const Job& job, const MediaInfo& input) {
+    return {job.format->inAvi() ? QStringLiteral(" -r ") + input.frameRate.text() : QString(), {}};
+}
+
+// A variable rate is made constant by the fps filter, which puts each frame in the slot of its
+// own time; "-fps_mode cfr" shows a frame after a gap a slot early.
+RateFit transcodeRate(const Job& job, const MediaInfo& input, QStringList& notes) {
+    const bool variable = input.variableRate();
+    const FrameRate target = variable ? variableRateTarget(input) : input.frameRate;
+    const QString substitute = job.format->mpeg1FrameRates ? target.mpeg1Substitute() : QString();
+    const QString rate = substitute.isEmpty() ? target.text() : substitute;
+    if (!variable) {
+        if (substitute.isEmpty()) {
+            return {};
+        }
         notes << QStringLiteral("Note: the input runs at %1 fps, which MPEG-1 cannot carry; the "
                                 "LQ output gets %2 fps.")
                      .arg(QString::number(input.frameRate.value(), 'g', 6), rate);
+        return {QStringLiteral(" -r ") + rate, {}};
     }
-    if (input.variableRate()) {
-        notes << QStringLiteral("Note: the frame rate of this clip varies; the output is written "
-                                "at a constant %1 fps, a frame repeated where the camera dropped "
-                                "one.")
-                     .arg(rate);
-        return QStringLiteral(" -fps_mode cfr -r ") + rate;
+    const double written = FrameRate::parse(rate).value();
+    const QString kept =
+        written * (1.0 + RateJitter) < input.fastestRate()
+            ? QStringLiteral("the nearest rate MPEG-1 carries, so frames of its faster parts "
+                             "are dropped")
+            : QStringLiteral("each frame at its own time, the one before repeated where the "
+                             "clip has none");
+    notes << QStringLiteral("Note: the frame rate of this clip varies (%1 fps%2); the output is "
+                            "written at a constant %3 fps, %4.")
+                 .arg(rateText(input.frameRate.value()), variationText(input), rateText(written),
+                      kept);
+    return {{}, QStringLiteral("fps=") + rate};
+}
+
+RateFit rateFit(const Job& job, const MediaInfo& input, QStringList& notes) {
+    if (!input.frameRate.isKnown()) {
+        return {};
     }
-    return substitute.isEmpty() ? QString() : QStringLiteral(" -r ") + rate;
+    return job.format->copiesStream() ? copyRate(job, input) : transcodeRate(job, input, notes);
 }
 
 QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& notes) {
-    QString option = trackMaps(job, input) + videoOptionFor(*job.format, input);
+    const RateFit rate = rateFit(job, input, notes);
+    QString option = trackMaps(job, input) + videoOptionFor(*job.format, input, rate.filter);
     if (job.format->copiesStream() && job.format->inAvi() && fromMatroska(input) &&
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
-    return option + rateOption(job, input, notes) + gopTimecodeOption(job, input) +
-           recordingDateOption(job, input);
+    return option + rate.option + gopTimecodeOption(job, input) + recordingDateOption(job, input);
 }
 
 // A transcode is written upright: a quarter turn swaps the sides.
@@ -237,11 +363,6 @@ QStringList lostProperties(const Job& job, const MediaInfo& input) {
                                "formats write it upright)")
                     .arg(input.rotation);
     }
-    if (copy && input.variableRate()) {
-        lost << QStringLiteral("variable frame rate (a copy keeps the camera's uneven timing; "
-                               "the HQ formats write it at a constant %1 fps)")
-                    .arg(input.frameRate.text());
-    }
     if (!input.timecode.isEmpty() && loses(job, Keeps::Timecode)) {
         lost << QStringLiteral("timecode (%1; %2)")
                     .arg(input.timecode, keepersOf(job.kind, Keeps::Timecode));
@@ -300,13 +421,19 @@ QString outputName(const Job& job) {
                : job.format->label;
 }
 
+// What the output loses, then what readers make of it, in one line.
 QString lostNoteOf(const Job& job, const MediaInfo& input) {
     const QStringList lost = lostProperties(job, input) + lostAudio(job, input);
-    if (lost.isEmpty()) {
+    QStringList sentences;
+    if (!lost.isEmpty()) {
+        sentences << QStringLiteral("%1 does not keep this clip's %2.")
+                         .arg(outputName(job), lost.join(QStringLiteral("; ")));
+    }
+    sentences << copyReaderSentences(job, input);
+    if (sentences.isEmpty()) {
         return {};
     }
-    return QStringLiteral("Note: %1 does not keep this clip's %2.")
-        .arg(outputName(job), lost.join(QStringLiteral("; ")));
+    return QStringLiteral("Note: ") + sentences.join(QLatin1Char(' '));
 }
 
 } // namespace

@@ -17,8 +17,9 @@ struct SourceFit {
     Job job;           // the job to run
     QStringList notes; // lines for the log
     // One line naming what the output cannot carry of this clip (rotation, timecode, ...) and
-    // which output would; empty when it keeps everything. For the log, the file's row and the
-    // command line's job line.
+    // which output would, then what readers make of a copy that some play differently or cannot
+    // decode; empty when it keeps everything. For the log, the file's row and the command
+    // line's job line.
     QString lostNote;
     QString refusal; // why the job must not start, or empty
 

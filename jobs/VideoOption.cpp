@@ -94,9 +94,13 @@ FrameSize displayedFrame(const MediaInfo& input) {
                                      : FrameSize{width, input.height};
 }
 
-QString videoOptionFor(const OutputFormat& format, const MediaInfo& input) {
+QString videoOptionFor(const OutputFormat& format, const MediaInfo& input,
+                       const QString& rateFilter) {
     QString option = format.codecOptionFor(input.bitDepth()) + fieldOption(format, input);
-    const QStringList filters = filtersFor(format, input);
+    QStringList filters = filtersFor(format, input);
+    if (!rateFilter.isEmpty()) {
+        filters << rateFilter;
+    }
     if (!filters.isEmpty()) {
         option += QStringLiteral(" -vf ") + filters.join(QLatin1Char(','));
     }

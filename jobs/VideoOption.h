@@ -21,7 +21,9 @@ FrameSize displayedFrame(const MediaInfo& input);
 // ffmpeg's video options of `format` for `input`: its codec options for the source's bit depth,
 // the frame's shape, and the fields of an interlaced source kept apart (edit formats) or woven
 // into frames (proxies). A MediaInfo{} (nothing probed) gives the format's options for an
-// ordinary 8-bit progressive 16:9 clip.
-QString videoOptionFor(const OutputFormat& format, const MediaInfo& input);
+// ordinary 8-bit progressive 16:9 clip. `rateFilter` ("fps=60000/1001": the rate a variable-rate
+// clip is made constant at) goes last in the filter chain, after the scaling.
+QString videoOptionFor(const OutputFormat& format, const MediaInfo& input,
+                       const QString& rateFilter = {});
 
 } // namespace Reelprep

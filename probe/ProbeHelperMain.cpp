@@ -10,7 +10,9 @@
 // the video packets of the first minute are read and counted: "nb_read_packets" and the seconds
 // they span, "read_span"; where it has one, the end of its last picture shown is read from the last
 // seconds: "picture_span" (a trimmed clip's pictures outlast its stated duration). The first
-// video packet tells how long its picture is shown after it is decoded: "decode_delay". Ends at
+// video packet tells how long its picture is shown after it is decoded: "decode_delay"; the most
+// frames that start within a second, from the index or the packets read: "busiest_second" (a
+// variable-rate clip's fastest part). Ends at
 // the end of its input. The runner kills it when an answer is late.
 #include "ProbeProtocol.h"
 
@@ -28,6 +30,7 @@ extern "C" {
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,7 +113,39 @@ struct ReadFrames {
     double pictureSpan = 0.0; // for an indexed stream, see pictureSpan()
     // How long after the first frame is decoded its picture is shown (B-frames), in seconds.
     double decodeDelay = 0.0;
+    int64_t busiestSecond = 0; // the most frames that start within one second
 };
+
+// The most of these frame starts that fall within one second of each other.
+int64_t busiestSecond(std::vector<int64_t> starts, AVRational timeBase) {
+    std::sort(starts.begin(), starts.end());
+    const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase);
+    int64_t most = 0;
+    size_t first = 0;
+    for (size_t last = 0; last < starts.size(); ++last) {
+        while (starts[last] - starts[first] >= second) {
+            ++first;
+        }
+        most = std::max(most, int64_t(last - first + 1));
+    }
+    return most;
+}
+
+// The frames of an indexed stream as its index lists them, without reading the file: what a
+// demuxer that loads its whole index (MP4, MOV) holds once the file is open. Frames an edit
+// list leaves out do not count.
+std::vector<int64_t> indexedStarts(AVStream& video) {
+    const int count = avformat_index_get_entries_count(&video);
+    std::vector<int64_t> starts;
+    starts.reserve(size_t(std::max(count, 0)));
+    for (int entry = 0; entry < count; ++entry) {
+        const AVIndexEntry* indexed = avformat_index_get_entry(&video, entry);
+        if (indexed != nullptr && (indexed->flags & AVINDEX_DISCARD_FRAME) == 0) {
+            starts.push_back(indexed->timestamp);
+        }
+    }
+    return starts;
+}
 
 // The first video packet's showing time after its decoding time: what a stream copied into a
 // container without edit lists (AVI) starts its picture late by.
@@ -180,7 +215,8 @@ ReadFrames readVideoFrames(AVFormatContext& context, AVStream& video) {
     }
     const int64_t within = std::count_if(starts.begin(), starts.end(),
                                          [&](int64_t start) { return start - first < span; });
-    return {within, double(span) * av_q2d(video.time_base), 0.0, delay};
+    return {within, double(span) * av_q2d(video.time_base), 0.0, delay,
+            busiestSecond(std::move(starts), video.time_base)};
 }
 
 // The seconds from the stream's start to the end of its last picture shown, as ffmpeg decodes
@@ -216,6 +252,9 @@ std::string readFramesJson(const ReadFrames& frames) {
     }
     if (frames.pictureSpan > 0.0) {
         json += ",\"picture_span\":" + jsonString(std::to_string(frames.pictureSpan));
+    }
+    if (frames.busiestSecond > 0) {
+        json += ",\"busiest_second\":" + jsonString(std::to_string(frames.busiestSecond));
     }
     if (frames.packets > 0) {
         json += ",\"nb_read_packets\":" + jsonString(std::to_string(frames.packets)) +
@@ -311,6 +350,7 @@ std::string streamsJson(AVFormatContext& context) {
     if (video != nullptr) {
         const bool indexed = video->nb_frames > 0 && video->duration != AV_NOPTS_VALUE;
         if (indexed) {
+            frames.busiestSecond = busiestSecond(indexedStarts(*video), video->time_base);
             frames.decodeDelay = firstDecodeDelay(context, *video);
             frames.pictureSpan = pictureSpan(context, *video);
         } else {

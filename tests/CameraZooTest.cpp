@@ -9,6 +9,7 @@
 #include "RunRecorder.h"
 #include "TestMedia.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,10 @@ private slots:
     void keepsWhatTheCameraRecorded();
     void convertsColourFieldByField();
     void keepsSoundInStepOverTenMinutes();
+    void showsTheFrameAfterAGapOnTime_data();
+    void showsTheFrameAfterAGapOnTime();
+    void refusesAnAviCopyOfAVaryingRate_data();
+    void refusesAnAviCopyOfAVaryingRate();
 };
 
 namespace {
@@ -108,6 +113,15 @@ TestMedia::ClipSpec dropping(const QString& container) {
     return clip;
 }
 
+// 20 s at 29.97 fps with 6 s at 59.94 in the middle, as phones record: 780 frames.
+TestMedia::ClipSpec phone() {
+    TestMedia::ClipSpec clip = ntsc();
+    clip.seconds = 20;
+    clip.fasterFrom = 7;
+    clip.fasterTo = 13;
+    return clip;
+}
+
 TestMedia::ClipSpec recorder() {
     TestMedia::ClipSpec clip = camera();
     clip.audioTracks = 2;
@@ -152,21 +166,41 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
     QTest::addColumn<TestMedia::ClipSpec>("clip");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("shape"); // shapeOf the output
-    QTest::addColumn<QString>("note");  // a part of the job's note; empty: no note
+    // A part of the job's note of what it loses, or of a note in its log; empty: no lost note.
+    QTest::addColumn<QString>("note");
 
     QTest::newRow("B-frames: the copy keeps 30 fps and its frames")
         << camera() << "avi"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
-        << "";
+        << "Note: Readers disagree on when this AVI's picture starts; the MOV copy is in step in "
+           "every reader (the AVI's sound starts 67 ms late, where MLT (Kdenlive, Shotcut) and "
+           "ffmpeg show its first picture; GStreamer (GNOME Videos, Pitivi) shows that picture at "
+           "once and plays the sound 67 ms behind it).";
     QTest::newRow("B-frames at 29.97: the exact fraction")
         << ntsc() << "avi"
         << "30000/1001 fps, 60 frames, progressive; timecode none; audio 1"
-        << "";
-    QTest::newRow("dropped frames: the copy keeps ffmpeg's timing")
-        << dropping("mp4") << "avi"
+        << "the AVI's sound starts 67 ms late";
+    QTest::newRow("dropped frames: the MOV copy keeps the variable rate")
+        << dropping("mp4") << "mov"
         << "30/1 fps, 77 frames, progressive; timecode none; audio 1"
-        << "variable frame rate (a copy keeps the camera's uneven timing; the HQ formats "
-           "write it at a constant 30 fps)";
+        << "Note: This clip's frame rate varies (30 fps with frames missing) and the copy keeps "
+           "it, each frame at its own time: ffmpeg and GStreamer (GNOME Videos, Pitivi) play "
+           "each when it was shot, MLT (Kdenlive, Shotcut) at its average 25.96 fps, a picture "
+           "up to a frame early; the HQ formats write it at a constant 30 fps, in step in every "
+           "reader.";
+    QTest::newRow("a phone's 59.94 fps stretch: DNxHR keeps its frames")
+        << phone() << "dnxhr"
+        << "60000/1001 fps, 1199 frames, progressive; timecode none; audio 1"
+        << "Note: the frame rate of this clip varies (29.97 fps, up to 59.94 in its fastest "
+           "part); the output is written at a constant 59.94 fps, each frame at its own time";
+    QTest::newRow("a phone's 59.94 fps stretch: the MPEG-1 proxy keeps its frames")
+        << phone() << "mpeg1"
+        << "60000/1001 fps, 1199 frames, progressive; timecode none; audio 1"
+        << "the output is written at a constant 59.94 fps";
+    QTest::newRow("a phone's 59.94 fps stretch: the MOV copy keeps every frame")
+        << phone() << "mov"
+        << "30000/1001 fps, 780 frames, progressive; timecode none; audio 1"
+        << "the HQ formats write it at a constant 59.94 fps, in step in every reader.";
     QTest::newRow("dropped frames: FFV1 at a constant rate")
         << dropping("mp4") << "ffv1"
         << "30/1 fps, 90 frames, progressive; timecode none; audio 1"
@@ -233,7 +267,7 @@ void CameraZooTest::keepsWhatTheCameraRecorded_data() {
     QTest::newRow("MOV from a stills camera")
         << quicktime() << "avi"
         << "30/1 fps, 60 frames, progressive; timecode none; audio 1"
-        << "";
+        << "Readers disagree on when this AVI's picture starts";
 }
 
 void CameraZooTest::keepsWhatTheCameraRecorded() {
@@ -252,9 +286,10 @@ void CameraZooTest::keepsWhatTheCameraRecorded() {
     QFETCH(QString, shape);
     const QString written = shapeOf(jobs.first().output);
     QVERIFY2(sameShape(written, shape), qPrintable(written));
+    // The lost note is logged too.
     const QString lostNote = record.results.first().lostNote;
-    QVERIFY2(note.isEmpty() ? lostNote.isEmpty() : lostNote.contains(note), qPrintable(lostNote));
-    QVERIFY(note.isEmpty() || record.log.contains(lostNote));
+    QVERIFY2(note.isEmpty() ? lostNote.isEmpty() : record.log.contains(note),
+             qPrintable(lostNote + '\n' + record.log.left(2000)));
 }
 
 // Red top-field lines over blue bottom-field ones: converted to 4:2:2 as a whole frame, each
@@ -343,6 +378,65 @@ void CameraZooTest::keepsSoundInStepOverTenMinutes() {
     QVERIFY2(
         std::abs(ends.at(0) - ends.at(1)) <= 1.0 / 30,
         qPrintable(QString("video ends at %1 s, sound at %2 s").arg(ends.at(0)).arg(ends.at(1))));
+}
+
+void CameraZooTest::showsTheFrameAfterAGapOnTime_data() {
+    QTest::addColumn<QString>("id");
+    for (const OutputFormat& format : outputFormats()) {
+        if (!format.copiesStream()) {
+            QTest::newRow(qPrintable(format.id)) << format.id;
+        }
+    }
+}
+
+// Frame 31 of 30 fps dropped, frame 32 flashes with the beep: made constant, the picture must
+// not show it in frame 31's slot, a frame before its sound.
+void CameraZooTest::showsTheFrameAfterAGapOnTime() {
+    QFETCH(QString, id);
+    TestMedia::ClipSpec clip = dropping("mp4");
+    clip.width = 256;
+    clip.height = 144;
+    clip.flashAndBeepAt = 32.0 / 30 - 0.0001;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    const QList<Job> jobs = CreateArgsList({input}, onlyFormat(id));
+
+    const RunRecord record = runAsFrontEndsDo(jobs);
+
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log));
+    const TestMedia::FlashAndBeep played = TestMedia::flashAndBeep(jobs.first().output);
+    QVERIFY2(played.flash > 0.0 && std::abs(played.flash - played.beep) <= 0.5 / 30,
+             qPrintable(QString("flash %1 s, beep %2 s").arg(played.flash).arg(played.beep)));
+}
+
+void CameraZooTest::refusesAnAviCopyOfAVaryingRate_data() {
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
+    QTest::addColumn<QString>("rate"); // as the reason gives it
+    QTest::newRow("a phone's 59.94 fps stretch")
+        << phone() << "29.97 fps, up to 59.94 in its fastest part";
+    QTest::newRow("dropped frames") << dropping("mp4") << "30 fps with frames missing";
+}
+
+// An AVI runs at one rate: the frames of a faster part have no place in it, and the empty
+// frames that fill gaps put the next picture a frame early in MLT. The job is not started, and
+// its reason names the copy that keeps the clip's timing.
+void CameraZooTest::refusesAnAviCopyOfAVaryingRate() {
+    QFETCH(TestMedia::ClipSpec, clip);
+    QFETCH(QString, rate);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(input, clip));
+    const QList<Job> jobs = CreateArgsList({input}, onlyFormat("avi"));
+
+    const RunRecord record = runAsFrontEndsDo(jobs);
+
+    QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
+    QVERIFY2(record.log.contains("an AVI runs at one frame rate, and this clip's varies (" + rate +
+                                 "): copied, its pictures would play out of step with its sound. "
+                                 "The MOV copy (--copy=mov) keeps each frame at its own time"),
+             qPrintable(record.log));
+    QVERIFY(!QFileInfo::exists(jobs.first().output));
 }
 
 QTEST_GUILESS_MAIN(CameraZooTest)

@@ -23,6 +23,8 @@ private slots:
     void picksMpeg1FrameRate_data();
     void picksMpeg1FrameRate();
     void addsFrameRateAfterVideoOption();
+    void fitsVariableRate_data();
+    void fitsVariableRate();
     void judgesWrittenOutput_data();
     void judgesWrittenOutput();
     void comparesTracksPictureAndFrames_data();
@@ -101,6 +103,83 @@ void CheckRulesTest::picksMpeg1FrameRate_data() {
 void CheckRulesTest::picksMpeg1FrameRate() {
     QFETCH(QString, rate);
     QTEST(FrameRate::parse(rate).mpeg1Substitute(), "substitute");
+}
+
+namespace {
+
+// A clip of `frames` over `seconds` at a stated `rate`, its busiest second holding `busiest`
+// (0: the prober did not count it, as ffprobe).
+MediaInfo varying(FrameRate rate, qint64 frames, double seconds, qint64 busiest) {
+    MediaInfo info = camera(320, 180, rate, seconds);
+    info.frameCount = frames;
+    info.frameSeconds = seconds;
+    info.framesIndexed = true;
+    info.busiestSecondFrames = busiest;
+    return info;
+}
+
+Job jobFor(const QString& id) {
+    return CreateArgsList({"/v/clip.mp4"}, onlyFormat(id)).first();
+}
+
+} // namespace
+
+void CheckRulesTest::fitsVariableRate_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<MediaInfo>("clip");
+    QTest::addColumn<QString>("rateOption"); // in the command line; empty: none of these
+    QTest::addColumn<QString>("note");       // in a note, or the refusal; empty: none
+    const FrameRate ntsc(30000, 1001);
+    const MediaInfo phone = varying(ntsc, 780, 20.003, 60); // 6 s of 59.94 in 20 s
+    const MediaInfo dropping = varying({30, 1}, 77, 2.967, 26);
+    QTest::newRow("a phone's fast part: DNxHR at twice the rate")
+        << "dnxhr" << phone << "-vf fps=60000/1001"
+        << "the frame rate of this clip varies (29.97 fps, up to 59.94 in its fastest part); the "
+           "output is written at a constant 59.94 fps, each frame at its own time";
+    QTest::newRow("the same through ffprobe: its average stands in")
+        << "ffv1" << varying(ntsc, 780, 20.003, 0) << "fps=60000/1001"
+        << "constant 59.94 fps";
+    QTest::newRow("240 fps in a 30 fps clip: eight times")
+        << "prores" << varying({30, 1}, 1200, 20.0, 240) << "fps=240"
+        << "constant 240 fps";
+    QTest::newRow("dropped frames: the clip's own rate")
+        << "huffyuv" << dropping << "-pix_fmt yuv422p -vf fps=30 "
+        << "(30 fps with frames missing); the output is written at a constant 30 fps";
+    QTest::newRow("MPEG-1 of a 48 fps part in 24: 25, frames dropped")
+        << "mpeg1" << varying({24, 1}, 600, 20.0, 48) << "bt601:out_range=tv,fps=25 "
+        << "constant 25 fps, the nearest rate MPEG-1 carries, so frames of its faster parts are "
+           "dropped";
+    QTest::newRow("the AVI copy of dropped frames: refused")
+        << "avi" << dropping << ""
+        << "an AVI runs at one frame rate, and this clip's varies (30 fps with frames missing)";
+    QTest::newRow("the AVI copy of a fast part: refused")
+        << "avi" << phone << ""
+        << "this clip's varies (29.97 fps, up to 59.94 in its fastest part)";
+    QTest::newRow("the MOV copy keeps each frame's time")
+        << "mov" << phone << "-vcodec copy -acodec"
+        << "This clip's frame rate varies (29.97 fps, up to 59.94 in its fastest part) and the "
+           "copy keeps it, each frame at its own time: ffmpeg and GStreamer (GNOME Videos, "
+           "Pitivi) play each when it was shot, MLT (Kdenlive, Shotcut) at its average 38.99 "
+           "fps, a picture up to a frame early; the HQ formats write it at a constant 59.94 fps";
+    QTest::newRow("the AVI copy of a constant clip: its rate")
+        << "avi" << varying(ntsc, 600, 20.02, 30) << "-vcodec copy -r 30000/1001 "
+        << "";
+    QTest::newRow("a constant clip: no filter, no note")
+        << "dnxhr" << varying(ntsc, 600, 20.02, 30) << "yuv422p -acodec"
+        << "";
+}
+
+void CheckRulesTest::fitsVariableRate() {
+    QFETCH(QString, id);
+    QFETCH(MediaInfo, clip);
+    QFETCH(QString, rateOption);
+    QFETCH(QString, note);
+    const SourceFit fit = SourceFit::of(jobFor(id), clip);
+    const QString said = fit.notes.join('\n') + fit.lostNote + fit.refusal;
+    QVERIFY2(note.isEmpty() ? said.isEmpty() : said.contains(note), qPrintable(said));
+    QCOMPARE(fit.refusal.isEmpty(), !rateOption.isEmpty());
+    QVERIFY2(fit.job.commandLine().contains(rateOption), qPrintable(fit.job.commandLine()));
+    QVERIFY(!fit.job.commandLine().contains("fps_mode"));
 }
 
 void CheckRulesTest::addsFrameRateAfterVideoOption() {

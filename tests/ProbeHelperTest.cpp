@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void answersAsFfprobeDoes_data();
     void answersAsFfprobeDoes();
+    void countsTheBusiestSecond_data();
+    void countsTheBusiestSecond();
     void givesUpOnAHungFileAndGoesOn();
     void tellsBrokenHelperFromUnreadableFile_data();
     void tellsBrokenHelperFromUnreadableFile();
@@ -191,6 +193,38 @@ void ProbeHelperTest::answersAsFfprobeDoes() {
     QCOMPARE(byHelper->status, MediaProbe::Status::Answered);
     QCOMPARE(described(byHelper->info), described(byFfprobe->info));
     QCOMPARE(byHelper->info.problem.isEmpty(), byHelper->info.readable);
+}
+
+void ProbeHelperTest::countsTheBusiestSecond_data() {
+    QTest::addColumn<TestMedia::ClipSpec>("clip");
+    QTest::addColumn<qint64>("frames");
+    TestMedia::ClipSpec phone; // 29.97 fps, 59.94 from 2 s to 4 s
+    phone.exactRate = "30000/1001";
+    phone.seconds = 6;
+    phone.fasterFrom = 2;
+    phone.fasterTo = 4;
+    phone.bFrames = 2;
+    TestMedia::ClipSpec constant = phone;
+    constant.fasterTo = constant.fasterFrom;
+    TestMedia::ClipSpec inMatroska = phone;
+    inMatroska.container = "mkv";
+    QTest::newRow("from the index: the fast part") << phone << qint64(60);
+    QTest::newRow("from the packets read: the fast part") << inMatroska << qint64(60);
+    QTest::newRow("a constant clip: its rate") << constant << qint64(30);
+}
+
+// The fast part of a variable-rate clip, for the rate its transcodes are written at.
+void ProbeHelperTest::countsTheBusiestSecond() {
+    QFETCH(TestMedia::ClipSpec, clip);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("clip." + clip.container);
+    QVERIFY(TestMedia::copyClip(path, clip));
+    MediaProbe helper(QStringLiteral("ffprobe"), 30s, Helper);
+
+    const auto probed = probeOnce(helper, path);
+
+    QVERIFY(probed);
+    QTEST(probed->info.busiestSecondFrames, "frames");
 }
 
 void ProbeHelperTest::givesUpOnAHungFileAndGoesOn() {

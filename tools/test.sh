@@ -5,12 +5,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # ExfatCardTest makes and mounts an exFAT image (losetup is in mount); ManPages and
 # BashCompletion try the installed manual pages and completion with man, groff and bash;
 # FormatRunTest reads what ffprobe cannot (the MPEG-1 GOP timecode) with MediaInfo;
-# ReadersTest reads every output with MediaInfo and MLT's melt, as the editors do.
+# ReadersTest reads every output with MediaInfo, MLT's melt and GStreamer (gst-launch-1.0,
+# gst-discoverer-1.0 and the decoders GNOME's players have), as the editors and players do.
 # FailingCardTest builds its FUSE folder that fails reads with libfuse3 and unmounts it with
 # fusermount3.
 install_missing_packages parallel openssh-server slurm-wlm munge exfatprogs exfat-fuse mount \
     fuse3 libfuse3-dev \
-    man-db groff-base bash-completion mediainfo melt
+    man-db groff-base bash-completion mediainfo melt gstreamer1.0-tools \
+    gstreamer1.0-plugins-base-apps gstreamer1.0-libav gstreamer1.0-plugins-good \
+    gstreamer1.0-plugins-bad
 build_reelprep
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 600 "$@"

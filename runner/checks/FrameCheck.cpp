@@ -40,12 +40,13 @@ QString comparisonObstacle(const Job& job, const MediaInfo& input, const MediaIn
     if (input.rotation % 360 != 0) {
         return QStringLiteral("its picture was turned upright");
     }
-    if (filtersPicture(job.arguments)) {
-        return QStringLiteral("its picture was filtered on the way");
-    }
+    // Before the filters: the fps filter that makes the rate constant is one of them.
     if (input.variableRate()) {
         return QStringLiteral("written at a constant rate from a clip whose rate varies, it "
                               "repeats frames where the source has none");
+    }
+    if (filtersPicture(job.arguments)) {
+        return QStringLiteral("its picture was filtered on the way");
     }
     return {};
 }

@@ -89,6 +89,8 @@ void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
     info.colourMatrix = taggedColour(stream, u"color_space");
     info.timecode = timecodeOf(stream);
     info.decodeDelaySeconds = stream.value(u"decode_delay").toString().toDouble();
+    // Only the helper counts them: ffprobe would read the whole file for it.
+    info.busiestSecondFrames = stream.value(u"busiest_second").toString().toLongLong();
     readFrameCount(stream, info);
     for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
         info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);

@@ -35,17 +35,26 @@ QJsonObject firstStream(const QString& path, const QString& type) {
     return {};
 }
 
+QString moreFlashesKey(const ClipSpec& clipSpec) {
+    QString key = QStringLiteral("v%1-%2").arg(clipSpec.fasterFrom).arg(clipSpec.fasterTo);
+    for (const double second : clipSpec.moreFlashesAt) {
+        key += QStringLiteral("m") + QString::number(second);
+    }
+    return key;
+}
+
 QString cacheKey(const ClipSpec& clipSpec) {
-    const QString shape = QStringLiteral("b%1t%2i%3d%4c%5T%6")
-                              .arg(clipSpec.bFrames)
-                              .arg(clipSpec.timecode)
-                              .arg(clipSpec.interlaced)
-                              .arg(clipSpec.droppedFrames)
-                              .arg(clipSpec.channelLayout)
-                              .arg(QString::number(clipSpec.trimmedTo) + "f" +
-                                   QString::number(clipSpec.flashAndBeepAt) + clipSpec.solidColour +
-                                   clipSpec.creationTime + (clipSpec.hlg ? "hlg" : ""))
-                              .replace(QLatin1Char(':'), QLatin1Char('.'));
+    const QString shape =
+        QStringLiteral("b%1t%2i%3d%4c%5T%6")
+            .arg(clipSpec.bFrames)
+            .arg(clipSpec.timecode)
+            .arg(clipSpec.interlaced)
+            .arg(clipSpec.droppedFrames)
+            .arg(clipSpec.channelLayout)
+            .arg(QString::number(clipSpec.trimmedTo) + "f" +
+                 QString::number(clipSpec.flashAndBeepAt) + clipSpec.solidColour +
+                 clipSpec.creationTime + (clipSpec.hlg ? "hlg" : "") + moreFlashesKey(clipSpec))
+            .replace(QLatin1Char(':'), QLatin1Char('.'));
     return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
                        .arg(clipSpec.withAudio)
                        .arg(clipSpec.framesPerSecond)
@@ -65,11 +74,29 @@ QString rateOf(const ClipSpec& clipSpec) {
                                         : clipSpec.exactRate;
 }
 
+bool hasFasterPart(const ClipSpec& clipSpec) {
+    return clipSpec.fasterTo > clipSpec.fasterFrom;
+}
+
+// The rate the picture is made at: twice the clip's where it has a faster part.
+QString sourceRateOf(const ClipSpec& clipSpec) {
+    return hasFasterPart(clipSpec) ? QStringLiteral("2*") + rateOf(clipSpec) : rateOf(clipSpec);
+}
+
+// "between(t,0.6,0.65)+between(t,1.2,1.25)": true within `length` after each flash.
+QString flashTimes(const ClipSpec& clipSpec, const QString& time, double length) {
+    QStringList windows;
+    for (const double second : QList<double>{clipSpec.flashAndBeepAt} + clipSpec.moreFlashesAt) {
+        windows << QStringLiteral("between(%1,%2,%2+%3)").arg(time).arg(second).arg(length);
+    }
+    return windows.join(QLatin1Char('+'));
+}
+
 QString videoSource(const ClipSpec& clipSpec) {
     const QString size = QStringLiteral("size=%1x%2:rate=%3:duration=%4")
                              .arg(clipSpec.width)
                              .arg(clipSpec.height)
-                             .arg(rateOf(clipSpec))
+                             .arg(sourceRateOf(clipSpec))
                              .arg(clipSpec.seconds);
     if (!clipSpec.solidColour.isEmpty()) {
         return QStringLiteral("color=c=%1:%2").arg(clipSpec.solidColour, size);
@@ -78,9 +105,8 @@ QString videoSource(const ClipSpec& clipSpec) {
         return QStringLiteral("testsrc=") + size;
     }
     // One frame white: the first at or after the flash's second (less than a frame of 50 fps).
-    return QStringLiteral("color=black:%1,geq=lum='if(between(T,%2,%2+0.02),235,16)':cb=128:cr=128")
-        .arg(size)
-        .arg(clipSpec.flashAndBeepAt);
+    return QStringLiteral("color=black:%1,geq=lum='if(%2,235,16)':cb=128:cr=128")
+        .arg(size, flashTimes(clipSpec, QStringLiteral("T"), 0.02));
 }
 
 QString audioSource(const ClipSpec& clipSpec, int track) {
@@ -89,8 +115,8 @@ QString audioSource(const ClipSpec& clipSpec, int track) {
             .arg(440 * (track + 1))
             .arg(clipSpec.seconds);
     }
-    return QStringLiteral("aevalsrc='if(between(t,%1,%1+0.05),sin(2*PI*1000*t),0)':s=48000:d=%2")
-        .arg(clipSpec.flashAndBeepAt)
+    return QStringLiteral("aevalsrc='if(%1,sin(2*PI*1000*t),0)':s=48000:d=%2")
+        .arg(flashTimes(clipSpec, QStringLiteral("t"), 0.05))
         .arg(clipSpec.seconds);
 }
 
@@ -98,6 +124,11 @@ QStringList videoFilters(const ClipSpec& clipSpec) {
     QStringList filters;
     if (clipSpec.droppedFrames) {
         filters << QStringLiteral("select='not(eq(mod(n\\,7)\\,3))'");
+    }
+    if (hasFasterPart(clipSpec)) {
+        filters << QStringLiteral("select='between(t\\,%1\\,%2)+not(mod(n\\,2))'")
+                       .arg(clipSpec.fasterFrom)
+                       .arg(clipSpec.fasterTo);
     }
     if (clipSpec.interlaced) {
         filters << QStringLiteral("setfield=tff");
@@ -117,7 +148,7 @@ QStringList videoArguments(const ClipSpec& clipSpec) {
     if (const QStringList filters = videoFilters(clipSpec); !filters.isEmpty()) {
         arguments << "-vf" << filters.join(QLatin1Char(','));
     }
-    if (clipSpec.droppedFrames) {
+    if (clipSpec.droppedFrames || hasFasterPart(clipSpec)) {
         // The remaining frames keep their times: the gaps stay in the file.
         arguments << "-fps_mode"
                   << "vfr";
@@ -291,22 +322,33 @@ QString middleColour(const QString& path) {
 }
 
 FlashAndBeep flashAndBeep(const QString& path) {
+    const QList<FlashAndBeep> found = flashesAndBeeps(path);
+    return found.isEmpty() ? FlashAndBeep{} : found.first();
+}
+
+QList<FlashAndBeep> flashesAndBeeps(const QString& path) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-hide_banner", "-nostats", "-i", path, "-vf", "blackdetect=d=0.01:pix_th=0.2",
                   "-af", "silencedetect=n=-40dB:d=0.02", "-f", "null", "-"});
-    FlashAndBeep found;
-    if (!ffmpeg.waitForFinished(60000)) {
+    QList<FlashAndBeep> found;
+    if (!ffmpeg.waitForFinished(120000)) {
         return found;
     }
     const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
     static const QRegularExpression BlackEnd(QStringLiteral("black_end:([0-9.]+)"));
     static const QRegularExpression SilenceEnd(QStringLiteral("silence_end: ([0-9.]+)"));
-    if (const auto match = BlackEnd.match(log); match.hasMatch()) {
-        found.flash = match.captured(1).toDouble();
-    }
-    if (const auto match = SilenceEnd.match(log); match.hasMatch()) {
-        found.beep = match.captured(1).toDouble();
+    auto flashes = BlackEnd.globalMatch(log);
+    auto beeps = SilenceEnd.globalMatch(log);
+    while (flashes.hasNext() || beeps.hasNext()) {
+        FlashAndBeep pair;
+        if (flashes.hasNext()) {
+            pair.flash = flashes.next().captured(1).toDouble();
+        }
+        if (beeps.hasNext()) {
+            pair.beep = beeps.next().captured(1).toDouble();
+        }
+        found << pair;
     }
     return found;
 }

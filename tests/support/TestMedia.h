@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,13 @@ struct ClipSpec {
     // A black picture with one white frame, and silence with a beep, both at this second; 0:
     // the usual test pattern and tone.
     double flashAndBeepAt = 0.0;
+    // More flashes and beeps, at these seconds (with flashAndBeepAt).
+    QList<double> moreFlashesAt{};
+    // Twice the rate between these seconds, as phones record a fast scene: the clip is made at
+    // twice its rate and every other frame outside the part is left out, the rest at their
+    // times. Equal: one rate throughout.
+    double fasterFrom = 0.0;
+    double fasterTo = 0.0;
     // One colour filling the picture ("0xFE0000"), written and tagged as BT.709 as HD cameras
     // do; empty: the test pattern.
     QString solidColour{};
@@ -76,6 +84,9 @@ struct FlashAndBeep {
     double beep = -1.0;
 };
 FlashAndBeep flashAndBeep(const QString& path);
+// Every flash and beep of a clip with moreFlashesAt, in order: the n-th flash with the n-th
+// beep; a missing one is negative.
+QList<FlashAndBeep> flashesAndBeeps(const QString& path);
 
 // The colour of the first frame's middle as ffmpeg decodes it to RGB, "R,G,B"; empty when it
 // cannot be read.
