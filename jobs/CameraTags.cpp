@@ -116,14 +116,14 @@ void addCameraTags(CameraTags& tags, const Job& job, const CameraSidecar& sideca
         addMetadata(tags, QStringLiteral("make"), plain.manufacturer);
         addMetadata(tags, QStringLiteral("model"), plain.modelName);
     } else if (!plain.cameraName().isEmpty()) {
-        tags.lost << CameraTags::Lost{QStringLiteral("camera (%1)").arg(plain.cameraName()),
+        tags.lost << CameraTags::Lost{QStringLiteral("camera"), plain.cameraName(),
                                       Keeps::CameraModel};
     }
     const QString lens = plainName(sidecar.lensModel);
     if (keeps(job.format->keeps, Keeps::LensModel)) {
         addMetadata(tags, QStringLiteral("lens_model"), lens);
     } else if (!lens.isEmpty()) {
-        tags.lost << CameraTags::Lost{QStringLiteral("lens (%1)").arg(lens), Keeps::LensModel};
+        tags.lost << CameraTags::Lost{QStringLiteral("lens"), lens, Keeps::LensModel};
     }
 }
 

@@ -17,7 +17,8 @@ namespace Reelprep {
 struct CameraTags {
     // A fact the output cannot carry, and what keeps it (for SourceFit's lost note).
     struct Lost {
-        QString what; // "lens (FE 24-70mm F2.8 GM)"
+        QString what;  // "lens"
+        QString value; // "FE 24-70mm F2.8 GM"
         Keeps keptBy = Keeps::Nothing;
     };
     // Option and value pairs for the output, each one element: "-timecode", "13:37:55:21",

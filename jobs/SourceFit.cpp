@@ -214,10 +214,10 @@ JobKind keeperKind(JobKind kind) {
     return kind == JobKind::LQ ? JobKind::LQ : JobKind::HQ;
 }
 
-// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats for which `keepsIt` holds.
-template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt) {
+// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats of `kind` for which `keepsIt` holds.
+template <typename Predicate> QString keepersAmong(JobKind kind, Predicate keepsIt) {
     QStringList labels;
-    for (const OutputFormat* format : outputFormatsOf(keeperKind(kind))) {
+    for (const OutputFormat* format : outputFormatsOf(kind)) {
         if (keepsIt(*format)) {
             labels << format->label;
         }
@@ -231,6 +231,10 @@ template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt)
            (labels.isEmpty() ? QStringLiteral(" keeps it") : QStringLiteral(" keep it"));
 }
 
+template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt) {
+    return keepersAmong(keeperKind(kind), keepsIt);
+}
+
 // Of the job's own kind where one keeps it, else of the other kinds (only the MOV copy keeps
 // data tracks; only an HQ format a lens).
 QString keepersOf(JobKind kind, Keeps property) {
@@ -240,7 +244,7 @@ QString keepersOf(JobKind kind, Keeps property) {
     QString keepers = keepersOf(kind, keepsIt);
     for (const JobKind other : {JobKind::HQ, JobKind::Plain}) {
         if (keepers.isEmpty()) {
-            keepers = keepersOf(other, keepsIt);
+            keepers = keepersAmong(other, keepsIt);
         }
     }
     return keepers;
@@ -354,7 +358,8 @@ QString outputName(const Job& job) {
 QStringList lostCameraFacts(const Job& job, const CameraTags& tags) {
     QStringList lost;
     for (const CameraTags::Lost& fact : tags.lost) {
-        lost << QStringLiteral("%1; %2").arg(fact.what, keepersOf(job.kind, fact.keptBy));
+        lost << QStringLiteral("%1 (%2; %3)")
+                    .arg(fact.what, fact.value, keepersOf(job.kind, fact.keptBy));
     }
     return lost;
 }
