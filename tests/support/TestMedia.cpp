@@ -316,6 +316,14 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray blueLut() {
+    QByteArray cube = "TITLE \"blue\"\n# every colour to blue\nLUT_3D_SIZE 2\n";
+    for (int row = 0; row < 8; ++row) {
+        cube += "0.0 0.0 1.0\n";
+    }
+    return cube;
+}
+
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -53,6 +53,10 @@ bool copyClip(const QString& path, const ClipSpec& clipSpec = {});
 
 // Writes `bytes` to `path`, replacing it; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// A 3D LUT (.cube, LUT_3D_SIZE 2) that turns every colour into pure blue: what it touched is
+// plain to see.
+QByteArray blueLut();
+
 // The file's bytes; empty when it cannot be read.
 QByteArray contents(const QString& path);
 
