@@ -238,6 +238,19 @@ void CliTest::exitStatus_data() {
     QTest::newRow("LQ sub-folder outside the folder")
         << QStringList{"--lq", "--lq-subdir=../up", "clip.mp4"} << true << 2
         << "reelprep-cli: The LQ sub-folder name" << QStringList{};
+    QTest::newRow("LUT that cannot be read: nothing made")
+        << QStringList{"--hq", "--lq", "--lq-subdir", "--lq-lut=look.cube", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-lut: the LUT \"look.cube\" does not exist" + usage << QStringList{};
+    QTest::newRow("LUT that is not a .cube")
+        << QStringList{"--lq", "--lq-lut", "notes.txt", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-lut: the LUT \"notes.txt\" is not a .cube file" + usage
+        << QStringList{};
+    QTest::newRow("LUT without LQ files")
+        << QStringList{"--hq", "--lq-lut=blue.cube", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-lut goes with --lq" + usage << QStringList{};
+    QTest::newRow("LUT for the proxy")
+        << QStringList{"--hq", "--lq=prores-proxy", "--lq-lut=blue.cube", "clip.mp4"} << true << 0
+        << "Conversions are done!" << QStringList{"clip_hq.avi", "clip_lq.mov"};
     QTest::newRow("format names of no kind")
         << QStringList{"--list-formats=proxy"} << true << 2
         << "reelprep-cli: --list-formats takes copy, hq or lq, not \"proxy\"" + usage
@@ -267,6 +280,7 @@ void CliTest::exitStatus() {
     QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4")));
     QVERIFY(TestMedia::writeFile(folder.filePath("broken.mp4"), "not a video"));
     QVERIFY(TestMedia::writeFile(folder.filePath("notes.txt"), "notes"));
+    QVERIFY(TestMedia::writeFile(folder.filePath("blue.cube"), TestMedia::blueLut()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!ffmpegOnPath) {
         environment.insert("PATH", folder.filePath("empty"));
@@ -282,7 +296,8 @@ void CliTest::exitStatus() {
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(says), qPrintable(result.err));
     QCOMPARE(result.out, QString());
-    written << "notes.txt";
+    written << "notes.txt"
+            << "blue.cube";
     written.sort();
     QCOMPARE(outputs(folder.path()), written);
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
