@@ -120,7 +120,7 @@ QString CubeLut::problemWith(const QString& path) {
     }
     CubeText cube;
     while (!file.atEnd()) {
-        const QString problem = cube.take(QString::fromUtf8(file.readLine()));
+        QString problem = cube.take(QString::fromUtf8(file.readLine()));
         if (!problem.isEmpty()) {
             return problem;
         }

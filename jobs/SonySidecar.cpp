@@ -10,7 +10,7 @@ namespace Reelprep {
 
 namespace {
 
-constexpr qint64 LargestSidecar = 4 * 1024 * 1024;
+constexpr qint64 LargestSidecar = 4LL * 1024 * 1024;
 
 // Hours, minutes, seconds and frames with the flag bits of each byte masked off, as LTC packs
 // them: the frames byte carries the drop-frame flag (0x40) and the colour-frame flag, the others
@@ -37,7 +37,7 @@ LtcValue ltcValue(const QString& value) {
     if (!Hex.match(value).hasMatch()) {
         return ltc;
     }
-    const auto byteAt = [&value](int pair) {
+    const auto byteAt = [&value](qsizetype pair) {
         return value.mid(pair * 2, 2).toUInt(nullptr, 16);
     };
     ltc.dropFrame = (byteAt(0) & 0x40U) != 0;

@@ -102,8 +102,8 @@ void CubeLutTest::filterReadsAnyFileName_data() {
                            << "blue.cube";
     QTest::newRow("option and graph separators") << "a:b,c"
                                                  << "it's [in];[out] x=1:y,z.cube";
-    QTest::newRow("backslashes and quotes") << "\\'\\\\"
-                                            << "\\\"'\\'.cube";
+    QTest::newRow("backslashes and quotes") << R"(\'\\)"
+                                            << R"(\"'\'.cube)";
     QTest::newRow("spaces at the ends") << " folder "
                                         << " blue .cube";
     QTest::newRow("what would add a filter") << "x"

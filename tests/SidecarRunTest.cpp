@@ -104,7 +104,7 @@ QString sonyClip(const QTemporaryDir& card, const QByteArray& sidecar,
     clip.width = 320;
     clip.height = 180;
     clip.timecode = timecode;
-    const QString input = card.filePath("C0001.MP4");
+    QString input = card.filePath("C0001.MP4");
     if (!TestMedia::copyClip(input, clip) ||
         !TestMedia::writeFile(card.filePath("C0001M01.XML"), sidecar)) {
         return {};
