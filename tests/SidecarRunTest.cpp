@@ -118,25 +118,6 @@ RunRecord runAsFrontEndsDo(const QList<Job>& jobs) {
     return runToEnd(jobs, settings);
 }
 
-// A .mov with GoPro's telemetry track: ffmpeg writes no telemetry of its own, so its timecode
-// track's sample entry is renamed "gpmd", which ffmpeg then reads as such a track.
-bool makeTelemetryClip(const QString& path) {
-    TestMedia::ClipSpec clip;
-    clip.container = "mov";
-    clip.timecode = "01:00:00:00";
-    if (!TestMedia::copyClip(path, clip)) {
-        return false;
-    }
-    QByteArray bytes = TestMedia::contents(path);
-    for (qsizetype at = bytes.indexOf("stsd"); at >= 0; at = bytes.indexOf("stsd", at + 4)) {
-        if (bytes.mid(at + 16, 4) == "tmcd") {
-            bytes.replace(at + 16, 4, "gpmd");
-            return TestMedia::writeFile(path, bytes);
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void SidecarRunTest::initTestCase() {
@@ -301,7 +282,10 @@ void SidecarRunTest::keepsTelemetryInMovCopyOnly() {
     QFETCH(QString, note);
     QTemporaryDir card;
     const QString input = card.filePath("GX010042.MOV");
-    QVERIFY(makeTelemetryClip(input));
+    TestMedia::ClipSpec gopro;
+    gopro.container = "mov";
+    gopro.telemetry = true;
+    QVERIFY(TestMedia::copyClip(input, gopro));
     QCOMPARE(dataTags(input), QStringList{"gpmd"});
     const QList<Job> jobs = CreateArgsList({input}, onlyFormat(id));
 
