@@ -26,6 +26,37 @@ QString countOf(const QString& timecode) {
     return count.replace(QLatin1Char(';'), QLatin1Char(':')).replace(QLatin1Char('.'), u':');
 }
 
+// A count the clip's rate can start at: frames below its rate, and drop-frame only at 29.97 or
+// 59.94 fps (ffmpeg would write another time, or none). A rate the probe did not tell is not
+// held against it.
+bool fitsRate(const QString& timecode, const FrameRate& rate) {
+    if (!rate.isKnown()) {
+        return true;
+    }
+    const int nominal = qRound(rate.value());
+    const bool dropFrame = timecode.contains(QLatin1Char(';'));
+    const bool ntsc = nominal % 30 == 0 && qAbs(rate.value() * 1.001 - nominal) < 0.01;
+    return timecode.right(2).toInt() < nominal && (!dropFrame || ntsc);
+}
+
+// The sidecar's timecode where the stream has none and the clip's rate can start at it.
+QString sidecarTimecode(const MediaInfo& input, const CameraSidecar& sidecar) {
+    return input.timecode.isEmpty() && sidecar.problem.isEmpty() &&
+                   fitsRate(sidecar.timecode, input.frameRate)
+               ? sidecar.timecode
+               : QString();
+}
+
+QString unfitNote(const MediaInfo& input, const CameraSidecar& sidecar) {
+    if (!input.timecode.isEmpty() || sidecar.timecode.isEmpty() ||
+        fitsRate(sidecar.timecode, input.frameRate)) {
+        return {};
+    }
+    return QStringLiteral("Note: the camera's sidecar (%1) starts the clip at timecode %2, which "
+                          "a clip at %3 fps cannot start at; no timecode is written from it.")
+        .arg(QFileInfo(sidecar.path).fileName(), sidecar.timecode, input.frameRate.text());
+}
+
 bool isMpeg1(const Job& job) {
     return job.format->writtenCodec == QStringLiteral("mpeg1video");
 }
@@ -130,8 +161,7 @@ void addCameraTags(CameraTags& tags, const Job& job, const CameraSidecar& sideca
 } // namespace
 
 QString CameraTags::startTimecode(const MediaInfo& input, const CameraSidecar& sidecar) {
-    return input.timecode.isEmpty() && sidecar.problem.isEmpty() ? sidecar.timecode
-                                                                 : input.timecode;
+    return input.timecode.isEmpty() ? sidecarTimecode(input, sidecar) : input.timecode;
 }
 
 CameraTags CameraTags::of(const Job& job, const MediaInfo& input, const CameraSidecar& sidecar) {
@@ -145,7 +175,8 @@ CameraTags CameraTags::of(const Job& job, const MediaInfo& input, const CameraSi
         tags.notes << note;
     }
     addCameraTags(tags, job, sidecar);
-    for (const QString& note : {slowMotionNote(sidecar), logNote(input, sidecar)}) {
+    for (const QString& note :
+         {unfitNote(input, sidecar), slowMotionNote(sidecar), logNote(input, sidecar)}) {
         if (!note.isEmpty()) {
             tags.notes << note;
         }

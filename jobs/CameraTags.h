@@ -28,7 +28,8 @@ struct CameraTags {
     QList<Lost> lost;
 
     static CameraTags of(const Job& job, const MediaInfo& input, const CameraSidecar& sidecar);
-    // The clip's start timecode: its stream's, else its sidecar's; empty for none.
+    // The clip's start timecode: its stream's, else its sidecar's where the clip's rate can start
+    // at it (frames below the rate, drop-frame only at 29.97 or 59.94 fps); empty for none.
     static QString startTimecode(const MediaInfo& input, const CameraSidecar& sidecar);
 };
 

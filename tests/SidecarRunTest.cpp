@@ -31,6 +31,8 @@ private slots:
     void carriesSidecarFactsWhereFormatCan();
     void keepsStreamTimecodeAgainstSidecar();
     void setsAsideSidecarThatIsNotWellFormed();
+    void takesSidecarTimecodeTheRateCanStartAt_data();
+    void takesSidecarTimecodeTheRateCanStartAt();
     void namesLogFootageFromStreamTag_data();
     void namesLogFootageFromStreamTag();
     void keepsTelemetryInMovCopyOnly_data();
@@ -232,6 +234,50 @@ void SidecarRunTest::setsAsideSidecarThatIsNotWellFormed() {
         QVERIFY(!mediaInfoTags(job.output).contains("make"));
         QVERIFY(!mediaInfoTags(job.output).contains("timecode_firstframe"));
     }
+}
+
+void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt_data() {
+    QTest::addColumn<QString>("rate");     // the probed clip's; empty: not told
+    QTest::addColumn<QString>("timecode"); // the sidecar's
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("25 fps") << "25/1"
+                            << "13:37:55:21" << true;
+    QTest::newRow("drop-frame at 29.97") << "30000/1001"
+                                         << "10:37:02;01" << true;
+    QTest::newRow("drop-frame at 59.94, half steps") << "60000/1001"
+                                                     << "01:00:10;30" << true;
+    QTest::newRow("50p, half steps") << "50/1"
+                                     << "10:00:00:48" << true;
+    QTest::newRow("drop-frame at 25") << "25/1"
+                                      << "10:00:00;02" << false;
+    QTest::newRow("drop-frame at 30") << "30/1"
+                                      << "10:00:00;02" << false;
+    QTest::newRow("frames past 25 fps") << "25/1"
+                                        << "10:00:00:29" << false;
+    QTest::newRow("rate not told") << ""
+                                   << "10:00:00:29" << true;
+}
+
+// ffmpeg would write another time than the sidecar's, or none, for a count the rate has not.
+void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt() {
+    QFETCH(QString, rate);
+    QFETCH(QString, timecode);
+    QFETCH(bool, taken);
+    MediaInfo input;
+    input.readable = true;
+    input.hasVideo = true;
+    input.frameRate = FrameRate::parse(rate);
+    CameraSidecar sidecar;
+    sidecar.path = "/card/C0001M01.XML";
+    sidecar.timecode = timecode;
+    const Job job = CreateArgsList(QStringList{"/card/C0001.MP4"}, onlyFormat("mov")).first();
+
+    const SourceFit fit = SourceFit::of(job, input, sidecar);
+
+    QCOMPARE(fit.job.arguments.join(' ').contains("-timecode " + timecode), taken);
+    QCOMPARE(fit.notes.filter("no timecode is written from it").size(), taken ? 0 : 1);
+    QCOMPARE(CameraTags::startTimecode(input, sidecar), taken ? timecode : QString());
 }
 
 void SidecarRunTest::namesLogFootageFromStreamTag_data() {
