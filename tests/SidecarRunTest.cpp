@@ -33,6 +33,8 @@ private slots:
     void setsAsideSidecarThatIsNotWellFormed();
     void takesSidecarTimecodeTheRateCanStartAt_data();
     void takesSidecarTimecodeTheRateCanStartAt();
+    void writesOnlyPlainCameraNames_data();
+    void writesOnlyPlainCameraNames();
     void namesLogFootageFromStreamTag_data();
     void namesLogFootageFromStreamTag();
     void keepsTelemetryInMovCopyOnly_data();
@@ -278,6 +280,38 @@ void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt() {
     QCOMPARE(fit.job.arguments.join(' ').contains("-timecode " + timecode), taken);
     QCOMPARE(fit.notes.filter("no timecode is written from it").size(), taken ? 0 : 1);
     QCOMPARE(CameraTags::startTimecode(input, sidecar), taken ? timecode : QString());
+}
+
+void SidecarRunTest::writesOnlyPlainCameraNames_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("a model") << "ILCE-7SM3" << true;
+    QTest::newRow("spaces, dots, a slash and brackets") << "PXW-FX9 V2.0 (A/B)" << true;
+    QTest::newRow("an option's dash first") << "-y" << false;
+    QTest::newRow("another tag after it") << "FX3:title=x" << false;
+    QTest::newRow("a quote") << "FX3\"" << false;
+    QTest::newRow("longer than a model name") << QString(65, 'A') << false;
+    QTest::newRow("not ASCII") << "Caméra" << false;
+}
+
+// Each value is one element either way; a form no camera writes is left out altogether.
+void SidecarRunTest::writesOnlyPlainCameraNames() {
+    QFETCH(QString, model);
+    QFETCH(bool, written);
+    MediaInfo input;
+    input.readable = true;
+    input.hasVideo = true;
+    CameraSidecar sidecar;
+    sidecar.manufacturer = "Sony";
+    sidecar.modelName = model;
+    const Job job = CreateArgsList(QStringList{"/card/C0001.MP4"}, onlyFormat("prores")).first();
+
+    const QStringList arguments = SourceFit::of(job, input, sidecar).job.arguments;
+
+    QCOMPARE(arguments.contains("model=" + model), written);
+    QVERIFY(arguments.contains("make=Sony"));
+    QCOMPARE(arguments.filter("model=").size(), written ? 1 : 0);
 }
 
 void SidecarRunTest::namesLogFootageFromStreamTag_data() {
