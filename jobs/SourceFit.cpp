@@ -96,6 +96,20 @@ QList<qsizetype> keptDataTracks(const Job& job, const MediaInfo& input) {
     return kept;
 }
 
+// The audio of a job that maps its tracks: each one ffmpeg can decode of several, else the one.
+QString audioMaps(const Job& job, const MediaInfo& input) {
+    if (!mapsTracks(job, input)) {
+        return outputHasAudio(job, input) ? QStringLiteral(" -map 0:a:0") : QString();
+    }
+    QString maps;
+    for (qsizetype track = 0; track < input.audioTracks.size(); ++track) {
+        if (decodable(input.audioTracks.at(track))) {
+            maps += QStringLiteral(" -map 0:a:%1").arg(track);
+        }
+    }
+    return maps;
+}
+
 // Several audio tracks (a second microphone on track 2): each one ffmpeg can decode is mapped
 // in order, one by one, since "-map 0:a?" fails the whole job on one it cannot; subtitle
 // streams stay out, and data streams but those the output keeps, copied. One track or none and
@@ -105,15 +119,7 @@ QString trackMaps(const Job& job, const MediaInfo& input) {
     if (!mapsTracks(job, input) && data.isEmpty()) {
         return {};
     }
-    QString maps = QStringLiteral(" -map 0:v:0");
-    if (!mapsTracks(job, input) && outputHasAudio(job, input)) {
-        maps += QStringLiteral(" -map 0:a:0");
-    }
-    for (qsizetype track = 0; mapsTracks(job, input) && track < input.audioTracks.size(); ++track) {
-        if (decodable(input.audioTracks.at(track))) {
-            maps += QStringLiteral(" -map 0:a:%1").arg(track);
-        }
-    }
+    QString maps = QStringLiteral(" -map 0:v:0") + audioMaps(job, input);
     for (const qsizetype track : data) {
         maps += QStringLiteral(" -map 0:d:%1").arg(track);
     }
@@ -260,18 +266,19 @@ QString fieldOrderText(const QString& order) {
                : QStringLiteral("bottom field first");
 }
 
-// The data tracks the output leaves out, by their tags ("gpmd telemetry"); a timecode track is
-// the timecode's own line.
-QStringList lostDataTracks(const Job& job, const MediaInfo& input) {
+// The data tracks the output leaves out, by their tags: those the MOV copy keeps
+// (`copyable`), or those no format keeps; a timecode track is the timecode's own line.
+QStringList lostDataTracks(const Job& job, const MediaInfo& input, bool copyable) {
     const QList<qsizetype> kept = keptDataTracks(job, input);
     QStringList lost;
     for (qsizetype track = 0; track < input.dataTracks.size(); ++track) {
         const QString& tag = input.dataTracks.at(track);
-        if (!timecodeTrack(tag) && !kept.contains(track)) {
-            lost << (tag == QStringLiteral("gpmd") ? QStringLiteral("GoPro telemetry gpmd")
-                     : tag.isEmpty()               ? QStringLiteral("an untagged one")
-                                                   : tag);
+        if (timecodeTrack(tag) || kept.contains(track) || copiedAsData(tag) != copyable) {
+            continue;
         }
+        lost << (tag == QStringLiteral("gpmd") ? QStringLiteral("GoPro telemetry gpmd")
+                 : tag.isEmpty()               ? QStringLiteral("an untagged one")
+                                               : tag);
     }
     return lost;
 }
@@ -297,9 +304,13 @@ QStringList lostProperties(const Job& job, const MediaInfo& input, const CameraS
         lost << QStringLiteral("timecode (%1; %2)")
                     .arg(timecode, keepersOf(job.kind, Keeps::Timecode));
     }
-    if (const QStringList data = lostDataTracks(job, input); !data.isEmpty()) {
+    if (const QStringList data = lostDataTracks(job, input, true); !data.isEmpty()) {
         lost << QStringLiteral("data tracks (%1; %2)")
                     .arg(data.join(QStringLiteral(", ")), keepersOf(job.kind, Keeps::DataTracks));
+    }
+    if (const QStringList data = lostDataTracks(job, input, false); !data.isEmpty()) {
+        lost << QStringLiteral("data tracks (%1; ffmpeg copies them into no format here)")
+                    .arg(data.join(QStringLiteral(", ")));
     }
     if (!input.creationTime.isEmpty() && loses(job, Keeps::RecordingDate)) {
         lost << QStringLiteral("recording date (%1; the file's own date is the clip's; %2)")

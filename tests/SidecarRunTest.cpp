@@ -37,6 +37,8 @@ private slots:
     void writesOnlyPlainCameraNames();
     void namesLogFootageFromStreamTag_data();
     void namesLogFootageFromStreamTag();
+    void mapsDataTracksTheMovCopyHolds_data();
+    void mapsDataTracksTheMovCopyHolds();
     void keepsTelemetryInMovCopyOnly_data();
     void keepsTelemetryInMovCopyOnly();
 };
@@ -340,6 +342,51 @@ void SidecarRunTest::namesLogFootageFromStreamTag() {
     const QStringList notes = SourceFit::of(job, input).notes;
     QCOMPARE(notes.filter(note).size(), log ? 1 : 0);
     QCOMPARE(notes.filter("log footage").size(), log ? 1 : 0);
+}
+
+void SidecarRunTest::mapsDataTracksTheMovCopyHolds_data() {
+    QTest::addColumn<QStringList>("tracks"); // the input's data tracks
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("maps"); // empty: ffmpeg's own choice of streams
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("telemetry after the timecode track")
+        << QStringList{"tmcd", "gpmd"} << "mov"
+        << "-map 0:v:0 -map 0:a:0 -map 0:d:1 -c:d copy"
+        << "";
+    QTest::newRow("a timecode track alone: the timecode") << QStringList{"tmcd"} << "mov"
+                                                          << ""
+                                                          << "";
+    QTest::newRow("a track no format holds")
+        << QStringList{"rtmd", "gpmd"} << "mov"
+        << "-map 0:v:0 -map 0:a:0 -map 0:d:1 -c:d copy"
+        << "data tracks (rtmd; ffmpeg copies them into no format here)";
+    QTest::newRow("AVI names both kinds")
+        << QStringList{"gpmd", ""} << "avi"
+        << ""
+        << "data tracks (GoPro telemetry gpmd; MOV keeps it); data tracks (an untagged one; "
+           "ffmpeg copies them into no format here)";
+}
+
+void SidecarRunTest::mapsDataTracksTheMovCopyHolds() {
+    QFETCH(QStringList, tracks);
+    QFETCH(QString, id);
+    QFETCH(QString, maps);
+    QFETCH(QString, note);
+    MediaInfo input;
+    input.readable = true;
+    input.hasVideo = true;
+    input.hasAudio = true;
+    input.audioTracks = {AudioTrack{"aac", 2}};
+    input.dataTracks = tracks;
+    const Job job = CreateArgsList(QStringList{"/v/GX010042.MP4"}, onlyFormat(id)).first();
+
+    const SourceFit fit = SourceFit::of(job, input);
+
+    const QString line = fit.job.arguments.join(' ');
+    QVERIFY2(maps.isEmpty() ? !line.contains("-map") : line.contains(maps), qPrintable(line));
+    QVERIFY2(note.isEmpty() ? fit.lostNote.isEmpty() : fit.lostNote.contains(note),
+             qPrintable(fit.lostNote));
 }
 
 void SidecarRunTest::keepsTelemetryInMovCopyOnly_data() {
