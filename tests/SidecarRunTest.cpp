@@ -186,6 +186,14 @@ void SidecarRunTest::carriesSidecarFactsWhereFormatCan() {
     QCOMPARE(tags.value("make"), camera ? QString("Sony") : QString());
     QCOMPARE(tags.value("model"), camera ? QString("ILCE-7SM3") : QString());
     QCOMPARE(tags.value("lens_model"), lens ? QString("FE 24-70mm F2.8 GM") : QString());
+    // ffprobe reads the same tags (Matroska's in capitals).
+    const QJsonObject probed = TestMedia::formatTags(jobs.first().output);
+    const auto probedTag = [&probed](const QString& key) {
+        return probed.value(key).toString(probed.value(key.toUpper()).toString());
+    };
+    QCOMPARE(probedTag("make"), camera ? QString("Sony") : QString());
+    QCOMPARE(probedTag("model"), camera ? QString("ILCE-7SM3") : QString());
+    QCOMPARE(probedTag("lens_model"), lens ? QString("FE 24-70mm F2.8 GM") : QString());
     const QString lostNote = record.results.first().lostNote;
     QVERIFY2(note.isEmpty() ? lostNote.isEmpty() : lostNote.contains(note), qPrintable(lostNote));
     QVERIFY2(record.log.contains("this clip is slow motion: the camera recorded it at 100 fps to "
