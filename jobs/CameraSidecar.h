@@ -9,9 +9,12 @@ namespace Reelprep {
 struct CameraSidecar {
     QString path;    // the file it was read from
     QString problem; // why it could not be read or is not well-formed; the facts are then empty
-    // The start timecode at the clip's own frame rate, "HH:MM:SS:FF" (";" before the frames
-    // for drop-frame); empty when the file gives none or an impossible one.
+    // The start timecode, "HH:MM:SS:FF" (";" before the frames for drop-frame); empty when the
+    // file gives none or an impossible one.
     QString timecode;
+    // The frames a second `timecode` counts: the table's rate, twice it with half steps (50p
+    // counted at 25); 0 without a timecode.
+    int timecodeFps = 0;
     QString manufacturer; // "Sony"
     QString modelName;    // "ILCE-7SM3"
     QString lensModel;    // "FE 24-70mm F2.8 GM"

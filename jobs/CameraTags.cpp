@@ -39,17 +39,29 @@ bool fitsRate(const QString& timecode, const FrameRate& rate) {
     return timecode.right(2).toInt() < nominal && (!dropFrame || ntsc);
 }
 
+// The sidecar's count at the clip's rate: a 50p or 59.94p clip whose count runs at 25 or 30
+// starts at twice its frames.
+QString atClipRate(const CameraSidecar& sidecar, const FrameRate& rate) {
+    if (!rate.isKnown() || sidecar.timecodeFps <= 0 ||
+        qRound(rate.value()) != 2 * sidecar.timecodeFps) {
+        return sidecar.timecode;
+    }
+    const int frames = sidecar.timecode.right(2).toInt() * 2;
+    return sidecar.timecode.chopped(2) + QStringLiteral("%1").arg(frames, 2, 10, QLatin1Char('0'));
+}
+
 // The sidecar's timecode where the stream has none and the clip's rate can start at it.
 QString sidecarTimecode(const MediaInfo& input, const CameraSidecar& sidecar) {
+    const QString timecode = atClipRate(sidecar, input.frameRate);
     return input.timecode.isEmpty() && sidecar.problem.isEmpty() &&
-                   fitsRate(sidecar.timecode, input.frameRate)
-               ? sidecar.timecode
+                   fitsRate(timecode, input.frameRate)
+               ? timecode
                : QString();
 }
 
 QString unfitNote(const MediaInfo& input, const CameraSidecar& sidecar) {
     if (!input.timecode.isEmpty() || sidecar.timecode.isEmpty() ||
-        fitsRate(sidecar.timecode, input.frameRate)) {
+        fitsRate(atClipRate(sidecar, input.frameRate), input.frameRate)) {
         return {};
     }
     return QStringLiteral("Note: the camera's sidecar (%1) starts the clip at timecode %2, which "
@@ -78,13 +90,13 @@ QStringList timecodeArguments(const Job& job, const MediaInfo& input,
 }
 
 QString disagreementNote(const MediaInfo& input, const CameraSidecar& sidecar) {
-    if (input.timecode.isEmpty() || sidecar.timecode.isEmpty() ||
-        countOf(input.timecode) == countOf(sidecar.timecode)) {
+    const QString said = atClipRate(sidecar, input.frameRate);
+    if (input.timecode.isEmpty() || said.isEmpty() || countOf(input.timecode) == countOf(said)) {
         return {};
     }
     return QStringLiteral("Note: the clip's stream starts at timecode %1 and its camera's "
                           "sidecar (%2) says %3; the output keeps the stream's.")
-        .arg(input.timecode, QFileInfo(sidecar.path).fileName(), sidecar.timecode);
+        .arg(input.timecode, QFileInfo(sidecar.path).fileName(), said);
 }
 
 QString rateText(double fps) {

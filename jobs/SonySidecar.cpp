@@ -101,6 +101,9 @@ public:
             if (attribute(reader, QLatin1StringView("frameCount")).toInt() == 0) {
                 m_facts.timecode = startTimecode(attribute(reader, QLatin1StringView("value")),
                                                  m_tcFps, m_halfStep);
+                m_facts.timecodeFps = m_facts.timecode.isEmpty() ? 0
+                                      : m_halfStep               ? m_tcFps * 2
+                                                                 : m_tcFps;
             }
         } else if (name == u"VideoFrame") {
             m_facts.captureFps = fpsOf(attribute(reader, QLatin1StringView("captureFps")));

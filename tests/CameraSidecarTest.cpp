@@ -71,42 +71,45 @@ const QByteArray FullSidecar = document(R"(
 void CameraSidecarTest::readsStartTimecode_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("timecode");
+    QTest::addColumn<int>("countedAt"); // the frames a second it counts
 
     QTest::newRow("pairs are frames, seconds, minutes, hours")
-        << ltcTable(R"(tcFps="25" halfStep="false")", "21553713") << "13:37:55:21";
+        << ltcTable(R"(tcFps="25" halfStep="false")", "21553713") << "13:37:55:21" << 25;
     QTest::newRow("flag bits of each byte are masked off")
-        << ltcTable(R"(tcFps="25" halfStep="false")", "A1D5B753") << "13:37:55:21";
+        << ltcTable(R"(tcFps="25" halfStep="false")", "A1D5B753") << "13:37:55:21" << 25;
     QTest::newRow("drop-frame flag in the frames byte")
-        << ltcTable(R"(tcFps="30" halfStep="false")", "41023710") << "10:37:02;01";
+        << ltcTable(R"(tcFps="30" halfStep="false")", "41023710") << "10:37:02;01" << 30;
     QTest::newRow("half step: 50p counts in pairs at 25")
-        << ltcTable(R"(tcFps="25" halfStep="true")", "12000010") << "10:00:00:24";
+        << ltcTable(R"(tcFps="25" halfStep="true")", "12000010") << "10:00:00:24" << 50;
     QTest::newRow("half step with drop-frame: 59.94p")
-        << ltcTable(R"(tcFps="30" halfStep="true")", "55100001") << "01:00:10;30";
-    QTest::newRow("midnight") << ltcTable(R"(tcFps="24")", "00000000") << "00:00:00:00";
+        << ltcTable(R"(tcFps="30" halfStep="true")", "55100001") << "01:00:10;30" << 60;
+    QTest::newRow("midnight") << ltcTable(R"(tcFps="24")", "00000000") << "00:00:00:00" << 24;
     QTest::newRow("frames beyond the rate")
-        << ltcTable(R"(tcFps="25" halfStep="false")", "25000010") << "";
+        << ltcTable(R"(tcFps="25" halfStep="false")", "25000010") << "" << 0;
     QTest::newRow("drop-frame at a rate that has none")
-        << ltcTable(R"(tcFps="25" halfStep="false")", "41000010") << "";
+        << ltcTable(R"(tcFps="25" halfStep="false")", "41000010") << "" << 0;
     QTest::newRow("a frame drop-frame skips")
-        << ltcTable(R"(tcFps="30" halfStep="false")", "41000110") << "";
+        << ltcTable(R"(tcFps="30" halfStep="false")", "41000110") << "" << 0;
     QTest::newRow("not decimal digits")
-        << ltcTable(R"(tcFps="25" halfStep="false")", "1A000010") << "";
-    QTest::newRow("hours past a day") << ltcTable(R"(tcFps="25")", "00000024") << "";
-    QTest::newRow("too short a value") << ltcTable(R"(tcFps="25")", "000010") << "";
-    QTest::newRow("no rate") << ltcTable(R"(halfStep="false")", "21553713") << "";
+        << ltcTable(R"(tcFps="25" halfStep="false")", "1A000010") << "" << 0;
+    QTest::newRow("hours past a day") << ltcTable(R"(tcFps="25")", "00000024") << "" << 0;
+    QTest::newRow("too short a value") << ltcTable(R"(tcFps="25")", "000010") << "" << 0;
+    QTest::newRow("no rate") << ltcTable(R"(halfStep="false")", "21553713") << "" << 0;
     QTest::newRow("first change after the first frame")
-        << ltcTable(R"(tcFps="25")", "21553713", "12") << "";
-    QTest::newRow("no table") << QByteArray("<Duration value=\"1\"/>") << "";
+        << ltcTable(R"(tcFps="25")", "21553713", "12") << "" << 0;
+    QTest::newRow("no table") << QByteArray("<Duration value=\"1\"/>") << "" << 0;
     QTest::newRow("a change outside the table")
-        << QByteArray(R"(<LtcChange frameCount="0" value="21553713"/>)") << "";
+        << QByteArray(R"(<LtcChange frameCount="0" value="21553713"/>)") << "" << 0;
 }
 
 void CameraSidecarTest::readsStartTimecode() {
     QFETCH(QByteArray, table);
     QFETCH(QString, timecode);
+    QFETCH(int, countedAt);
     const CameraSidecar facts = SonySidecar::parse(document(table), QStringLiteral("C0001M01.XML"));
     QVERIFY2(facts.problem.isEmpty(), qPrintable(facts.problem));
     QCOMPARE(facts.timecode, timecode);
+    QCOMPARE(facts.timecodeFps, countedAt);
 }
 
 void CameraSidecarTest::readsCameraLensRatesAndGamma() {

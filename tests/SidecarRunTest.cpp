@@ -33,6 +33,7 @@ private slots:
     void setsAsideSidecarThatIsNotWellFormed();
     void takesSidecarTimecodeTheRateCanStartAt_data();
     void takesSidecarTimecodeTheRateCanStartAt();
+    void comparesStreamTimecodeAtItsRate();
     void writesOnlyPlainCameraNames_data();
     void writesOnlyPlainCameraNames();
     void namesLogFootageFromStreamTag_data();
@@ -251,31 +252,39 @@ void SidecarRunTest::setsAsideSidecarThatIsNotWellFormed() {
 void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt_data() {
     QTest::addColumn<QString>("rate");     // the probed clip's; empty: not told
     QTest::addColumn<QString>("timecode"); // the sidecar's
-    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("countedAt");    // the frames a second the sidecar counts
+    QTest::addColumn<QString>("written");  // empty: none
 
     QTest::newRow("25 fps") << "25/1"
-                            << "13:37:55:21" << true;
+                            << "13:37:55:21" << 25 << "13:37:55:21";
     QTest::newRow("drop-frame at 29.97") << "30000/1001"
-                                         << "10:37:02;01" << true;
+                                         << "10:37:02;01" << 30 << "10:37:02;01";
     QTest::newRow("drop-frame at 59.94, half steps") << "60000/1001"
-                                                     << "01:00:10;30" << true;
+                                                     << "01:00:10;30" << 60 << "01:00:10;30";
     QTest::newRow("50p, half steps") << "50/1"
-                                     << "10:00:00:48" << true;
+                                     << "10:00:00:48" << 50 << "10:00:00:48";
+    QTest::newRow("50p counted at 25") << "50/1"
+                                       << "10:00:00:24" << 25 << "10:00:00:48";
+    QTest::newRow("59.94p counted at 30, drop-frame") << "60000/1001"
+                                                      << "10:01:00;02" << 30 << "10:01:00;04";
     QTest::newRow("drop-frame at 25") << "25/1"
-                                      << "10:00:00;02" << false;
+                                      << "10:00:00;02" << 30 << "";
     QTest::newRow("drop-frame at 30") << "30/1"
-                                      << "10:00:00;02" << false;
+                                      << "10:00:00;02" << 30 << "";
     QTest::newRow("frames past 25 fps") << "25/1"
-                                        << "10:00:00:29" << false;
+                                        << "10:00:00:29" << 30 << "";
+    QTest::newRow("half steps at 25 fps") << "25/1"
+                                          << "10:00:00:48" << 50 << "";
     QTest::newRow("rate not told") << ""
-                                   << "10:00:00:29" << true;
+                                   << "10:00:00:29" << 30 << "10:00:00:29";
 }
 
 // ffmpeg would write another time than the sidecar's, or none, for a count the rate has not.
 void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt() {
     QFETCH(QString, rate);
     QFETCH(QString, timecode);
-    QFETCH(bool, taken);
+    QFETCH(int, countedAt);
+    QFETCH(QString, written);
     MediaInfo input;
     input.readable = true;
     input.hasVideo = true;
@@ -283,13 +292,38 @@ void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt() {
     CameraSidecar sidecar;
     sidecar.path = "/card/C0001M01.XML";
     sidecar.timecode = timecode;
+    sidecar.timecodeFps = countedAt;
     const Job job = CreateArgsList(QStringList{"/card/C0001.MP4"}, onlyFormat("mov")).first();
 
     const SourceFit fit = SourceFit::of(job, input, sidecar);
 
-    QCOMPARE(fit.job.arguments.join(' ').contains("-timecode " + timecode), taken);
-    QCOMPARE(fit.notes.filter("no timecode is written from it").size(), taken ? 0 : 1);
-    QCOMPARE(CameraTags::startTimecode(input, sidecar), taken ? timecode : QString());
+    const QStringList arguments = fit.job.arguments;
+    const qsizetype option = arguments.indexOf("-timecode");
+    QCOMPARE(option >= 0 ? arguments.value(option + 1) : QString(), written);
+    QCOMPARE(fit.notes.filter("no timecode is written from it").size(), written.isEmpty() ? 1 : 0);
+    QCOMPARE(CameraTags::startTimecode(input, sidecar), written);
+}
+
+// At 50p a count at 25 is the stream's at twice its frames: the same start, no disagreement.
+void SidecarRunTest::comparesStreamTimecodeAtItsRate() {
+    MediaInfo input;
+    input.readable = true;
+    input.hasVideo = true;
+    input.frameRate = FrameRate::parse(u"50/1");
+    input.timecode = "10:00:00:48";
+    CameraSidecar sidecar;
+    sidecar.path = "/card/C0001M01.XML";
+    sidecar.timecode = "10:00:00:24";
+    sidecar.timecodeFps = 25;
+    const Job job = CreateArgsList(QStringList{"/card/C0001.MP4"}, onlyFormat("mov")).first();
+    QCOMPARE(SourceFit::of(job, input, sidecar).notes.filter("timecode").size(), 0);
+    sidecar.timecode = "10:00:00:23";
+    QCOMPARE(SourceFit::of(job, input, sidecar)
+                 .notes
+                 .filter("sidecar (C0001M01.XML) says 10:00:00:46; the output keeps the "
+                         "stream's")
+                 .size(),
+             1);
 }
 
 void SidecarRunTest::writesOnlyPlainCameraNames_data() {
