@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@ private slots:
     void jobListLeavesOutJobsThatCannotRun();
     void outputFolderLeavesTheCardAsItIs();
     void jobLineTellsWhatTheOutputCannotCarry();
+    void readsSonySidecarBesideClipGivenAlone();
     void loadsNoGuiLibrary();
     void listsFormatNamesDefaultFirst_data();
     void listsFormatNamesDefaultFirst();
@@ -536,6 +538,47 @@ void CliTest::jobLineTellsWhatTheOutputCannotCarry() {
                                    " (Note: HuffYUV does not keep this clip's timecode "
                                    "(10:00:00:00; DNxHR, ProRes or FFV1 keep it).)\n"),
              qPrintable(result.err));
+}
+
+// A clip taken off a Sony card with its sidecar beside it, given on its own.
+void CliTest::readsSonySidecarBesideClipGivenAlone() {
+    QTemporaryDir card;
+    const QString clips = card.filePath("PRIVATE/M4ROOT/CLIP");
+    QVERIFY(QDir().mkpath(clips));
+    QVERIFY(TestMedia::copyClip(clips + "/C0001.MP4"));
+    QVERIFY(TestMedia::writeFile(clips + "/C0001M01.XML",
+                                 R"(<?xml version="1.0" encoding="UTF-8"?>
+<NonRealTimeMeta xmlns="urn:schemas-professionalDisc:nonRealTimeMeta:ver.2.20">
+  <LtcChangeTable tcFps="25" halfStep="false">
+    <LtcChange frameCount="0" value="00000011" status="increment"/>
+  </LtcChangeTable>
+  <Device manufacturer="Sony" modelName="ZV-E1"/>
+  <Lens modelName="FE 28-60mm F4-5.6"/>
+  <AcquisitionRecord><Group name="CameraUnitMetadataSet">
+    <Item name="CaptureGammaEquation" value="s-log3"/>
+  </Group></AcquisitionRecord>
+</NonRealTimeMeta>
+)"));
+    const QString log = card.filePath("run.log");
+
+    const CliResult result = runCli({"--copy=mov", "--log", log, clips + "/C0001.MP4"});
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.startsWith("[1/1] done: " + clips +
+                                   "/C0001_COPY.MOV (Note: The MOV copy does not keep this "
+                                   "clip's lens (FE 28-60mm F4-5.6; FFV1 keeps it).)\n"),
+             qPrintable(result.err));
+    const QJsonObject tags = TestMedia::formatTags(clips + "/C0001_COPY.MOV");
+    QCOMPARE(tags.value("make").toString(), QString("Sony"));
+    QCOMPARE(tags.value("model").toString(), QString("ZV-E1"));
+    QCOMPARE(TestMedia::videoStream(clips + "/C0001_COPY.MOV")
+                 .value("tags")
+                 .toObject()
+                 .value("timecode")
+                 .toString(),
+             QString("11:00:00:00"));
+    QVERIFY(TestMedia::contents(log).contains("Note: this clip is log footage (s-log3, as its "
+                                              "camera's sidecar says)"));
 }
 
 void CliTest::loadsNoGuiLibrary() {
