@@ -119,6 +119,14 @@ QString sonyClip(const QTemporaryDir& card, const QByteArray& sidecar,
     return input;
 }
 
+// A clip as the prober tells of it before a job is fitted, for the rules on plain values.
+MediaInfo probedClip() {
+    MediaInfo input;
+    input.readable = true;
+    input.hasVideo = true;
+    return input;
+}
+
 RunRecord runAsFrontEndsDo(const QList<Job>& jobs) {
     RunSettings settings;
     settings.probeHelperProgram = RunDefaults::probeHelper();
@@ -285,9 +293,7 @@ void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt() {
     QFETCH(QString, timecode);
     QFETCH(int, countedAt);
     QFETCH(QString, written);
-    MediaInfo input;
-    input.readable = true;
-    input.hasVideo = true;
+    MediaInfo input = probedClip();
     input.frameRate = FrameRate::parse(rate);
     CameraSidecar sidecar;
     sidecar.path = "/card/C0001M01.XML";
@@ -306,9 +312,7 @@ void SidecarRunTest::takesSidecarTimecodeTheRateCanStartAt() {
 
 // At 50p a count at 25 is the stream's at twice its frames: the same start, no disagreement.
 void SidecarRunTest::comparesStreamTimecodeAtItsRate() {
-    MediaInfo input;
-    input.readable = true;
-    input.hasVideo = true;
+    MediaInfo input = probedClip();
     input.frameRate = FrameRate::parse(u"50/1");
     input.timecode = "10:00:00:48";
     CameraSidecar sidecar;
@@ -343,9 +347,7 @@ void SidecarRunTest::writesOnlyPlainCameraNames_data() {
 void SidecarRunTest::writesOnlyPlainCameraNames() {
     QFETCH(QString, model);
     QFETCH(bool, written);
-    MediaInfo input;
-    input.readable = true;
-    input.hasVideo = true;
+    const MediaInfo input = probedClip();
     CameraSidecar sidecar;
     sidecar.manufacturer = "Sony";
     sidecar.modelName = model;
@@ -373,9 +375,7 @@ void SidecarRunTest::namesLogFootageFromStreamTag_data() {
 void SidecarRunTest::namesLogFootageFromStreamTag() {
     QFETCH(QString, transfer);
     QFETCH(bool, log);
-    MediaInfo input;
-    input.readable = true;
-    input.hasVideo = true;
+    MediaInfo input = probedClip();
     input.colourTransfer = transfer;
     const Job job = CreateArgsList(QStringList{"/v/clip.mp4"}, onlyFormat("dnxhr")).first();
     const QString note = "Note: this clip is log footage (its stream is tagged with the log "
@@ -415,9 +415,7 @@ void SidecarRunTest::mapsDataTracksTheMovCopyHolds() {
     QFETCH(QString, id);
     QFETCH(QString, maps);
     QFETCH(QString, note);
-    MediaInfo input;
-    input.readable = true;
-    input.hasVideo = true;
+    MediaInfo input = probedClip();
     input.hasAudio = true;
     input.audioTracks = {AudioTrack{"aac", 2}};
     input.dataTracks = tracks;
