@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CheckListBox.h"
+#include "CubeLut.h"
 #include "DBusDesktopNotices.h"
 #include "DesignScale.h"
 #include "FolderWalker.h"
@@ -98,6 +99,7 @@ void Form1::rememberOptions() {
     m_settings.remember(combo_codec_copy, QStringLiteral("codecs/copy"));
     m_settings.remember(combo_codec_HQ, QStringLiteral("codecs/hq"));
     m_settings.remember(combo_codec_LQ, QStringLiteral("codecs/lq"));
+    m_settings.remember(textBox_lq_lut, QStringLiteral("codecs/lqLut"));
     m_settings.remember(check_adddir_hq, QStringLiteral("subFolders/hq"));
     m_settings.remember(HQ_sub_dir, QStringLiteral("subFolders/hqName"));
     m_settings.remember(check_adddir_lq, QStringLiteral("subFolders/lq"));
@@ -132,6 +134,7 @@ void Form1::connectHandlers() {
     connect(button_clear, &QPushButton::clicked, this, &Form1::button_clear_Click);
     connect(button_run, &QPushButton::clicked, this, &Form1::button_run_Click);
     connect(button_output_dir, &QPushButton::clicked, this, &Form1::button_output_dir_Click);
+    connect(button_lq_lut, &QPushButton::clicked, this, &Form1::button_lq_lut_Click);
     connect(check_no_audio, &QCheckBox::toggled, this, &Form1::check_no_audio_CheckedChanged);
     connect(check_gen_LQ, &QCheckBox::toggled, this, &Form1::check_gen_LQ_CheckedChanged);
     connect(combo_codec_HQ, &QComboBox::currentIndexChanged, this,
@@ -292,6 +295,12 @@ void Form1::button_run_Click() {
         m_dialogs.showMessage(this, NothingToDo, QMessageBox::Warning);
         return;
     }
+    // Before anything is written: a LUT that cannot be read stops the whole run.
+    if (const QString problem = lutProblem(); !problem.isEmpty()) {
+        tabControl1->setCurrentWidget(tabPage2);
+        m_dialogs.showMessage(this, problem, QMessageBox::Warning);
+        return;
+    }
     if (const QString problems = optionProblems(); !problems.isEmpty()) {
         tabControl1->setCurrentWidget(tabPage3);
         m_dialogs.showMessage(this, problems, QMessageBox::Warning);
@@ -340,6 +349,34 @@ QString Form1::optionProblems() const {
     return problems.join(QLatin1Char('\n'));
 }
 
+// Only a run that makes LQ files reads the LUT.
+QString Form1::lutProblem() const {
+    const QString lut = lqLut();
+    if (!check_gen_LQ->isChecked() || lut.isEmpty()) {
+        return {};
+    }
+    const QString problem = CubeLut::problemWith(lut);
+    return problem.isEmpty() ? QString()
+                             : QStringLiteral("The LQ look's LUT \"%1\" %2.").arg(lut, problem);
+}
+
+// The typed LUT as an absolute path; empty: none.
+QString Form1::lqLut() const {
+    const QString typed = textBox_lq_lut->text().trimmed();
+    return typed.isEmpty() ? QString() : QDir::current().absoluteFilePath(typed);
+}
+
+void Form1::button_lq_lut_Click() {
+    const QString current = lqLut();
+    const QString lut = m_dialogs.chooseFile(this,
+                                             current.isEmpty() ? m_settings.dialogStartFolder()
+                                                               : QFileInfo(current).absolutePath(),
+                                             QStringLiteral("3D LUTs (*.cube)"));
+    if (!lut.isEmpty()) {
+        textBox_lq_lut->setText(lut);
+    }
+}
+
 // The typed output folder as an absolute path; empty: beside the inputs.
 QString Form1::outputDirectory() const {
     const QString typed = textBox_output_dir->text().trimmed();
@@ -371,6 +408,7 @@ JobOptions Form1::readOptions() const {
     options.subDirectoryNameLQ = m_subDirectoryLQ->name().name();
     options.proxyNamedAsClip = check_proxy_name->isChecked();
     options.outputDirectory = outputDirectory();
+    options.lqLut = lqLut();
     return options;
 }
 

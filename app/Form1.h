@@ -66,6 +66,7 @@ private:
     void combo_codec_HQ_SelectedIndexChanged();
     void combo_codec_LQ_SelectedIndexChanged();
     void button_output_dir_Click();
+    void button_lq_lut_Click();
     void MP4ListBox_UrlsDropped(const QList<QUrl>& urls);
     void MP4ListBox_DeletePressed();
 
@@ -77,6 +78,8 @@ private:
     // can.
     QString optionProblems() const;
     QString outputDirectory() const;
+    QString lutProblem() const;
+    QString lqLut() const;
     // The jobs of the checked rows, and beside each job the row it comes from.
     struct CheckedJobs {
         QList<Job> jobs;

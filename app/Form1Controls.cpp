@@ -173,8 +173,16 @@ void Form1Controls::createAdvancedPage(const DesignScale& scale) {
                           tabPage2);
     combo_codec_LQ =
         makeCodecList(scale, "combo_codec_LQ", {104, 136, 104, 21}, JobKind::LQ, tabPage2);
-    panel_codec_LQ = makeDescriptionPanel(scale, "panel_codec_LQ", {8, 160, 200, 66}, tabPage2);
-    label_codec_LQ = makeDescription(scale, "label_codec_LQ", {8, 4, 184, 58}, panel_codec_LQ);
+    panel_codec_LQ = makeDescriptionPanel(scale, "panel_codec_LQ", {8, 160, 200, 48}, tabPage2);
+    label_codec_LQ = makeDescription(scale, "label_codec_LQ", {8, 4, 184, 42}, panel_codec_LQ);
+    textBox_lq_lut = make<QLineEdit>(scale, "textBox_lq_lut", {8, 208, 124, 20}, tabPage2);
+    textBox_lq_lut->setPlaceholderText(QStringLiteral("LQ look: no LUT"));
+    textBox_lq_lut->setToolTip(
+        QStringLiteral("A 3D LUT (.cube) the LQ files are given, so that log footage looks "
+                       "right while editing; the HQ files and the copy never get it. Empty: "
+                       "none."));
+    button_lq_lut = make<QPushButton>(scale, "button_lq_lut", {136, 208, 72, 20},
+                                      QStringLiteral("LUT..."), tabPage2);
 }
 
 void Form1Controls::createOptionsPage(const DesignScale& scale) {
@@ -272,8 +280,9 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     stackFrontToBack({group_audio, groupVideo});
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
     stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
-    stackFrontToBack({panel_codec_LQ, combo_codec_LQ, label1, panel_codec_HQ, labelCodecHQ,
-                      combo_codec_HQ, labelCodecCopy, combo_codec_copy});
+    stackFrontToBack({button_lq_lut, textBox_lq_lut, panel_codec_LQ, combo_codec_LQ, label1,
+                      panel_codec_HQ, labelCodecHQ, combo_codec_HQ, labelCodecCopy,
+                      combo_codec_copy});
     stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, check_overwrite,
                       check_proxy_name, LQ_sub_dir, check_adddir_lq, HQ_sub_dir, check_adddir_hq});
     stackFrontToBack({check_join_parts, m_stallSeconds, m_stallLabel, check_verify_frames,
@@ -283,12 +292,13 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     const QList<QWidget*> chain = {
         MP4ListBox,        tabControl1,         check_gen_copy,     check_gen_HQ,
         check_gen_LQ,      check_no_audio,      check_uncomp_audio, check_mp3_audio,
-        combo_codec_LQ,    combo_codec_HQ,      combo_codec_copy,   check_adddir_hq,
-        check_adddir_lq,   HQ_sub_dir,          LQ_sub_dir,         check_proxy_name,
-        check_overwrite,   textBox_output_dir,  button_output_dir,  m_conversionsAtOnce,
-        check_decode_once, check_verify_frames, m_stallSeconds,     check_join_parts,
-        textBox_mp4_dir,   button_browse,       check_subfolders,   select_all,
-        button_run,        button_clear,        errorTextBox};
+        combo_codec_LQ,    textBox_lq_lut,      button_lq_lut,      combo_codec_HQ,
+        combo_codec_copy,  check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,
+        LQ_sub_dir,        check_proxy_name,    check_overwrite,    textBox_output_dir,
+        button_output_dir, m_conversionsAtOnce, check_decode_once,  check_verify_frames,
+        m_stallSeconds,    check_join_parts,    textBox_mp4_dir,    button_browse,
+        check_subfolders,  select_all,          button_run,         button_clear,
+        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

@@ -64,6 +64,9 @@ struct Form1Controls {
     QComboBox* combo_codec_LQ = nullptr;
     QScrollArea* panel_codec_LQ = nullptr;
     QLabel* label_codec_LQ = nullptr;
+    // The LQ outputs' look: a 3D LUT file, typed or picked.
+    QLineEdit* textBox_lq_lut = nullptr;
+    QPushButton* button_lq_lut = nullptr;
 
     QWidget* tabPage3 = nullptr;
     QCheckBox* check_adddir_hq = nullptr;

@@ -15,6 +15,10 @@ QString QtUserDialogs::chooseFolder(QWidget* parent, const QString& startDir) {
                                              startDir);
 }
 
+QString QtUserDialogs::chooseFile(QWidget* parent, const QString& startDir, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Pick a file"), startDir, filter);
+}
+
 void QtUserDialogs::showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                 std::function<void()> onDismissed) {
     auto* box = new QMessageBox(icon, Caption, text, QMessageBox::Ok, parent);

@@ -4,12 +4,13 @@
 
 namespace Reelprep {
 
-// The real dialogs: QFileDialog and QMessageBox. The folder dialog and the question are modal
+// The real dialogs: QFileDialog and QMessageBox. The file dialogs and the question are modal
 // (they run their own event loop, so the window still repaints and the runner still reports);
 // messages are window-modal and never block the caller.
 class QtUserDialogs : public UserDialogs {
 public:
     QString chooseFolder(QWidget* parent, const QString& startDir) override;
+    QString chooseFile(QWidget* parent, const QString& startDir, const QString& filter) override;
     void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                      std::function<void()> onDismissed = {}) override;
     bool askYesNo(QWidget* parent, const QString& text) override;

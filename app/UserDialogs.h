@@ -16,6 +16,9 @@ public:
 
     // Lets the user pick a folder, starting at startDir; an empty string when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& startDir) = 0;
+    // Lets the user pick a file of the kinds `filter` names ("3D LUTs (*.cube)"), starting at
+    // startDir; an empty string when cancelled.
+    virtual QString chooseFile(QWidget* parent, const QString& startDir, const QString& filter) = 0;
     // Shows a message with the caption "Reelprep" and an OK button and returns at once;
     // onDismissed, when given, runs once the user has closed it.
     virtual void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,

@@ -65,6 +65,10 @@ JobOptions readJobOptions(const QCommandLineParser& parser, const OptionTable& o
         jobs.subDirectoryNameLQ = parser.value(o.lqSubdir.value);
     }
     jobs.proxyNamedAsClip = parser.value(o.lqName) == OptionTable::NamedAsClip;
+    // ffmpeg reads the LUT wherever the job runs from.
+    if (parser.isSet(o.lqLut)) {
+        jobs.lqLut = QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(o.lqLut)));
+    }
     jobs.makeFolders = !parser.isSet(o.listJobs);
     if (parser.isSet(o.outputDir)) {
         jobs.outputDirectory =

@@ -33,6 +33,9 @@ QStringList outputOptions(const Job& job, const JobOptions& jobs, const OptionTa
         if (jobs.proxyNamedAsClip) {
             result << OptionTable::written(o.lqName, OptionTable::NamedAsClip);
         }
+        if (!jobs.lqLut.isEmpty()) {
+            result << OptionTable::written(o.lqLut, jobs.lqLut);
+        }
         break;
     }
     return result;

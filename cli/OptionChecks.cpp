@@ -1,5 +1,6 @@
 #include "OptionChecks.h"
 
+#include "CubeLut.h"
 #include "FormatLists.h"
 #include "SubDirectoryName.h"
 
@@ -33,6 +34,22 @@ QString unknownNaming(const QCommandLineParser& parser, const Table& o) {
     }
     return QStringLiteral("%1 takes %2 or %3, not \"%4\"")
         .arg(Table::written(o.lqName), Table::NamedWithSuffix, Table::NamedAsClip, value);
+}
+
+// Why the LUT cannot be used, or empty: it is read now, before anything is written.
+QString lutProblem(const QCommandLineParser& parser, const Table& o) {
+    if (!parser.isSet(o.lqLut)) {
+        return {};
+    }
+    if (!parser.isSet(o.lq.option)) {
+        return QStringLiteral("%1 goes with %2")
+            .arg(Table::written(o.lqLut), Table::written(o.lq.option));
+    }
+    const QString lut = parser.value(o.lqLut);
+    const QString problem = CubeLut::problemWith(lut);
+    return problem.isEmpty()
+               ? QString()
+               : QStringLiteral("%1: the LUT \"%2\" %3").arg(Table::written(o.lqLut), lut, problem);
 }
 
 // Why --verify and --keep-hashes cannot be taken as given, or empty.
@@ -97,7 +114,8 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           unknownFormat(parser, table.lq),
           unusableName(parser, table.hqSubdir, QStringLiteral("The HQ sub-folder name")),
           unusableName(parser, table.lqSubdir, QStringLiteral("The LQ sub-folder name")),
-          unknownNaming(parser, table), verifyProblem(parser, table), watchProblem(parser, table),
+          unknownNaming(parser, table), lutProblem(parser, table), verifyProblem(parser, table),
+          watchProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
           jobsProblem(parser, table)}) {
         if (!problem.isEmpty()) {

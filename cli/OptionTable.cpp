@@ -54,6 +54,11 @@ OptionTable::OptionTable()
                             "--lq-subdir=NAME), where editors look for a proxy.")
                  .arg(LQSubDirectory),
              QStringLiteral("lq|clip")},
+      lqLut{QStringLiteral("lq-lut"),
+            QStringLiteral("Give the LQ outputs the look of the 3D LUT in FILE (.cube), as a "
+                           "log clip's proxies need; never the HQ outputs or the copy. A LUT "
+                           "that cannot be read stops the run before anything is written."),
+            QStringLiteral("FILE")},
       noAudio{QStringLiteral("no-audio"), QStringLiteral("Outputs without audio.")},
       hqSubdir{withValue({QStringLiteral("hq-subdir"),
                           QStringLiteral("HQ files go to %1 beside the input, or to the folder "
@@ -132,35 +137,12 @@ OptionTable::OptionTable()
                   QStringLiteral("copy|hq|lq")} {}
 
 void OptionTable::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({copy.option,
-                       copy.value,
-                       hq.option,
-                       hq.value,
-                       lq.option,
-                       lq.value,
-                       lqName,
-                       noAudio,
-                       hqSubdir.option,
-                       hqSubdir.value,
-                       lqSubdir.option,
-                       lqSubdir.value,
-                       outputDir,
-                       overwrite,
-                       decodeOnce,
-                       verify,
-                       keepHashes,
-                       recursive,
-                       noJoin,
-                       listJobs,
-                       quiet,
-                       verbose,
-                       jobs,
-                       log,
-                       watch,
-                       newOnly,
-                       quietPeriod,
-                       stallTimeout,
-                       listFormats});
+    parser.addOptions({copy.option,    copy.value,      hq.option,      hq.value,   lq.option,
+                       lq.value,       lqName,          lqLut,          noAudio,    hqSubdir.option,
+                       hqSubdir.value, lqSubdir.option, lqSubdir.value, outputDir,  overwrite,
+                       decodeOnce,     verify,          keepHashes,     recursive,  noJoin,
+                       listJobs,       quiet,           verbose,        jobs,       log,
+                       watch,          newOnly,         quietPeriod,    stallTimeout, listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | %1 DIR").arg(written(watch)));

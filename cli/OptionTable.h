@@ -65,6 +65,7 @@ public:
     FormatOption hq;
     FormatOption lq;
     QCommandLineOption lqName;
+    QCommandLineOption lqLut;
     QCommandLineOption noAudio;
     OptionalValue hqSubdir;
     OptionalValue lqSubdir;

@@ -42,6 +42,10 @@ _reelprep_cli() {
             _filedir
             return
             ;;
+        --lq-lut)
+            _filedir cube
+            return
+            ;;
         -*)
             local values
             values=$(_reelprep_cli_values "$1" "$prev")

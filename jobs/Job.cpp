@@ -15,7 +15,9 @@ QString Job::commandLine() const {
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const bool path = index == arguments.size() - 1 ||
                           (index > 0 && arguments.at(index - 1) == QStringLiteral("-i"));
-        words << (path ? quoted(arguments.at(index)) : arguments.at(index));
+        // A value with a space (a lens name, a LUT's folder) is one word too.
+        const bool spaced = arguments.at(index).contains(QLatin1Char(' '));
+        words << (path || spaced ? quoted(arguments.at(index)) : arguments.at(index));
     }
     return words.join(QLatin1Char(' '));
 }

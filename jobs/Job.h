@@ -35,6 +35,14 @@ struct Job {
     QString audioOption;
     // False when the job drops the input's audio (the "No Audio" choice).
     bool keepsAudio = true;
+    // What the camera wrote beside the input about it (InputFile::sidecar); empty for none.
+    QString sidecar;
+    // Options whose values come from the clip (its camera's tags), placed before the output:
+    // each word one element of `arguments`, so a value with spaces stays one value.
+    QStringList tagArguments;
+    // The 3D LUT (.cube) the picture goes through before the format's own filters: the look
+    // given to the proxies; empty for none.
+    QString lookLut;
     // Set when the job cannot run at all (its output folder could not be created, or an earlier
     // job of the table writes the same file for another input).
     QString setupError;

@@ -27,6 +27,9 @@ struct JobOptions {
     // LQ files named as their clip in the LQ sub-folder ("Proxy/clip.mov", where an editor
     // looks for a proxy), instead of "clip_lq.mov"; check_proxy_name.
     bool proxyNamedAsClip = false;
+    // A 3D LUT (.cube) the LQ outputs' picture goes through, an absolute path the front end
+    // checked with CubeLut::problemWith; empty: none. Never given to HQ outputs or copies.
+    QString lqLut{};
     // Outputs go under this folder (see OutputPlacement); empty: beside each input.
     QString outputDirectory{};
     // LQ files go to the LQ sub-folder: when asked, and always when named as their clips.

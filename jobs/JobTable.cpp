@@ -1,8 +1,10 @@
 #include "JobTable.h"
 
+#include "CubeLut.h"
 #include "OutputClaims.h"
 #include "OutputNames.h"
 #include "OutputPlacement.h"
+#include "SonySidecar.h"
 #include "SubDirectoryName.h"
 #include "VideoOption.h"
 
@@ -21,6 +23,30 @@ QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// The LUT's filter goes first in the picture's filters, in the one -vf ffmpeg reads (a second
+// -vf would replace the first).
+void addLook(QStringList& arguments, const QString& lut) {
+    if (lut.isEmpty()) {
+        return;
+    }
+    const QString look = CubeLut::filterFor(lut);
+    const qsizetype filters = arguments.indexOf(QStringLiteral("-vf"), 2);
+    if (filters >= 0 && filters + 1 < arguments.size()) {
+        arguments[filters + 1] = look + QLatin1Char(',') + arguments.at(filters + 1);
+    } else {
+        arguments << QStringLiteral("-vf") << look;
+    }
+}
+
+// "-i", the input, the options word by word, the look, the clip's tags, the output last.
+QStringList assembledArguments(const Job& job) {
+    QStringList arguments{QStringLiteral("-i"), job.input};
+    arguments << optionWords(job.videoOption) << optionWords(job.audioOption);
+    addLook(arguments, job.lookLut);
+    arguments << job.tagArguments << job.output;
+    return arguments;
+}
+
 // Assembles both forms of the command from the same pieces.
 Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
             const QString& audioOption, const QString& output, bool keepsAudio) {
@@ -31,9 +57,27 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
     job.videoOption = videoOption;
     job.audioOption = audioOption;
     job.keepsAudio = keepsAudio;
-    job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)
-                  << optionWords(audioOption) << output;
+    job.arguments = assembledArguments(job);
     return job;
+}
+
+// The look is for proxies the picture of which is encoded: a stream copy has none to give it.
+Job withLook(Job job, const QString& lut) {
+    if (lut.isEmpty() || job.format == nullptr || job.format->copiesStream()) {
+        return job;
+    }
+    job.lookLut = lut;
+    job.arguments = assembledArguments(job);
+    return job;
+}
+
+// The sidecar the listing found, else Sony's beside a clip added on its own, where it is.
+QString sidecarOf(const InputFile& input) {
+    if (!input.sidecar.isEmpty()) {
+        return input.sidecar;
+    }
+    const QString beside = SonySidecar::besideClip(input.path);
+    return !beside.isEmpty() && QFileInfo::exists(beside) ? beside : QString();
 }
 
 // The picked format of the kind, or nullptr when none is (an unknown id, or one of another
@@ -206,8 +250,10 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     for (int index = 0; index < inputs.size(); ++index) {
         const QString& input = inputs.at(index).path;
         const QString placed = placement.placed(inputs.at(index));
+        const QString sidecar = sidecarOf(inputs.at(index));
         const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
             Job job = makeFormatJob(kind, format, input, output, options.noAudio);
+            job.sidecar = sidecar;
             if (!options.outputDirectory.isEmpty()) {
                 job.placedIn = QFileInfo(placed).path();
             }
@@ -225,7 +271,9 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
             add(withSubDirectory(make(JobKind::HQ, hqFormat, output), hq, placement), index);
         }
         if (options.generateLQ) {
-            add(withSubDirectory(make(JobKind::LQ, lqFormat, lqName(placed)), lq, placement),
+            add(withSubDirectory(
+                    withLook(make(JobKind::LQ, lqFormat, lqName(placed)), options.lqLut), lq,
+                    placement),
                 index);
         }
     }
@@ -251,13 +299,10 @@ QString sharedArgumentLine(const QList<Job>& jobs) {
 }
 
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
-    Job changed =
-        makeJob(job.kind, job.input, videoOption, audioOption, job.output, job.keepsAudio);
-    changed.format = job.format;
-    changed.placedIn = job.placedIn;
-    changed.inputIndex = job.inputIndex;
-    changed.laterParts = job.laterParts;
-    changed.setupError = job.setupError;
+    Job changed = job;
+    changed.videoOption = videoOption;
+    changed.audioOption = audioOption;
+    changed.arguments = assembledArguments(changed);
     return changed;
 }
 

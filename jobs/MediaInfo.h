@@ -58,6 +58,9 @@ struct MediaInfo {
     // B-frames: two frames, typically): a stream copied into AVI, which has no edit list, shows
     // its picture that much later than its sound begins. 0 where none or not told.
     double decodeDelaySeconds = 0.0;
+    // Each data stream's tag, in the file's order: "tmcd" (a timecode track), "gpmd" (GoPro's
+    // telemetry); "" where it has none.
+    QStringList dataTracks;
     QString audioCodec;            // "aac", "pcm_s24le": the first track's
     QList<AudioTrack> audioTracks; // every audio track, in the file's order
     int audioSampleRate = 0;

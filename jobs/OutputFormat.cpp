@@ -6,9 +6,10 @@ namespace Reelprep {
 
 namespace {
 
+// A .mov's user data holds the camera's make and model, but ffmpeg writes no lens there.
 constexpr Keeps WhatMovKeeps = Keeps::Rotation | Keeps::Timecode | Keeps::FieldOrder |
                                Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate |
-                               Keeps::ColourSpace;
+                               Keeps::ColourSpace | Keeps::CameraModel;
 
 QList<OutputFormat> makeTable() {
     QList<OutputFormat> table;
@@ -41,7 +42,7 @@ QList<OutputFormat> makeTable() {
                      .videoOption = QStringLiteral(" -vcodec copy"),
                      .audio = AudioCodec::PcmAsSource,
                      .plainNameTag = QStringLiteral("_copy"),
-                     .keeps = WhatMovKeeps,
+                     .keeps = WhatMovKeeps | Keeps::DataTracks,
                      .unreadByGStreamer = {QStringLiteral("dnxhd")}};
     table << mov;
 
@@ -97,7 +98,7 @@ QList<OutputFormat> makeTable() {
         .minHeight = 120,
         // ffmpeg's DNxHR encoder has no interlaced mode.
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
-                 Keeps::RecordingDate | Keeps::ColourSpace,
+                 Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel,
         .unreadByGStreamer = {QStringLiteral("dnxhd")}};
     table << dnxhr;
 
@@ -119,22 +120,22 @@ QList<OutputFormat> makeTable() {
         .keeps = WhatMovKeeps};
     table << prores;
 
-    OutputFormat ffv1{.id = QStringLiteral("ffv1"),
-                      .kind = JobKind::HQ,
-                      .label = QStringLiteral("FFV1"),
-                      .description =
-                          QStringLiteral("FFV1 lossless in a .mkv, the clip's bit depth and "
-                                         "colour kept, checksums in every slice: smaller than "
-                                         "HuffYUV; for Kdenlive, Shotcut and archives."),
-                      .extension = QStringLiteral("mkv"),
-                      // No slice count: the encoder picks one the frame size allows.
-                      .videoOption = QStringLiteral(" -vcodec ffv1 -level 3 -g 1 -slicecrc 1"),
-                      .audio = AudioCodec::PcmAsSource,
-                      .writtenCodec = QStringLiteral("ffv1"),
-                      .bytesPerPixel = 0.6,
-                      .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour |
-                               Keeps::AudioTracks | Keeps::RecordingDate | Keeps::ColourSpace,
-                      .lossless = true};
+    OutputFormat ffv1{
+        .id = QStringLiteral("ffv1"),
+        .kind = JobKind::HQ,
+        .label = QStringLiteral("FFV1"),
+        .description = QStringLiteral("FFV1 lossless in a .mkv, the clip's bit depth and "
+                                      "colour kept, checksums in every slice: smaller than "
+                                      "HuffYUV; for Kdenlive, Shotcut and archives."),
+        .extension = QStringLiteral("mkv"),
+        // No slice count: the encoder picks one the frame size allows.
+        .videoOption = QStringLiteral(" -vcodec ffv1 -level 3 -g 1 -slicecrc 1"),
+        .audio = AudioCodec::PcmAsSource,
+        .writtenCodec = QStringLiteral("ffv1"),
+        .bytesPerPixel = 0.6,
+        .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
+                 Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel | Keeps::LensModel,
+        .lossless = true};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -169,7 +170,7 @@ QList<OutputFormat> makeTable() {
         .minWidth = 256,
         .minHeight = 120,
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
-                 Keeps::ColourSpace,
+                 Keeps::ColourSpace | Keeps::CameraModel,
         .unreadByGStreamer = {QStringLiteral("dnxhd")}};
     table << dnxhrLB;
 

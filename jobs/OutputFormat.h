@@ -20,6 +20,9 @@ enum class Keeps : unsigned {
     AudioTracks = 1U << 4,   // more than one audio track
     RecordingDate = 1U << 5, // when the camera recorded it (creation_time)
     ColourSpace = 1U << 6,   // the colours the picture is tagged with (BT.2020, HDR)
+    CameraModel = 1U << 7,   // the camera's maker and model as tags ("make", "model")
+    LensModel = 1U << 8,     // the lens as a tag
+    DataTracks = 1U << 9,    // the camera's data tracks (GoPro telemetry, timecode tracks)
 };
 constexpr Keeps operator|(Keeps a, Keeps b) {
     return Keeps(unsigned(a) | unsigned(b));

@@ -1,5 +1,6 @@
 #include "SourceFit.h"
 
+#include "CameraTags.h"
 #include "JobTable.h"
 #include "OutputFormat.h"
 #include "VideoOption.h"
@@ -76,18 +77,6 @@ QString recordingDateOption(const Job& job, const MediaInfo& input) {
     return QStringLiteral(" -metadata %1=%2")
         .arg(job.format->inAvi() ? QStringLiteral("date") : QStringLiteral("creation_time"),
              input.creationTime);
-}
-
-// MPEG-1 keeps a start timecode only in its GOP headers, which ffmpeg starts at 00:00:00:00
-// unless told. The tag is outside text bound for the argument vector: only "HH:MM:SS:FF" (";"
-// or "." before the frames for drop-frame) is taken.
-QString gopTimecodeOption(const Job& job, const MediaInfo& input) {
-    static const QRegularExpression Timecode(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d[:;.]\\d\\d$"));
-    if (job.format->writtenCodec != QStringLiteral("mpeg1video") ||
-        !Timecode.match(input.timecode).hasMatch()) {
-        return {};
-    }
-    return QStringLiteral(" -gop_timecode ") + input.timecode;
 }
 
 QString fittedAudioOption(const Job& job, const MediaInfo& input) {
@@ -190,20 +179,58 @@ bool mapsTracks(const Job& job, const MediaInfo& input) {
     return job.keepsAudio && input.audioTracks.size() > 1;
 }
 
-// Several audio tracks (a second microphone on track 2): each one ffmpeg can decode is mapped
-// in order, one by one, since "-map 0:a?" fails the whole job on one it cannot; data and
-// subtitle streams stay out. One track or none keeps ffmpeg's own choice, as ever.
-QString trackMaps(const Job& job, const MediaInfo& input) {
-    if (!mapsTracks(job, input)) {
-        return {};
+// Data tracks a .mov holds as they are: GoPro's telemetry. A timecode track is the clip's
+// timecode, which the output writes anew.
+bool copiedAsData(const QString& tag) {
+    return tag == QStringLiteral("gpmd");
+}
+
+bool timecodeTrack(const QString& tag) {
+    return tag == QStringLiteral("tmcd");
+}
+
+// The positions among the input's data streams of those the output keeps.
+QList<qsizetype> keptDataTracks(const Job& job, const MediaInfo& input) {
+    QList<qsizetype> kept;
+    if (!keeps(job.format->keeps, Keeps::DataTracks)) {
+        return kept;
     }
-    QString maps = QStringLiteral(" -map 0:v:0");
+    for (qsizetype track = 0; track < input.dataTracks.size(); ++track) {
+        if (copiedAsData(input.dataTracks.at(track))) {
+            kept << track;
+        }
+    }
+    return kept;
+}
+
+// The audio of a job that maps its tracks: each one ffmpeg can decode of several, else the one.
+QString audioMaps(const Job& job, const MediaInfo& input) {
+    if (!mapsTracks(job, input)) {
+        return outputHasAudio(job, input) ? QStringLiteral(" -map 0:a:0") : QString();
+    }
+    QString maps;
     for (qsizetype track = 0; track < input.audioTracks.size(); ++track) {
         if (decodable(input.audioTracks.at(track))) {
             maps += QStringLiteral(" -map 0:a:%1").arg(track);
         }
     }
     return maps;
+}
+
+// Several audio tracks (a second microphone on track 2): each one ffmpeg can decode is mapped
+// in order, one by one, since "-map 0:a?" fails the whole job on one it cannot; subtitle
+// streams stay out, and data streams but those the output keeps, copied. One track or none and
+// no data kept keep ffmpeg's own choice, as ever.
+QString trackMaps(const Job& job, const MediaInfo& input) {
+    const QList<qsizetype> data = keptDataTracks(job, input);
+    if (!mapsTracks(job, input) && data.isEmpty()) {
+        return {};
+    }
+    QString maps = QStringLiteral(" -map 0:v:0") + audioMaps(job, input);
+    for (const qsizetype track : data) {
+        maps += QStringLiteral(" -map 0:d:%1").arg(track);
+    }
+    return data.isEmpty() ? maps : maps + QStringLiteral(" -c:d copy");
 }
 
 // The rate an output is written at, as ffmpeg's options: `option` goes after the video option,
@@ -264,7 +291,7 @@ QString fittedVideoOption(const Job& job, const MediaInfo& input, QStringList& n
         input.videoCodec == QStringLiteral("h264")) {
         option += QStringLiteral(" -bsf:v h264_mp4toannexb");
     }
-    return option + rate.option + gopTimecodeOption(job, input) + recordingDateOption(job, input);
+    return option + rate.option + recordingDateOption(job, input);
 }
 
 // A transcode is written upright: a quarter turn swaps the sides.
@@ -320,10 +347,10 @@ JobKind keeperKind(JobKind kind) {
     return kind == JobKind::LQ ? JobKind::LQ : JobKind::HQ;
 }
 
-// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats for which `keepsIt` holds.
-template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt) {
+// "FFVHuff, DNxHR, ProRes or FFV1 keep it": the formats of `kind` for which `keepsIt` holds.
+template <typename Predicate> QString keepersAmong(JobKind kind, Predicate keepsIt) {
     QStringList labels;
-    for (const OutputFormat* format : outputFormatsOf(keeperKind(kind))) {
+    for (const OutputFormat* format : outputFormatsOf(kind)) {
         if (keepsIt(*format)) {
             labels << format->label;
         }
@@ -337,9 +364,23 @@ template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt)
            (labels.isEmpty() ? QStringLiteral(" keeps it") : QStringLiteral(" keep it"));
 }
 
+template <typename Predicate> QString keepersOf(JobKind kind, Predicate keepsIt) {
+    return keepersAmong(keeperKind(kind), keepsIt);
+}
+
+// Of the job's own kind where one keeps it, else of the other kinds (only the MOV copy keeps
+// data tracks; only an HQ format a lens).
 QString keepersOf(JobKind kind, Keeps property) {
-    return keepersOf(
-        kind, [property](const OutputFormat& format) { return keeps(format.keeps, property); });
+    const auto keepsIt = [property](const OutputFormat& format) {
+        return keeps(format.keeps, property);
+    };
+    QString keepers = keepersOf(kind, keepsIt);
+    for (const JobKind other : {JobKind::HQ, JobKind::Plain}) {
+        if (keepers.isEmpty()) {
+            keepers = keepersAmong(other, keepsIt);
+        }
+    }
+    return keepers;
 }
 
 bool loses(const Job& job, Keeps property) {
@@ -352,9 +393,26 @@ QString fieldOrderText(const QString& order) {
                : QStringLiteral("bottom field first");
 }
 
+// The data tracks the output leaves out, by their tags: those the MOV copy keeps
+// (`copyable`), or those no format keeps; a timecode track is the timecode's own line.
+QStringList lostDataTracks(const Job& job, const MediaInfo& input, bool copyable) {
+    const QList<qsizetype> kept = keptDataTracks(job, input);
+    QStringList lost;
+    for (qsizetype track = 0; track < input.dataTracks.size(); ++track) {
+        const QString& tag = input.dataTracks.at(track);
+        if (timecodeTrack(tag) || kept.contains(track) || copiedAsData(tag) != copyable) {
+            continue;
+        }
+        lost << (tag == QStringLiteral("gpmd") ? QStringLiteral("GoPro telemetry gpmd")
+                 : tag.isEmpty()               ? QStringLiteral("an untagged one")
+                                               : tag);
+    }
+    return lost;
+}
+
 // Each thing of the clip this output cannot carry, in plain words with what would keep it.
 // A proxy is meant to be light: its 8 bits and woven fields go without a word.
-QStringList lostProperties(const Job& job, const MediaInfo& input) {
+QStringList lostProperties(const Job& job, const MediaInfo& input, const CameraSidecar& sidecar) {
     const bool copy = job.format->copiesStream();
     const bool proxy = job.kind == JobKind::LQ;
     QStringList lost;
@@ -363,9 +421,18 @@ QStringList lostProperties(const Job& job, const MediaInfo& input) {
                                "formats write it upright)")
                     .arg(input.rotation);
     }
-    if (!input.timecode.isEmpty() && loses(job, Keeps::Timecode)) {
+    if (const QString timecode = CameraTags::startTimecode(input, sidecar);
+        !timecode.isEmpty() && loses(job, Keeps::Timecode)) {
         lost << QStringLiteral("timecode (%1; %2)")
-                    .arg(input.timecode, keepersOf(job.kind, Keeps::Timecode));
+                    .arg(timecode, keepersOf(job.kind, Keeps::Timecode));
+    }
+    if (const QStringList data = lostDataTracks(job, input, true); !data.isEmpty()) {
+        lost << QStringLiteral("data tracks (%1; %2)")
+                    .arg(data.join(QStringLiteral(", ")), keepersOf(job.kind, Keeps::DataTracks));
+    }
+    if (const QStringList data = lostDataTracks(job, input, false); !data.isEmpty()) {
+        lost << QStringLiteral("data tracks (%1; ffmpeg copies them into no format here)")
+                    .arg(data.join(QStringLiteral(", ")));
     }
     if (!input.creationTime.isEmpty() && loses(job, Keeps::RecordingDate)) {
         lost << QStringLiteral("recording date (%1; the file's own date is the clip's; %2)")
@@ -421,9 +488,20 @@ QString outputName(const Job& job) {
                : job.format->label;
 }
 
+QStringList lostCameraFacts(const Job& job, const CameraTags& tags) {
+    QStringList lost;
+    for (const CameraTags::Lost& fact : tags.lost) {
+        lost << QStringLiteral("%1 (%2; %3)")
+                    .arg(fact.what, fact.value, keepersOf(job.kind, fact.keptBy));
+    }
+    return lost;
+}
+
 // What the output loses, then what readers make of it, in one line.
-QString lostNoteOf(const Job& job, const MediaInfo& input) {
-    const QStringList lost = lostProperties(job, input) + lostAudio(job, input);
+QString lostNoteOf(const Job& job, const MediaInfo& input, const CameraSidecar& sidecar,
+                   const CameraTags& tags) {
+    const QStringList lost =
+        lostProperties(job, input, sidecar) + lostCameraFacts(job, tags) + lostAudio(job, input);
     QStringList sentences;
     if (!lost.isEmpty()) {
         sentences << QStringLiteral("%1 does not keep this clip's %2.")
@@ -438,7 +516,7 @@ QString lostNoteOf(const Job& job, const MediaInfo& input) {
 
 } // namespace
 
-SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
+SourceFit SourceFit::of(const Job& job, const MediaInfo& input, const CameraSidecar& sidecar) {
     SourceFit fit{job, {}, {}, {}};
     if (job.format == nullptr || !input.readable) {
         return fit;
@@ -451,11 +529,16 @@ SourceFit SourceFit::of(const Job& job, const MediaInfo& input) {
     if (!fit.refusal.isEmpty()) {
         return fit;
     }
-    fit.lostNote = lostNoteOf(job, input);
+    const CameraTags tags = CameraTags::of(job, input, sidecar);
+    fit.lostNote = lostNoteOf(job, input, sidecar, tags);
     const QString video = fittedVideoOption(job, input, fit.notes);
+    fit.notes << tags.notes;
     const QString audio = fittedAudioOption(job, input);
-    if (video != job.videoOption || audio != job.audioOption) {
-        fit.job = withOptions(job, video, audio);
+    if (video != job.videoOption || audio != job.audioOption ||
+        tags.arguments != job.tagArguments) {
+        Job tagged = job;
+        tagged.tagArguments = tags.arguments;
+        fit.job = withOptions(tagged, video, audio);
     }
     return fit;
 }

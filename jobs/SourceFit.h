@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraSidecar.h"
 #include "Job.h"
 #include "MediaInfo.h"
 
@@ -10,7 +11,8 @@ namespace Reelprep {
 
 // A job fitted to what its probed input holds: the video option for the source's bit depth,
 // shape and fields, every audio track, 24-bit PCM for a 24-bit PCM source where the format
-// keeps it, the frame rate written, and a refusal when the encoder cannot take the frame. Pure; the
+// keeps it, the frame rate written, the camera's timecode, tags and data tracks where the format
+// keeps them, and a refusal when the encoder cannot take the frame. Pure; the
 // runner calls it once the input has been probed, and a job whose input could not be probed runs as
 // it was built.
 struct SourceFit {
@@ -23,7 +25,10 @@ struct SourceFit {
     QString lostNote;
     QString refusal; // why the job must not start, or empty
 
-    static SourceFit of(const Job& job, const MediaInfo& input);
+    // `sidecar`: what the camera wrote beside the clip (SonySidecar::read of job.sidecar):
+    // its timecode where the stream has none, its camera and lens as tags, notes for slow
+    // motion and log footage, and for a sidecar that disagrees or could not be read.
+    static SourceFit of(const Job& job, const MediaInfo& input, const CameraSidecar& sidecar = {});
 };
 
 // Whether the job's output carries audio: the input has some and the job keeps it (it is not

@@ -5,7 +5,8 @@
 // `ffprobe -show_entries format=duration,size,format_name:stream=codec_type,codec_name,pix_fmt,
 // width,height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,color_space,
 // color_transfer,color_primaries,nb_frames,duration,
-// sample_rate,channels:stream_tags=timecode:format_tags=timecode,creation_time -of json`, or
+// sample_rate,channels,codec_tag_string (of data streams):stream_tags=timecode:
+// format_tags=timecode,creation_time -of json`, or
 // {"error":"..."} when the file cannot be read. Where the container has no frame count (Matroska),
 // the video packets of the first minute are read and counted: "nb_read_packets" and the seconds
 // they span, "read_span"; where it has one, the end of its last picture shown is read from the last
@@ -313,6 +314,10 @@ std::string streamJson(const AVStream& stream, const ReadFrames& frames) {
     } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
         json << ",\"sample_rate\":" << jsonString(std::to_string(codec.sample_rate))
              << ",\"channels\":" << codec.ch_layout.nb_channels;
+    } else if (codec.codec_type == AVMEDIA_TYPE_DATA && codec.codec_tag != 0) {
+        // A data stream is known by its tag ("tmcd", "gpmd"), as ffprobe's codec_tag_string.
+        char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+        json << ",\"codec_tag_string\":" << jsonString(av_fourcc_make_string(tag, codec.codec_tag));
     }
     json << '}';
     return json.str();

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -38,6 +39,7 @@ private slots:
     void cardRootGivesOneJobPerRecording_data();
     void cardRootGivesOneJobPerRecording();
     void jobLineTellsWhatTheOutputCannotCarry();
+    void readsSonySidecarBesideClipGivenAlone();
     void loadsNoGuiLibrary();
     void listsFormatNamesDefaultFirst_data();
     void listsFormatNamesDefaultFirst();
@@ -245,6 +247,19 @@ void CliTest::exitStatus_data() {
     QTest::newRow("LQ sub-folder outside the folder")
         << QStringList{"--lq", "--lq-subdir=../up", "clip.mp4"} << true << 2
         << "reelprep-cli: The LQ sub-folder name" << QStringList{};
+    QTest::newRow("LUT that cannot be read: nothing made")
+        << QStringList{"--hq", "--lq", "--lq-subdir", "--lq-lut=look.cube", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-lut: the LUT \"look.cube\" does not exist" + usage << QStringList{};
+    QTest::newRow("LUT that is not a .cube")
+        << QStringList{"--lq", "--lq-lut", "notes.txt", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-lut: the LUT \"notes.txt\" is not a .cube file" + usage
+        << QStringList{};
+    QTest::newRow("LUT without LQ files")
+        << QStringList{"--hq", "--lq-lut=blue.cube", "clip.mp4"} << true << 2
+        << "reelprep-cli: --lq-lut goes with --lq" + usage << QStringList{};
+    QTest::newRow("LUT for the proxy")
+        << QStringList{"--hq", "--lq=prores-proxy", "--lq-lut=blue.cube", "clip.mp4"} << true << 0
+        << "Conversions are done!" << QStringList{"clip_hq.avi", "clip_lq.mov"};
     QTest::newRow("format names of no kind")
         << QStringList{"--list-formats=proxy"} << true << 2
         << "reelprep-cli: --list-formats takes copy, hq or lq, not \"proxy\"" + usage
@@ -274,6 +289,7 @@ void CliTest::exitStatus() {
     QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4")));
     QVERIFY(TestMedia::writeFile(folder.filePath("broken.mp4"), "not a video"));
     QVERIFY(TestMedia::writeFile(folder.filePath("notes.txt"), "notes"));
+    QVERIFY(TestMedia::writeFile(folder.filePath("blue.cube"), TestMedia::blueLut()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!ffmpegOnPath) {
         environment.insert("PATH", folder.filePath("empty"));
@@ -289,7 +305,8 @@ void CliTest::exitStatus() {
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(says), qPrintable(result.err));
     QCOMPARE(result.out, QString());
-    written << "notes.txt";
+    written << "notes.txt"
+            << "blue.cube";
     written.sort();
     QCOMPARE(outputs(folder.path()), written);
     QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
@@ -658,6 +675,47 @@ void CliTest::jobLineTellsWhatTheOutputCannotCarry() {
                                    " (Note: HuffYUV does not keep this clip's timecode "
                                    "(10:00:00:00; DNxHR, ProRes or FFV1 keep it).)\n"),
              qPrintable(result.err));
+}
+
+// A clip taken off a Sony card with its sidecar beside it, given on its own.
+void CliTest::readsSonySidecarBesideClipGivenAlone() {
+    QTemporaryDir card;
+    const QString clips = card.filePath("PRIVATE/M4ROOT/CLIP");
+    QVERIFY(QDir().mkpath(clips));
+    QVERIFY(TestMedia::copyClip(clips + "/C0001.MP4"));
+    QVERIFY(TestMedia::writeFile(clips + "/C0001M01.XML",
+                                 R"(<?xml version="1.0" encoding="UTF-8"?>
+<NonRealTimeMeta xmlns="urn:schemas-professionalDisc:nonRealTimeMeta:ver.2.20">
+  <LtcChangeTable tcFps="25" halfStep="false">
+    <LtcChange frameCount="0" value="00000011" status="increment"/>
+  </LtcChangeTable>
+  <Device manufacturer="Sony" modelName="ZV-E1"/>
+  <Lens modelName="FE 28-60mm F4-5.6"/>
+  <AcquisitionRecord><Group name="CameraUnitMetadataSet">
+    <Item name="CaptureGammaEquation" value="s-log3"/>
+  </Group></AcquisitionRecord>
+</NonRealTimeMeta>
+)"));
+    const QString log = card.filePath("run.log");
+
+    const CliResult result = runCli({"--copy=mov", "--log", log, clips + "/C0001.MP4"});
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.startsWith("[1/1] done: " + clips +
+                                   "/C0001_COPY.MOV (Note: The MOV copy does not keep this "
+                                   "clip's lens (FE 28-60mm F4-5.6; FFV1 keeps it).)\n"),
+             qPrintable(result.err));
+    const QJsonObject tags = TestMedia::formatTags(clips + "/C0001_COPY.MOV");
+    QCOMPARE(tags.value("make").toString(), QString("Sony"));
+    QCOMPARE(tags.value("model").toString(), QString("ZV-E1"));
+    QCOMPARE(TestMedia::videoStream(clips + "/C0001_COPY.MOV")
+                 .value("tags")
+                 .toObject()
+                 .value("timecode")
+                 .toString(),
+             QString("11:00:00:00"));
+    QVERIFY(TestMedia::contents(log).contains("Note: this clip is log footage (s-log3, as its "
+                                              "camera's sidecar says)"));
 }
 
 void CliTest::loadsNoGuiLibrary() {

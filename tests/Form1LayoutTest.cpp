@@ -204,6 +204,8 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("label_output_dir", "Output folder");
     row("textBox_output_dir", "");
     row("button_output_dir", "Browse");
+    row("textBox_lq_lut", "");
+    row("button_lq_lut", "LUT...");
 }
 
 void Form1LayoutTest::showsEachControlWithItsTextAndState() {
@@ -261,8 +263,10 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("HQ_sub_dir", 8, 32, 200, 20);
     row("check_adddir_lq", 8, 72, 192, 24);
     row("LQ_sub_dir", 8, 96, 200, 20);
-    row("panel_codec_LQ", 8, 160, 200, 66);
-    row("label_codec_LQ", 8, 4, 184, 58);
+    row("panel_codec_LQ", 8, 160, 200, 48);
+    row("label_codec_LQ", 8, 4, 184, 42);
+    row("textBox_lq_lut", 8, 208, 124, 20);
+    row("button_lq_lut", 136, 208, 72, 20);
     row("check_proxy_name", 8, 116, 200, 20);
     row("check_overwrite", 8, 138, 200, 22);
     row("label_output_dir", 8, 168, 112, 16);
@@ -335,9 +339,10 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                  << QStringList{"check_mp3_audio", "check_uncomp_audio",
                                                 "check_no_audio"};
     QTest::newRow("tabPage2") << "tabPage2"
-                              << QStringList{"panel_codec_LQ", "combo_codec_LQ",  "label1",
-                                             "panel_codec_HQ", "labelCodecHQ",    "combo_codec_HQ",
-                                             "labelCodecCopy", "combo_codec_copy"};
+                              << QStringList{"button_lq_lut",   "textBox_lq_lut", "panel_codec_LQ",
+                                             "combo_codec_LQ",  "label1",         "panel_codec_HQ",
+                                             "labelCodecHQ",    "combo_codec_HQ", "labelCodecCopy",
+                                             "combo_codec_copy"};
     QTest::newRow("tabPage3") << "tabPage3"
                               << QStringList{
                                      "button_output_dir", "textBox_output_dir", "label_output_dir",
@@ -381,7 +386,8 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
                                        after;
     QTest::newRow("Advanced") << 1
                               << before +
-                                     QStringList{"combo_codec_LQ", "combo_codec_HQ",
+                                     QStringList{"combo_codec_LQ", "textBox_lq_lut",
+                                                 "button_lq_lut", "combo_codec_HQ",
                                                  "combo_codec_copy"} +
                                      after;
     QTest::newRow("Options") << 2

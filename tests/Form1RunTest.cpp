@@ -9,14 +9,17 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -46,6 +49,9 @@ private slots:
     void selectedUncheckedRowRunsNoJob();
     void audioIndicatorsLeaveCommandAlone_data();
     void audioIndicatorsLeaveCommandAlone();
+    void pickedLutGivesProxiesTheirLook();
+    void unreadableLutStopsRunBeforeAnything_data();
+    void unreadableLutStopsRunBeforeAnything();
 
 private:
     void addFolderWith(const QStringList& names, bool realClips = true);
@@ -424,6 +430,70 @@ void Form1RunTest::audioIndicatorsLeaveCommandAlone() {
     const QString folder = m_ui->root.path();
     QVERIFY(log().contains(" -vcodec copy -acodec pcm_s16le \"" + folder + "/a.avi\""));
     QVERIFY(log().contains(" -acodec mp2 -ar 44100 -b:a 128k \"" + folder + "/a_lq.mpg\""));
+}
+
+void Form1RunTest::pickedLutGivesProxiesTheirLook() {
+    addFolderWith({"a.mp4"});
+    m_ui->clickRow(0);
+    tick({"check_gen_HQ", "check_gen_LQ"});
+    const QString lut = m_ui->root.filePath("looks/s-log3 to 709.cube");
+    QVERIFY(QDir(m_ui->root.path()).mkpath("looks"));
+    QVERIFY(TestMedia::writeFile(lut, TestMedia::blueLut()));
+    m_ui->dialogs.files << lut;
+    m_ui->control<QPushButton>("button_lq_lut")->click();
+    QCOMPARE(m_ui->dialogs.fileFilters, QStringList{"3D LUTs (*.cube)"});
+    QCOMPARE(m_ui->control<QLineEdit>("textBox_lq_lut")->text(), lut);
+
+    m_ui->runToEndMessage();
+
+    QCOMPARE(m_ui->dialogs.messages.first().text, QStringLiteral("Conversions are done!"));
+    // The proxy's command alone reads it.
+    QVERIFY2(log().contains("-vf \"lut3d=file=" + m_ui->root.path() + "/looks/s-log3\\\\\\ to"),
+             qPrintable(log()));
+    const QStringList withLut = log().split('\n').filter("lut3d=file=");
+    QCOMPARE(withLut.size(), 1);
+    QVERIFY2(withLut.first().endsWith("/a_lq.mpg\""), qPrintable(withLut.first()));
+}
+
+void Form1RunTest::unreadableLutStopsRunBeforeAnything_data() {
+    QTest::addColumn<QByteArray>("text"); // not written when empty
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("missing") << QByteArray() << "does not exist";
+    QTest::newRow("not a 3D LUT") << QByteArray("LUT_1D_SIZE 2\n0 0 0\n1 1 1\n")
+                                  << "is a 1D LUT (LUT_1D_SIZE); a 3D one is needed";
+}
+
+void Form1RunTest::unreadableLutStopsRunBeforeAnything() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, problem);
+    addFolderWith({"a.mp4"});
+    m_ui->clickRow(0);
+    tick({"check_gen_HQ", "check_gen_LQ", "check_adddir_lq"});
+    const QString lut = m_ui->root.filePath("look.cube");
+    if (!text.isEmpty()) {
+        QVERIFY(TestMedia::writeFile(lut, text));
+    }
+    const QStringList before = filesUnderRoot();
+    m_ui->control<QLineEdit>("textBox_lq_lut")->setText(lut);
+
+    m_ui->control<QPushButton>("button_run")->click();
+
+    QCOMPARE(m_ui->dialogs.messages.size(), 1);
+    QCOMPARE(m_ui->dialogs.messages.first().text,
+             QStringLiteral("The LQ look's LUT \"%1\" %2.").arg(lut, problem));
+    QCOMPARE(m_ui->control<QTabWidget>("tabControl1")->currentWidget()->objectName(),
+             QStringLiteral("tabPage2"));
+    QCOMPARE(m_ui->control<QPushButton>("button_run")->text(), QStringLiteral("Run"));
+    // Not even the LQ sub-folder was made.
+    QCOMPARE(filesUnderRoot(), before);
+    QVERIFY(!QFileInfo::exists(m_ui->root.filePath("MPG_LQ")));
+    QCOMPARE(log(), QString());
+    // Without LQ files, the LUT is not read.
+    m_ui->dialogs.dismissMessage();
+    tick({"check_gen_LQ"});
+    m_ui->runToEndMessage();
+    QCOMPARE(m_ui->dialogs.messages.last().text, QStringLiteral("Conversions are done!"));
 }
 
 QTEST_MAIN(Form1RunTest)

@@ -77,6 +77,7 @@ QStringList state(Session& session) {
           << "hq=" + session.control<QLineEdit>("HQ_sub_dir")->text()
           << "lq=" + session.control<QLineEdit>("LQ_sub_dir")->text()
           << "out=" + session.control<QLineEdit>("textBox_output_dir")->text()
+          << "lut=" + session.control<QLineEdit>("textBox_lq_lut")->text()
           << "conversions=" + session.control<QSpinBox>("spin_conversions")->text()
           << "stall=" + session.control<QSpinBox>("spin_stall")->text()
           << QStringLiteral("size=%1x%2")
@@ -111,6 +112,7 @@ void Form1SettingsTest::remembersChoicesBetweenSessions() {
         first.control<QComboBox>("combo_codec_LQ")->setCurrentIndex(2);
         first.control<QLineEdit>("LQ_sub_dir")->setText("Proxies/");
         first.control<QLineEdit>("textBox_output_dir")->setText(folder.filePath("edits"));
+        first.control<QLineEdit>("textBox_lq_lut")->setText(folder.filePath("looks/s-log3.cube"));
         first.control<QSpinBox>("spin_conversions")->setValue(3);
         first.control<QSpinBox>("spin_stall")->setValue(0);
         first.window.resize(first.window.size() + QSize(57, 31));

@@ -89,8 +89,8 @@ void JobLineTest::lineGivesBackItsJob_data() {
     }
 }
 
-// The name stands for a card's folder, the clip, the output folder and, where a sub-folder may
-// be so named, the HQ and LQ sub-folders.
+// The name stands for a card's folder, the clip, the output folder, the LQ files' LUT and, where
+// a sub-folder may be so named, the HQ and LQ sub-folders.
 void JobLineTest::lineGivesBackItsJob() {
     QFETCH(QString, name);
     QFETCH(bool, decodeOnce);
@@ -109,6 +109,8 @@ void JobLineTest::lineGivesBackItsJob() {
     const QString program = work.filePath(QStringLiteral("prints its arguments"));
     QVERIFY(TestMedia::writeFile(program, "#!/bin/sh\nprintf '%s\\0' \"$@\"\n"));
     QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    const QString lut = work.filePath(name + QStringLiteral(".cube"));
+    QVERIFY(TestMedia::writeFile(lut, TestMedia::blueLut()));
 
     QStringList arguments = {QStringLiteral("--copy=mov"),
                              QStringLiteral("--hq=dnxhr"),
@@ -116,6 +118,7 @@ void JobLineTest::lineGivesBackItsJob() {
                              QStringLiteral("--lq=prores-proxy"),
                              QStringLiteral("--lq-subdir=") + subFolder + QStringLiteral(" LQ"),
                              QStringLiteral("--lq-name=clip"),
+                             QStringLiteral("--lq-lut=") + lut,
                              QStringLiteral("--no-audio"),
                              QStringLiteral("--overwrite"),
                              QStringLiteral("--verify=frames"),

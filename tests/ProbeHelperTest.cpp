@@ -106,7 +106,7 @@ QString described(const MediaInfo& info) {
             .arg(info.creationTime)
             .arg(info.colourPrimaries + '/' + info.colourTransfer + '/' + info.colourMatrix);
     return QStringLiteral("readable %1 video %2 %3x%4 %5 fps audio %6 %7 Hz %8 ch %9 s %10 bytes "
-                          "%11 tracks %12")
+                          "%11 tracks %12 data %13")
         .arg(info.readable)
         .arg(info.hasVideo)
         .arg(info.width)
@@ -118,7 +118,8 @@ QString described(const MediaInfo& info) {
         .arg(info.durationSeconds, 0, 'f', 3)
         .arg(info.sizeBytes)
         .arg(picture)
-        .arg(info.audioTracks.size());
+        .arg(info.audioTracks.size())
+        .arg(info.dataTracks.join(QLatin1Char(',')));
 }
 
 } // namespace
@@ -166,6 +167,9 @@ void ProbeHelperTest::answersAsFfprobeDoes_data() {
     hlg.pixelFormat = "yuv420p10le";
     hlg.hlg = true;
     QTest::newRow("10-bit HLG") << "hlg.mp4" << hlg << QByteArray();
+    TestMedia::ClipSpec gopro;
+    gopro.telemetry = true;
+    QTest::newRow("GoPro telemetry") << "GX010042.MP4" << gopro << QByteArray();
     QTest::newRow("name with a colon, quotes and a newline")
         << "a:b \"it's\"\nc.mp4" << plain << QByteArray();
     QTest::newRow("not media") << "notes.mp4" << plain << QByteArray("just some text\n");
@@ -192,6 +196,11 @@ void ProbeHelperTest::answersAsFfprobeDoes() {
     QVERIFY(byFfprobe && byHelper);
     QCOMPARE(byHelper->status, MediaProbe::Status::Answered);
     QCOMPARE(described(byHelper->info), described(byFfprobe->info));
+    // MP4 keeps a timecode in a track of its own (MXF for the whole file), which the
+    // telemetry clip's is renamed from.
+    const bool timecodeTrack = !clip.timecode.isEmpty() && clip.container == "mp4";
+    const QString data = clip.telemetry ? "gpmd" : timecodeTrack ? "tmcd" : "";
+    QCOMPARE(byHelper->info.dataTracks.join(','), bytes.isNull() ? data : QString());
     QCOMPARE(byHelper->info.problem.isEmpty(), byHelper->info.readable);
 }
 

@@ -2,6 +2,7 @@
 
 #include "OutputCheck.h"
 #include "OutputFormat.h"
+#include "SonySidecar.h"
 #include "SourceFit.h"
 #include "VideoOption.h"
 
@@ -146,7 +147,8 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const MediaProbe::Res
     if (input.status != MediaProbe::Status::Answered || !input.info.readable) {
         return preparation;
     }
-    const SourceFit fit = SourceFit::of(job, input.info);
+    const SourceFit fit = SourceFit::of(
+        job, input.info, job.sidecar.isEmpty() ? CameraSidecar{} : SonySidecar::read(job.sidecar));
     preparation.job = fit.job;
     preparation.notes << fit.notes;
     preparation.lostNote = fit.lostNote;

@@ -21,7 +21,8 @@ const QStringList ProbeOptions = {
     QStringLiteral("%+#16,999999999%"),
     QStringLiteral("-show_entries"),
     QStringLiteral(
-        "format=duration,size,format_name:stream=index,codec_type,codec_name,pix_fmt,width,"
+        "format=duration,size,format_name:stream=index,codec_type,codec_name,codec_tag_string,"
+        "pix_fmt,width,"
         "height,r_frame_rate,avg_frame_rate,sample_aspect_ratio,field_order,color_space,"
         "color_transfer,color_primaries,nb_frames,duration,"
         "start_time,sample_rate,channels:stream_side_data=rotation:stream_tags=timecode:"
@@ -146,6 +147,10 @@ void readStream(const QJsonObject& stream, MediaInfo& info) {
     const QString type = stream.value(u"codec_type").toString();
     if (type == u"video" && !info.hasVideo) {
         readVideoStream(stream, info);
+    } else if (type == u"data") {
+        // ffprobe writes an untagged stream's tag as "[0][0][0][0]".
+        const QString tag = stream.value(u"codec_tag_string").toString();
+        info.dataTracks << (tag.startsWith(QLatin1Char('[')) ? QString() : tag);
     } else if (type == u"audio") {
         info.audioTracks << AudioTrack{stream.value(u"codec_name").toString(),
                                        stream.value(u"channels").toInt()};

@@ -9,7 +9,7 @@ complete_script="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/complete.bash"
 
 mkdir "$PREFIX/work" "$PREFIX/work/card"
 cd "$PREFIX/work"
-touch clip.mp4 notes.txt
+touch clip.mp4 notes.txt look.cube
 
 # Each row: what completing the last word should give (words separated by spaces), then the
 # line's words.
@@ -25,7 +25,7 @@ check "${hq_formats% }" reelprep-cli --hq = ""
 check "prores-proxy" reelprep-cli --lq = pro
 check "card clip.mp4" reelprep-cli --hq c  # --hq alone: the next word is a PATH
 check "" reelprep-cli --hq-subdir = ""
-check "--list-formats --list-jobs --log --lq --lq-name --lq-subdir" reelprep-cli --l
+check "--list-formats --list-jobs --log --lq --lq-lut --lq-name --lq-subdir" reelprep-cli --l
 check "--new-only --no-audio --no-join" reelprep-cli --n
 check "clip lq" reelprep-cli --lq-name ""
 check "clip" reelprep-cli --lq-name = c
@@ -37,4 +37,5 @@ check "card" reelprep-cli --watch=""
 check "card clip.mp4" reelprep-cli --copy c  # --copy alone: a PATH follows
 check "avi mov" reelprep-cli --copy = ""
 check "notes.txt" reelprep-cli --log n
+check "card look.cube" reelprep-cli --lq-lut ""  # LUTs and the folders that may hold them
 echo "reelprep-cli completes options, format names, values, files and folders"

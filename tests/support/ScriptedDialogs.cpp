@@ -5,6 +5,12 @@ QString ScriptedDialogs::chooseFolder(QWidget*, const QString& startDir) {
     return folders.isEmpty() ? QString() : folders.takeFirst();
 }
 
+QString ScriptedDialogs::chooseFile(QWidget*, const QString& startDir, const QString& filter) {
+    startDirs << startDir;
+    fileFilters << filter;
+    return files.isEmpty() ? QString() : files.takeFirst();
+}
+
 void ScriptedDialogs::showMessage(QWidget*, const QString& text, QMessageBox::Icon icon,
                                   std::function<void()> onDismissed) {
     messages.append({text, icon});

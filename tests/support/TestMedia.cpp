@@ -53,7 +53,8 @@ QString cacheKey(const ClipSpec& clipSpec) {
             .arg(clipSpec.channelLayout)
             .arg(QString::number(clipSpec.trimmedTo) + "f" +
                  QString::number(clipSpec.flashAndBeepAt) + clipSpec.solidColour +
-                 clipSpec.creationTime + (clipSpec.hlg ? "hlg" : "") + moreFlashesKey(clipSpec))
+                 clipSpec.creationTime + (clipSpec.hlg ? "hlg" : "") + moreFlashesKey(clipSpec) +
+                 (clipSpec.telemetry ? "gpmd" : ""))
             .replace(QLatin1Char(':'), QLatin1Char('.'));
     return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
                        .arg(clipSpec.withAudio)
@@ -235,9 +236,36 @@ bool makeTrimmedClip(const QString& path, const ClipSpec& clipSpec) {
     return made;
 }
 
+// The first sample entry of a timecode track renamed; false where none is found.
+bool renameTimecodeTrackToTelemetry(const QString& path) {
+    QByteArray bytes = contents(path);
+    // A sample description box: its size and "stsd", version and flags, the entry count, then
+    // the first entry's size and its kind.
+    constexpr qsizetype KindAfterName = 16;
+    for (qsizetype at = bytes.indexOf("stsd"); at >= 0; at = bytes.indexOf("stsd", at + 4)) {
+        if (bytes.mid(at + KindAfterName, 4) == "tmcd") {
+            bytes.replace(at + KindAfterName, 4, "gpmd");
+            return writeFile(path, bytes);
+        }
+    }
+    return false;
+}
+
+bool makeTelemetryClip(const QString& path, const ClipSpec& clipSpec) {
+    ClipSpec withTimecode = clipSpec;
+    withTimecode.telemetry = false;
+    if (withTimecode.timecode.isEmpty()) {
+        withTimecode.timecode = QStringLiteral("01:00:00:00");
+    }
+    return makeClip(path, withTimecode) && renameTimecodeTrackToTelemetry(path);
+}
+
 } // namespace
 
 bool makeClip(const QString& path, const ClipSpec& clipSpec) {
+    if (clipSpec.telemetry) {
+        return makeTelemetryClip(path, clipSpec);
+    }
     if (clipSpec.trimmedTo > 0.0) {
         return makeTrimmedClip(path, clipSpec);
     }
@@ -356,6 +384,14 @@ QList<FlashAndBeep> flashesAndBeeps(const QString& path) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray blueLut() {
+    QByteArray cube = "TITLE \"blue\"\n# every colour to blue\nLUT_3D_SIZE 2\n";
+    for (int row = 0; row < 8; ++row) {
+        cube += "0.0 0.0 1.0\n";
+    }
+    return cube;
 }
 
 QByteArray contents(const QString& path) {

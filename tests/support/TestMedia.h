@@ -50,6 +50,10 @@ struct ClipSpec {
     QString creationTime{};
     // Tagged BT.2020 with the HLG transfer, as HDR phones and cameras record.
     bool hlg = false;
+    // A GoPro telemetry track ("gpmd" data) beside the picture, in MP4 and MOV, in place of the
+    // timecode track. ffmpeg writes no telemetry: it writes the timecode track (of `timecode`,
+    // else 01:00:00:00) and its sample entry is renamed "gpmd", which ffmpeg then reads as such.
+    bool telemetry = false;
 };
 
 // Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says
@@ -61,6 +65,10 @@ bool copyClip(const QString& path, const ClipSpec& clipSpec = {});
 
 // Writes `bytes` to `path`, replacing it; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// A 3D LUT (.cube, LUT_3D_SIZE 2) that turns every colour into pure blue: what it touched is
+// plain to see.
+QByteArray blueLut();
+
 // The file's bytes; empty when it cannot be read.
 QByteArray contents(const QString& path);
 
