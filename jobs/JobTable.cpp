@@ -4,9 +4,9 @@
 #include "OutputClaims.h"
 #include "OutputNames.h"
 #include "OutputPlacement.h"
-#include "SonySidecar.h"
 #include "SubDirectoryName.h"
 #include "VideoOption.h"
+#include "cameras/CardRecordings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,13 +71,12 @@ Job withLook(Job job, const QString& lut) {
     return job;
 }
 
-// The sidecar the listing found, else Sony's beside a clip added on its own, where it is.
+// The sidecar the listing found, else the one its camera writes beside a clip given on its own.
 QString sidecarOf(const InputFile& input) {
     if (!input.sidecar.isEmpty()) {
         return input.sidecar;
     }
-    const QString beside = SonySidecar::besideClip(input.path);
-    return !beside.isEmpty() && QFileInfo::exists(beside) ? beside : QString();
+    return CardRecordings::group({input.path}, false).constFirst().sidecar;
 }
 
 // The picked format of the kind, or nullptr when none is (an unknown id, or one of another

@@ -192,18 +192,4 @@ CameraSidecar SonySidecar::read(const QString& path) {
     return parse(file.read(LargestSidecar), path);
 }
 
-QString SonySidecar::besideClip(const QString& clipPath) {
-    static const QRegularExpression SonyClip(QStringLiteral("^(C\\d{4})\\.MP4$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QFileInfo clip(clipPath);
-    const QRegularExpressionMatch match = SonyClip.match(clip.fileName());
-    if (!match.hasMatch()) {
-        return {};
-    }
-    const QString name = match.captured(1) + QStringLiteral("M01.XML");
-    return clip.path() == QStringLiteral(".") && !clipPath.startsWith(QStringLiteral("./"))
-               ? name
-               : clip.path() + QLatin1Char('/') + name;
-}
-
 } // namespace Reelprep

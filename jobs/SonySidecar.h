@@ -20,9 +20,6 @@ public:
     // Reads the file (blocking; sidecars are a few kilobytes, larger ones are refused) and
     // parses it; a file that cannot be read gives its problem.
     static CameraSidecar read(const QString& path);
-    // Where Sony keeps the sidecar of this clip, by name only ("CLIP/C0001.MP4" gives
-    // "CLIP/C0001M01.XML"); empty for a name that is not a Sony clip's. No file-system access.
-    static QString besideClip(const QString& clipPath);
 };
 
 } // namespace Reelprep

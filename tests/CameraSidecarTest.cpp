@@ -4,7 +4,11 @@
 #include "CameraSidecar.h"
 
 #include "SonySidecar.h"
+#include "TestMedia.h"
+#include "cameras/CardRecordings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,8 +24,8 @@ private slots:
     void setsAsideWhatIsNotASidecar_data();
     void setsAsideWhatIsNotASidecar();
     void readsTheFileOrSaysWhyNot();
-    void namesSonySidecarBesideClip_data();
-    void namesSonySidecarBesideClip();
+    void findsSonySidecarBesideClip_data();
+    void findsSonySidecarBesideClip();
 };
 
 namespace {
@@ -193,32 +197,41 @@ void CameraSidecarTest::readsTheFileOrSaysWhyNot() {
     QVERIFY(!SonySidecar::read(folder.path()).problem.isEmpty());
 }
 
-void CameraSidecarTest::namesSonySidecarBesideClip_data() {
+void CameraSidecarTest::findsSonySidecarBesideClip_data() {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("sidecar");
+    QTest::addColumn<bool>("found");
 
-    QTest::newRow("card") << "/media/CARD/PRIVATE/M4ROOT/CLIP/C0001.MP4"
-                          << "/media/CARD/PRIVATE/M4ROOT/CLIP/C0001M01.XML";
-    QTest::newRow("lower case, copied off the card") << "/v/c0042.mp4"
-                                                     << "/v/c0042M01.XML";
-    QTest::newRow("relative") << "CLIP/C0001.MP4"
-                              << "CLIP/C0001M01.XML";
-    QTest::newRow("bare name") << "C0001.MP4"
-                               << "C0001M01.XML";
-    QTest::newRow("the camera's proxy") << "/c/SUB/C0001S03.MP4"
-                                        << "";
-    QTest::newRow("another camera") << "/c/GX010042.MP4"
-                                    << "";
-    QTest::newRow("five digits") << "/c/C00001.MP4"
-                                 << "";
-    QTest::newRow("another container") << "/c/C0001.MOV"
-                                       << "";
+    QTest::newRow("card") << "CARD/PRIVATE/M4ROOT/CLIP/C0001.MP4"
+                          << "CARD/PRIVATE/M4ROOT/CLIP/C0001M01.XML" << true;
+    QTest::newRow("lower case, copied off the card") << "v/c0042.mp4"
+                                                     << "v/c0042M01.XML" << true;
+    QTest::newRow("the camera's proxy") << "c/SUB/C0001S03.MP4"
+                                        << "c/SUB/C0001S03M01.XML" << false;
+    QTest::newRow("another camera") << "c/GX010042.MP4"
+                                    << "c/GX010042M01.XML" << false;
+    QTest::newRow("five digits") << "c/C00001.MP4"
+                                 << "c/C00001M01.XML" << false;
+    QTest::newRow("another container") << "c/C0001.MOV"
+                                       << "c/C0001M01.XML" << false;
 }
 
-void CameraSidecarTest::namesSonySidecarBesideClip() {
+// The camera table's rule, as a clip given on its own meets it: only a Sony clip's name finds
+// the XML beside it, and only once the XML is there.
+void CameraSidecarTest::findsSonySidecarBesideClip() {
     QFETCH(QString, clip);
     QFETCH(QString, sidecar);
-    QCOMPARE(SonySidecar::besideClip(clip), sidecar);
+    QFETCH(bool, found);
+    const QTemporaryDir folder;
+    const QString clipPath = folder.filePath(clip);
+    QVERIFY(QDir().mkpath(QFileInfo(clipPath).path()));
+    QVERIFY(TestMedia::writeFile(clipPath, "clip"));
+    const auto sidecarFound = [&] {
+        return CardRecordings::group({clipPath}, false).constFirst().sidecar;
+    };
+    QCOMPARE(sidecarFound(), QString());
+    QVERIFY(TestMedia::writeFile(folder.filePath(sidecar), FullSidecar));
+    QCOMPARE(sidecarFound(), found ? folder.filePath(sidecar) : QString());
 }
 
 QTEST_GUILESS_MAIN(CameraSidecarTest)

@@ -97,6 +97,11 @@ QList<CameraLayout> makeTable() {
                         ownFolder(QStringLiteral("/CONTENTS/(CLIP|ICON|VOICE)"), OwnFiles)},
          .rootMarker = QStringLiteral("CONTENTS"),
          .clipFolders = {QStringLiteral("CONTENTS/VIDEO")}},
+        // Sony's clips copied off the card keep their sidecars beside them. Last: the card's
+        // own row above matches first.
+        {.camera = QStringLiteral("Sony XAVC S, copied off the card"),
+         .clip = pathEnd(QStringLiteral("/C(\\d{4})\\.MP4")),
+         .sidecar = QStringLiteral("/C\\1M01.XML")},
     };
 }
 
