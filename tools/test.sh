@@ -5,9 +5,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # ExfatCardTest makes and mounts an exFAT image (losetup is in mount); ManPages and
 # BashCompletion try the installed manual pages and completion with man, groff and bash;
 # FormatRunTest reads what ffprobe cannot (the MPEG-1 GOP timecode) with MediaInfo;
-# ReadersTest reads every output with MediaInfo and MLT's melt, as the editors do.
+# ReadersTest reads every output with MediaInfo and MLT's melt, as the editors do;
+# FlushOrderTest traces reelprep-cli's system calls with strace.
 install_missing_packages parallel openssh-server slurm-wlm munge exfatprogs exfat-fuse mount \
-    man-db groff-base bash-completion mediainfo melt
+    man-db groff-base bash-completion mediainfo melt strace
 build_reelprep
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 600 "$@"

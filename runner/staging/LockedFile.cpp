@@ -27,11 +27,30 @@ bool pathStillNames(int descriptor, const QString& path) {
            ::lstat(QFile::encodeName(path).constData(), &named) == 0 && sameFile(opened, named);
 }
 
-bool tryWriteLock(int descriptor) {
+// Start 0, length 0: the whole file, however long it grows.
+constexpr off_t WholeFile = 0;
+constexpr off_t FirstByte = 1;
+
+bool tryWriteLock(int descriptor, off_t length) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long it grows
+    lock.l_whence = SEEK_SET;
+    lock.l_len = length;
     return ::fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+}
+
+// Non-blocking, so a FIFO of that name cannot hold the runner up; -1 for anything but a
+// regular file.
+int openRegular(const QString& path, int access) {
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (descriptor >= 0 && (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+        ::close(descriptor);
+        errno = EINVAL;
+        return -1;
+    }
+    return descriptor;
 }
 
 } // namespace
@@ -70,29 +89,38 @@ LockedFile LockedFile::createNew(const QString& path) {
     if (descriptor < 0) {
         return {-1, State::Failed, errno};
     }
-    return lockOpened(descriptor, path);
+    return lockOpened(descriptor, path, WholeFile);
 }
 
 LockedFile LockedFile::lockExisting(const QString& path) {
-    // Non-blocking, so a FIFO of that name cannot hold the runner up.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = openRegular(path, O_RDWR);
     if (descriptor < 0) {
         return {-1, State::Failed, errno};
     }
-    struct stat opened {};
-    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(descriptor);
-        return {-1, State::Failed, EINVAL};
-    }
-    return lockOpened(descriptor, path);
+    return lockOpened(descriptor, path, FirstByte);
 }
 
-LockedFile LockedFile::lockOpened(int descriptor, const QString& path) {
+bool LockedFile::writtenByAnother(const QString& path) {
+    const int descriptor = openRegular(path, O_RDONLY);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = WholeFile;
+    const bool written = LockReach::reachesEveryWriter(descriptor) &&
+                         ::fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK &&
+                         lock.l_start == 0 && lock.l_len == WholeFile;
+    ::close(descriptor);
+    return written;
+}
+
+LockedFile LockedFile::lockOpened(int descriptor, const QString& path, off_t length) {
     if (!LockReach::reachesEveryWriter(descriptor)) {
         return {descriptor, State::Unlockable, 0};
     }
-    if (!tryWriteLock(descriptor)) {
+    if (!tryWriteLock(descriptor, length)) {
         const int error = errno;
         const bool held = error == EAGAIN || error == EACCES;
         return {descriptor, held ? State::InUse : State::Unlockable, error};
@@ -110,6 +138,20 @@ bool LockedFile::alreadyExists() const {
 
 bool LockedFile::lostToAnotherRun() const {
     return m_state == State::InUse || (m_state == State::Failed && m_error == ENOENT);
+}
+
+void LockedFile::startWriteback() const {
+    if (m_descriptor >= 0) {
+        // Offset 0, length 0: up to the end, however far it is by now.
+        ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
+int LockedFile::flushToDisk() const {
+    if (m_descriptor < 0) {
+        return EBADF;
+    }
+    return ::fsync(m_descriptor) == 0 ? 0 : errno;
 }
 
 QString LockedFile::errorText() const {
