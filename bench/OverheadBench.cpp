@@ -1,8 +1,9 @@
 // Overhead and cores: six 1080p, 10 s H.264 + AAC clips, each converted to all three outputs
 // with audio and with the output checks on, by the real reelprep-cli (one conversion at a time,
 // and --jobs auto) against a shell script that runs the same argument vectors one after another.
-// Each side is a whole process timed from outside. The first ratio shows what the engine adds;
-// the second how close concurrent conversions come to the bound the cores set.
+// Each side is a whole process timed from outside, and each puts every output on the disk. The
+// first ratio shows what the engine adds; the second how close concurrent conversions come to the
+// bound the cores set.
 #include "Figures.h"
 #include "JobListWriter.h"
 #include "JobTable.h"
@@ -20,7 +21,9 @@ constexpr double GoalCoresRatio = 1.08;
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 
 // The same ffmpeg runs as the engine's, one after another; ffmpeg's messages go to a log file
-// (as a script user would keep them) and it gets no input, as under the engine.
+// (as a script user would keep them) and it gets no input, as under the engine. Each output is
+// put on the disk before the next ffmpeg starts (sync -f), as the engine does before a job is
+// done.
 QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
     QString script = QStringLiteral("set -e\n");
     for (const Reelprep::Job& job : jobs) {
@@ -29,6 +32,7 @@ QString scriptFor(const QList<Reelprep::Job>& jobs, const QString& logPath) {
             script += QLatin1Char(' ') + Reelprep::JobListWriter::shellWord(argument);
         }
         script += QStringLiteral(" </dev/null 2>>") + Reelprep::JobListWriter::shellWord(logPath) +
+                  QStringLiteral("\nsync -f ") + Reelprep::JobListWriter::shellWord(job.output) +
                   QLatin1Char('\n');
     }
     return script;

@@ -72,6 +72,19 @@ bool flushes(const Call& call, const QString& path) {
     return isFlush(call) && call.text.contains(descriptor);
 }
 
+// A file made without a name keeps the name "/dir/#inode (deleted)" on its descriptor after it
+// is linked to a name: the flushes of the descriptor that `linkat` gave `path`, since then.
+bool flushesLinked(const QList<Call>& calls, const Call& call, const QString& path) {
+    static const QRegularExpression linked(
+        QStringLiteral("^\\d+ +linkat\\(.*\"/proc/self/fd/(\\d+)\".*\"([^\"]+)\""));
+    return isFlush(call) && std::any_of(calls.begin(), calls.end(), [&](const Call& link) {
+               const auto match = linked.match(link.text);
+               return match.hasMatch() && match.captured(2) == path &&
+                      link.returned < call.started &&
+                      call.text.contains(QLatin1Char('(') + match.captured(1) + QLatin1Char('<'));
+           });
+}
+
 // Checks one output's calls in order; empty, or what is out of order.
 QString orderProblem(const QList<Call>& calls, const QString& output) {
     static const QRegularExpression renameArguments(
@@ -93,7 +106,8 @@ QString orderProblem(const QList<Call>& calls, const QString& output) {
         return QStringLiteral("no \"done\" line");
     }
     if (std::none_of(calls.begin(), calls.end(), [&](const Call& call) {
-            return flushes(call, partial) && call.returned < rename->started;
+            return (flushes(call, partial) || flushesLinked(calls, call, partial)) &&
+                   call.returned < rename->started;
         })) {
         return QStringLiteral("%1 not flushed before its rename").arg(partial);
     }
@@ -135,7 +149,8 @@ void FlushOrderTest::flushesEachOutputBeforeSayingDone() {
     // -y names each descriptor's file; -s keeps whole paths in the strings.
     cli.start("strace",
               QStringList{"-f", "-y", "-s", "4096", "-o", trace, "-e",
-                          "trace=fsync,fdatasync,syncfs,rename,renameat,renameat2,write", Cli} +
+                          "trace=fsync,fdatasync,syncfs,linkat,rename,renameat,renameat2,write",
+                          Cli} +
                   options + QStringList{input});
     QVERIFY(cli.waitForFinished(120000));
     const QString said = QString::fromUtf8(cli.readAll());

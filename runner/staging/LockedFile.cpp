@@ -3,9 +3,11 @@
 #include "LockReach.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -84,12 +86,40 @@ void LockedFile::release() {
 }
 
 LockedFile LockedFile::createNew(const QString& path) {
+    if (std::optional<LockedFile> named = lockedBeforeNamed(path)) {
+        return std::move(*named);
+    }
     const int descriptor = ::open(QFile::encodeName(path).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         return {-1, State::Failed, errno};
     }
     return lockOpened(descriptor, path, WholeFile);
+}
+
+// Made without a name (O_TMPFILE), locked, then given the name: no other run ever finds the
+// name unlocked, so none can take the file for one left behind, nor miss that a conversion
+// holds it. Nothing where the file system cannot do that (or keeps no locks that reach every
+// writer): the name then comes first and the lock a moment later.
+std::optional<LockedFile> LockedFile::lockedBeforeNamed(const QString& path) {
+    const int descriptor = ::open(QFile::encodeName(QFileInfo(path).path()).constData(),
+                                  O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    if (!LockReach::reachesEveryWriter(descriptor) || !tryWriteLock(descriptor, WholeFile)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    // linkat refuses a name that exists, as O_EXCL does, a symbolic link included.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                 AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return error == EEXIST ? std::optional(LockedFile(-1, State::Failed, error)) : std::nullopt;
+    }
+    return LockedFile(descriptor, State::Locked, 0);
 }
 
 LockedFile LockedFile::lockExisting(const QString& path) {

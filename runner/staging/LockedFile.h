@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cerrno>
+#include <optional>
 #include <sys/types.h>
 
 namespace Reelprep {
@@ -58,6 +59,7 @@ public:
 private:
     LockedFile(int descriptor, State state, int error);
     static LockedFile lockOpened(int descriptor, const QString& path, off_t length);
+    static std::optional<LockedFile> lockedBeforeNamed(const QString& path);
 
     int m_descriptor = -1;
     State m_state = State::Failed;
