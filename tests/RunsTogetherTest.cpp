@@ -24,6 +24,7 @@ namespace {
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
 constexpr int ClipCount = 3;
 const QStringList Outputs = {"--copy", "--hq=ffv1"};
+constexpr qsizetype OutputCount = 2 * qsizetype(ClipCount);
 constexpr int Seconds = 1000;
 
 // ffmpeg's banner opens the log of each ffmpeg run.
@@ -66,7 +67,7 @@ void RunsTogetherTest::eachOutputConvertedOnce() {
     }
     const auto outputsDone = [&] {
         return filesIn(clips.path(), "*.avi").size() + filesIn(clips.path(), "*.mkv").size() ==
-                   2 * ClipCount &&
+                   OutputCount &&
                filesIn(clips.path(), "*.reelprep-partial*").isEmpty();
     };
     QTRY_VERIFY_WITH_TIMEOUT(outputsDone(), 120 * Seconds);
@@ -82,7 +83,7 @@ void RunsTogetherTest::eachOutputConvertedOnce() {
     QCOMPARE(runs.front().exitCode(), firstWatches ? 130 : 0);
     QCOMPARE(runs.back().exitCode(), 0);
 
-    QVERIFY2(conversionsIn(logs.filePath("0")) + conversionsIn(logs.filePath("1")) == 2 * ClipCount,
+    QVERIFY2(conversionsIn(logs.filePath("0")) + conversionsIn(logs.filePath("1")) == OutputCount,
              qPrintable(said));
     QVERIFY2(!said.contains("copy removed"), qPrintable(said));
     for (const QString& name : filesIn(clips.path(), "*.avi") + filesIn(clips.path(), "*.mkv")) {

@@ -129,8 +129,7 @@ QString OutputStaging::commit(bool replaceExisting) {
         return QStringLiteral("could not write \"%1\" to the disk: %2")
             .arg(m_temporaryPath, systemError(error));
     }
-    if (const QString error = replaceExisting ? replaceFinal() : renameToFinal();
-        !error.isEmpty()) {
+    if (QString error = replaceExisting ? replaceFinal() : renameToFinal(); !error.isEmpty()) {
         return error;
     }
     // The name is no longer ours to remove: another run may reserve it next.
