@@ -69,6 +69,12 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A file system that has no flush to offer (EINVAL, EOPNOTSUPP) writes by its own rules: nothing
+// is lost by going on.
+bool flushed(int error) {
+    return error == 0 || error == EINVAL || error == EOPNOTSUPP; // ENOTSUP is EOPNOTSUPP here
+}
+
 } // namespace
 
 OutputStaging::OutputStaging(QString finalPath)
@@ -125,7 +131,7 @@ QString OutputStaging::commit(bool replaceExisting) {
     }
     // The data before the name: were the rename on the disk first, a power cut could leave a
     // short or empty file under the final name.
-    if (const int error = m_lock.flushToDisk(); error != 0) {
+    if (const int error = m_lock.flushToDisk(); !flushed(error)) {
         return QStringLiteral("could not write \"%1\" to the disk: %2")
             .arg(m_temporaryPath, systemError(error));
     }
@@ -165,7 +171,6 @@ QString OutputStaging::replaceFinal() {
 }
 
 // The new name is an entry of the folder: until the folder is on the disk, so is not the name.
-// A file system that cannot flush a folder (EINVAL) keeps its names otherwise.
 QString OutputStaging::flushFolder() const {
     const QString folder = QFileInfo(m_finalPath).path();
     const int descriptor =
@@ -174,7 +179,7 @@ QString OutputStaging::flushFolder() const {
     if (descriptor >= 0) {
         ::close(descriptor);
     }
-    if (error == 0 || error == EINVAL) {
+    if (flushed(error)) {
         return {};
     }
     return QStringLiteral("\"%1\" is in place, but its folder could not be written to the disk: "
