@@ -146,6 +146,12 @@ void FlushOrderTest::flushesEachOutputBeforeSayingDone() {
     const QString trace = folder.filePath("trace.txt");
     QProcess cli;
     cli.setProcessChannelMode(QProcess::MergedChannels);
+    // LeakSanitizer cannot work under ptrace: in a build with sanitizers, the traced run is
+    // checked for memory errors only.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    cli.setProcessEnvironment(environment);
     // -y names each descriptor's file; -s keeps whole paths in the strings.
     cli.start("strace",
               QStringList{"-f", "-y", "-s", "4096", "-o", trace, "-e",
