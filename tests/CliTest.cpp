@@ -496,8 +496,10 @@ void CliTest::jobListLinesRunEachJobAlone() {
         process.start("sh", {"-c", lines.at(i)});
         const CliResult result = finish(process);
         QVERIFY2(result.exitCode == 0, qPrintable(lines.at(i) + "\n" + result.err));
-        QVERIFY2(result.err.startsWith(QStringLiteral("[1/%1] done: ").arg(jobsPerLine)),
-                 qPrintable(result.err));
+        // A file's outputs written together are each done as soon as each is on the disk.
+        const QRegularExpression doneFirst(
+            QStringLiteral("^\\[[1-9]/%1\\] done: ").arg(jobsPerLine));
+        QVERIFY2(result.err.contains(doneFirst), qPrintable(result.err));
         QCOMPARE(result.err.count("] done: "), jobsPerLine);
     }
 
@@ -517,9 +519,9 @@ void CliTest::jobListLinesRunEachJobAlone() {
     QVERIFY(!QFileInfo::exists(QDir::temp().filePath("pwned")));
 }
 
-// Two hosts taking the same line: whichever finishes second finds the output there and leaves
-// it; both succeed, one file stands, nothing else is left behind. Several rounds, since the two
-// may meet at any moment of the job.
+// Two hosts taking the same line: one converts it, the other finds the output there or being
+// written and leaves it; both succeed, each output is converted once, one file stands, nothing
+// else is left behind. Several rounds, since the two may meet at any moment of the job.
 void CliTest::sameJobLineTwiceAtOnceGivesOneOutput() {
     QTemporaryDir folder;
     QVERIFY(TestMedia::copyClip(folder.filePath("clip.mp4"), {true, 25, 2.0}));
@@ -536,13 +538,16 @@ void CliTest::sameJobLineTwiceAtOnceGivesOneOutput() {
             processes << startLine(line, &owner) << startLine(line, &owner);
         }
         qsizetype done = 0;
+        QString said;
         for (QProcess* process : std::as_const(processes)) {
             const CliResult result = finish(*process);
             QVERIFY2(result.exitCode == 0, qPrintable(result.err));
             done += result.err.count("] done: ");
+            said += result.err;
         }
         QCOMPARE(outputs(folder.path()), (QStringList{"clip.avi", "clip_hq.avi", "clip_lq.mpg"}));
-        QVERIFY(done >= 3); // each job converted at least once; the other run skipped or also did
+        QVERIFY2(done == 3, qPrintable(said));
+        QVERIFY2(!said.contains("copy removed"), qPrintable(said)); // converted twice
         QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
         for (const QString& output : outputs(folder.path())) {
             QVERIFY(!TestMedia::audioStream(folder.filePath(output)).isEmpty());

@@ -27,7 +27,7 @@ class PartialFilesTest : public QObject {
 private slots:
     void removesOnlyPartialsNobodyHolds();
     void killedRunLeavesNoFfmpegAndNextRunCleansUp();
-    void leavesPartialOfRunningConversionAlone();
+    void skipsOutputThatAnotherRunIsWriting();
     void trustsLocksOnlyWhereTheyReachEveryWriter_data();
     void trustsLocksOnlyWhereTheyReachEveryWriter();
 };
@@ -155,8 +155,9 @@ void PartialFilesTest::killedRunLeavesNoFfmpegAndNextRunCleansUp() {
     QCOMPARE(namesIn(folder.path()), (QStringList{"clip.mp4", "clip_hq.avi"}));
 }
 
-// "clip.Mp4" gives the same output as the FIFO "clip.mp4" that another process is converting.
-void PartialFilesTest::leavesPartialOfRunningConversionAlone() {
+// "clip.Mp4" gives the same output as the FIFO "clip.mp4" that another process is converting:
+// its partial file is left alone, and the output is not converted a second time.
+void PartialFilesTest::skipsOutputThatAnotherRunIsWriting() {
     QTemporaryDir folder;
     QProcess engine;
     const auto stopEngine = qScopeGuard([&] { killEngine(engine, folder.path()); });
@@ -166,11 +167,14 @@ void PartialFilesTest::leavesPartialOfRunningConversionAlone() {
 
     const RunRecord record = runToEnd(hqJobs({folder.filePath("clip.Mp4")}));
 
-    QCOMPARE(record.results.first().outcome, JobOutcome::Succeeded);
+    QCOMPARE(record.results.first().outcome, JobOutcome::Skipped);
+    QCOMPARE(record.results.first().reason,
+             QString("another run is writing \"%1\" (into \"%2\"), skipped; this job did not "
+                     "convert it")
+                 .arg(folder.filePath("clip_hq.avi"), held));
     QVERIFY(!record.log.contains("Note: removed"));
-    QVERIFY(QFileInfo::exists(held));
-    QVERIFY(record.log.contains("clip_hq.reelprep-partial-2.avi")); // ffmpeg's own lines name it
-    QVERIFY(!TestMedia::videoStream(folder.filePath("clip_hq.avi")).isEmpty());
+    QCOMPARE(namesIn(folder.path()),
+             (QStringList{"clip.Mp4", "clip.mp4", "clip_hq.reelprep-partial.avi"}));
     QCOMPARE(processesNaming(held).size(), 1); // the other ffmpeg is still at it
 }
 

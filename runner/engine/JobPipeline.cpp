@@ -8,10 +8,21 @@
 
 namespace Reelprep {
 
+namespace {
+
+// How often the disk is asked to write out what ffmpeg has written so far: often enough that
+// little is left for the flush at the end, however fast ffmpeg writes.
+constexpr auto WritebackInterval = std::chrono::milliseconds(250);
+
+} // namespace
+
 JobPipeline::JobPipeline(int index, Job job, const RunSettings& settings, JobChecks& checks,
                          QObject* parent)
     : QObject(parent), m_index(index), m_job(std::move(job)), m_settings(settings),
-      m_checks(checks), m_jobLog(JobLog::headerLinesFor(m_job)) {}
+      m_checks(checks), m_jobLog(JobLog::headerLinesFor(m_job)) {
+    m_writebackTimer.setInterval(WritebackInterval);
+    connect(&m_writebackTimer, &QTimer::timeout, this, &JobPipeline::startWriteback);
+}
 
 bool JobPipeline::needsInput(const Job& job, const RunSettings& settings) {
     return job.setupError.isEmpty() &&
@@ -80,6 +91,11 @@ void JobPipeline::stageOutput() {
     for (const QString& leftAlone : leftBehind.leftAlone) {
         log(m_jobLog.note(JobTexts::leftAloneUnlockable(leftAlone)));
     }
+    if (!leftBehind.beingWritten.isEmpty()) {
+        settle(JobOutcome::Skipped,
+               JobTexts::anotherRunWriting(m_job.output, leftBehind.beingWritten.first()));
+        return;
+    }
     if (!reserveOutput()) {
         return;
     }
@@ -99,6 +115,12 @@ bool JobPipeline::reserveOutput() {
         settle(JobOutcome::Failed, JobTexts::notStarted(error));
         return false;
     }
+    // Another run started with this one, and took this output up a moment earlier.
+    if (const QString earlier = m_staging->earlierWriter(); !earlier.isEmpty()) {
+        m_staging->discard();
+        settle(JobOutcome::Skipped, JobTexts::anotherRunWriting(m_job.output, earlier));
+        return false;
+    }
     m_checks.countWritten(m_job, m_staging->temporaryPath());
     m_checks.startOutputProber();
     return true;
@@ -111,6 +133,7 @@ QStringList JobPipeline::outputArguments() const {
 
 void JobPipeline::startProcess() {
     m_phase = Phase::Converting;
+    m_writebackTimer.start();
     if (m_ffmpeg) {
         // A conversion of its own after a shared one; this may run inside the old one's signal.
         m_ffmpeg.release()->deleteLater();
@@ -134,8 +157,16 @@ void JobPipeline::onSharedStarted(const QString& commandNote, bool showsLines) {
         return;
     }
     m_phase = Phase::Converting;
+    m_writebackTimer.start();
     m_showsSharedLines = showsLines;
     log(m_jobLog.note(commandNote));
+}
+
+// Asks, and never waits: the disk writes while ffmpeg goes on.
+void JobPipeline::startWriteback() {
+    if (m_phase == Phase::Converting && m_staging) {
+        m_staging->startWriteback();
+    }
 }
 
 void JobPipeline::onSharedLines(const QStringList& lines) {
@@ -210,6 +241,7 @@ void JobPipeline::stop() {
         settle(JobOutcome::Stopped, JobTexts::StoppedBeforeStart);
         return;
     case Phase::Checking:
+    case Phase::Committing:
         // ffmpeg has finished: the file is judged by its check, as if no stop had come.
         return;
     case Phase::Converting:
@@ -231,6 +263,9 @@ void JobPipeline::abort() {
     if (m_phase == Phase::Checking) {
         m_staging->discard();
         settle(JobOutcome::Stopped, JobTexts::StoppedChecking);
+    }
+    if (m_phase == Phase::Committing) {
+        onCommitted();
     }
     stop();
 }
@@ -284,6 +319,7 @@ bool JobPipeline::settlesOnUnreadInput(const QString& readFailure) {
 // conversion may start.
 void JobPipeline::verify(bool wholeFramesRequired) {
     m_phase = Phase::Checking;
+    m_writebackTimer.stop();
     emit converted(m_index);
     const JobChecks::Written written{m_staging->temporaryPath(), wholeFramesRequired,
                                      m_sourceHashes, m_framesWritten};
@@ -332,8 +368,23 @@ void JobPipeline::onVerified(const JobChecks::Verdict& verdict) {
     commitOutput(warnings);
 }
 
+// The flush waits for the disk on a thread of its own, so that the runner's thread goes on
+// with the other jobs meanwhile.
 void JobPipeline::commitOutput(const QStringList& warnings) {
-    if (const QString error = m_staging->commit(m_settings.overwriteExisting); !error.isEmpty()) {
+    // Set before the flush, so that the date is on the disk with the data.
+    takeInputsDate(m_staging->temporaryPath());
+    m_phase = Phase::Committing;
+    m_warnings = warnings;
+    m_staging->commitInBackground(m_settings.overwriteExisting, [this] {
+        QMetaObject::invokeMethod(this, &JobPipeline::onCommitted, Qt::QueuedConnection);
+    });
+}
+
+void JobPipeline::onCommitted() {
+    if (m_phase != Phase::Committing) {
+        return;
+    }
+    if (const QString error = m_staging->commitResult(); !error.isEmpty()) {
         m_staging->discard();
         if (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output)) {
             settle(JobOutcome::Skipped, JobTexts::appearedCopyRemoved(m_job.output));
@@ -342,19 +393,19 @@ void JobPipeline::commitOutput(const QStringList& warnings) {
         }
         return;
     }
-    takeInputsDate(m_job);
     if (m_settings.keepFrameHashes && !m_frameHashes.isEmpty()) {
         log(m_jobLog.note(
             JobChecks::keepFrameHashes(m_frameHashes, m_job.output, m_settings.overwriteExisting)));
     }
+    const QStringList warnings = std::exchange(m_warnings, {});
     settle(warnings.isEmpty() ? JobOutcome::Succeeded : JobOutcome::SucceededWithWarnings,
            warnings.join(QStringLiteral("; ")));
 }
 
 // A file manager and an editor's media pool sort the outputs as they sort the clips.
-void JobPipeline::takeInputsDate(const Job& job) {
-    QFile output(job.output);
-    const QDateTime recorded = QFileInfo(job.input).lastModified();
+void JobPipeline::takeInputsDate(const QString& file) {
+    QFile output(file);
+    const QDateTime recorded = QFileInfo(m_job.input).lastModified();
     if (!recorded.isValid() || !output.open(QIODevice::ReadOnly) ||
         !output.setFileTime(recorded, QFileDevice::FileModificationTime)) {
         log(m_jobLog.note(QStringLiteral("Note: the output keeps the date of its conversion (%1).")
@@ -364,6 +415,7 @@ void JobPipeline::takeInputsDate(const Job& job) {
 
 void JobPipeline::settle(JobOutcome outcome, const QString& reason) {
     m_phase = Phase::Settled;
+    m_writebackTimer.stop();
     m_checks.release(m_job);
     log(m_jobLog.end(JobTexts::outcomeNote(outcome, reason)));
     emit settled(JobResult{m_index, outcome, reason, m_lostNote});

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -18,10 +19,13 @@ namespace Reelprep {
 // One job of a run, from the moment the runner takes it up until it is settled. A job with a
 // setup error or an output that stays as it is settles at once; otherwise its input is probed,
 // ffmpeg converts into a partial file while its standard error is drained, and the written file
-// is checked and given its final name. Lives on the runner's thread and never blocks, but in
+// is checked and given its final name, flushed to the disk on a thread of its own (the disk has
+// been writing it out since ffmpeg began). Lives on the runner's thread and never blocks, but in
 // abort(). Reports through signals: logText (its block of the log, in order), progress,
 // ffmpegStarted, converted once ffmpeg has exited (the conversion's slot is free while the file
-// is checked), ffmpegCouldNotStart when ffmpeg cannot be started, and settled once, last.
+// is checked and flushed), ffmpegCouldNotStart when ffmpeg cannot be started, and settled once,
+// last: a job done is on the disk. An output whose partial file another run's conversion holds
+// is not converted again here: the job is skipped.
 //
 // A job that shares its input's decoding (SharedDecode) stops once its partial file is
 // reserved and says so (staged); the shared ffmpeg then writes it, and the job is told how that
@@ -93,13 +97,14 @@ signals:
     void settled(const Reelprep::JobResult& result);
 
 private:
-    enum class Phase { Waiting, Preparing, Staged, Converting, Checking, Settled };
+    enum class Phase { Waiting, Preparing, Staged, Converting, Checking, Committing, Settled };
 
     bool settlesWithoutProbing();
     void onPrepared(const JobChecks::Preparation& preparation);
     void stageOutput();
     bool reserveOutput();
     void startProcess();
+    void startWriteback();
     void logLines(const QStringList& lines);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onProcessFailedToStart(const QString& reason);
@@ -107,7 +112,8 @@ private:
     void verify(bool wholeFramesRequired);
     void onVerified(const JobChecks::Verdict& verdict);
     void commitOutput(const QStringList& warnings);
-    void takeInputsDate(const Job& job);
+    void onCommitted();
+    void takeInputsDate(const QString& file);
     void settle(JobOutcome outcome, const QString& reason);
     void log(const QString& text);
 
@@ -126,9 +132,11 @@ private:
     QString m_sourceHashes;          // the input's, as the shared ffmpeg wrote them
     // The frames the ffmpeg that wrote the output said it wrote of its picture.
     std::optional<qint64> m_framesWritten;
+    QStringList m_warnings; // the checked output's, while it is committed
 
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
     std::optional<OutputStaging> m_staging;
+    QTimer m_writebackTimer{this};
     JobLog m_jobLog;
 };
 

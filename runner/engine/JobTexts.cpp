@@ -29,6 +29,12 @@ QString JobTexts::checkFailed(const QString& problem) {
     return QStringLiteral("output check failed: %1; the output was removed").arg(problem);
 }
 
+QString JobTexts::anotherRunWriting(const QString& output, const QString& partialFile) {
+    return QStringLiteral("another run is writing \"%1\" (into \"%2\"), skipped; this job did "
+                          "not convert it")
+        .arg(output, partialFile);
+}
+
 QString JobTexts::replacedOnceChecked(const QString& output) {
     return QStringLiteral("Note: \"%1\" exists; it is replaced only once the new file is "
                           "complete and checked.")

@@ -21,6 +21,9 @@ public:
     static QString appeared(const QString& output);
     static QString appearedCopyRemoved(const QString& output);
     static QString checkFailed(const QString& problem);
+    // Another run (another window, a watch, another line of a job list) holds this output's
+    // partial file: it is converting it now, and this job does not do it twice.
+    static QString anotherRunWriting(const QString& output, const QString& partialFile);
 
     static QString replacedOnceChecked(const QString& output);
     static QString removedLeftBehind(const QString& partialFile);

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <cerrno>
+#include <optional>
+#include <sys/types.h>
 
 namespace Reelprep {
 
@@ -9,7 +11,9 @@ namespace Reelprep {
 // long as the object lives. Such a lock is the kernel's (or, on NFS, the server's) record that
 // a process is still using the file: it goes away when the holder closes it or dies, however it
 // dies. Locks are advisory: they only keep apart programs that ask, which here means runs of
-// Reelprep. Never blocks. Any thread; one object per thread at a time.
+// Reelprep. A new file's lock covers all of it (a conversion writes it); an existing file's only
+// its first byte, which keeps others out as well and tells the two apart (writtenByAnother).
+// Never blocks, but in flushToDisk(). Any thread; one object per thread at a time.
 class LockedFile {
 public:
     enum class State {
@@ -24,6 +28,9 @@ public:
     static LockedFile createNew(const QString& path);
     // Opens an existing regular file (never through a symbolic link) and tries to lock it.
     static LockedFile lockExisting(const QString& path);
+    // Whether a conversion (another createNew()'s holder, in this process or any other) holds
+    // `path` now; false where that cannot be told (LockReach). Takes no lock.
+    static bool writtenByAnother(const QString& path);
 
     // No file.
     LockedFile() = default;
@@ -42,9 +49,17 @@ public:
     // Closes the file, which gives up the lock.
     void release();
 
+    // Asks the kernel to start writing the file's changed pages to the disk, without waiting
+    // for them (sync_file_range), so that a later flushToDisk() has little left to wait for.
+    void startWriteback() const;
+    // Waits until the file's data and metadata are on the disk (fsync). Returns 0 or the error
+    // number.
+    int flushToDisk() const;
+
 private:
     LockedFile(int descriptor, State state, int error);
-    static LockedFile lockOpened(int descriptor, const QString& path);
+    static LockedFile lockOpened(int descriptor, const QString& path, off_t length);
+    static std::optional<LockedFile> lockedBeforeNamed(const QString& path);
 
     int m_descriptor = -1;
     State m_state = State::Failed;

@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace Reelprep {
 
@@ -36,10 +40,51 @@ QString temporaryName(const NameParts& parts, int number) {
 constexpr int CreateAttempts = 5;
 constexpr int MaxNumber = 1000;
 
+struct PartialFile {
+    QString path;
+    int number = 1;
+};
+
+// Every partial file of `finalPath` there is, whoever made it.
+QList<PartialFile> partialFilesOf(const QString& finalPath) {
+    const NameParts parts = nameParts(finalPath);
+    const QFileInfo stem(parts.stem);
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(stem.fileName() + PartialFileMark) +
+        QStringLiteral("(?:-([0-9]+))?") + QRegularExpression::escape(parts.extension)));
+    QList<PartialFile> found;
+    const QDir folder(stem.path());
+    const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialFileMark + u'*'},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (const QRegularExpressionMatch match = ours.match(name); match.hasMatch()) {
+            const QString number = match.captured(1);
+            found.append({folder.filePath(name), number.isEmpty() ? 1 : number.toInt()});
+        }
+    }
+    return found;
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A file system that has no flush to offer (EINVAL, EOPNOTSUPP) writes by its own rules: nothing
+// is lost by going on.
+bool flushed(int error) {
+    return error == 0 || error == EINVAL || error == EOPNOTSUPP; // ENOTSUP is EOPNOTSUPP here
+}
+
 } // namespace
 
 OutputStaging::OutputStaging(QString finalPath)
     : m_finalPath(std::move(finalPath)), m_temporaryPath(temporaryName(nameParts(m_finalPath), 1)) {
+}
+
+OutputStaging::~OutputStaging() {
+    if (m_commit.valid()) {
+        m_commit.wait();
+    }
 }
 
 // Created with O_EXCL, which also refuses a link of that name: the name is ours alone from the
@@ -52,6 +97,7 @@ QString OutputStaging::reserve() {
         m_lock = LockedFile::createNew(m_temporaryPath);
         if (m_lock.state() == LockedFile::State::Locked ||
             m_lock.state() == LockedFile::State::Unlockable) {
+            m_number = number;
             m_reserved = true;
             return {};
         }
@@ -66,20 +112,54 @@ QString OutputStaging::reserve() {
     return QStringLiteral("cannot create \"%1\": %2").arg(m_temporaryPath, m_lock.errorText());
 }
 
+QString OutputStaging::earlierWriter() const {
+    for (const PartialFile& partial : partialFilesOf(m_finalPath)) {
+        if (partial.number < m_number && LockedFile::writtenByAnother(partial.path)) {
+            return partial.path;
+        }
+    }
+    return {};
+}
+
+void OutputStaging::startWriteback() const {
+    m_lock.startWriteback();
+}
+
 QString OutputStaging::commit(bool replaceExisting) {
-    QFile temporary(m_temporaryPath);
-    if (!m_reserved || temporary.size() == 0) {
+    if (!m_reserved || QFile(m_temporaryPath).size() == 0) {
         return QStringLiteral("ffmpeg wrote no output file");
     }
-    if (replaceExisting) {
-        return replaceFinal();
+    // The data before the name: were the rename on the disk first, a power cut could leave a
+    // short or empty file under the final name.
+    if (const int error = m_lock.flushToDisk(); !flushed(error)) {
+        return QStringLiteral("could not write \"%1\" to the disk: %2")
+            .arg(m_temporaryPath, systemError(error));
     }
-    // QFile::rename refuses to replace an existing target.
-    if (!temporary.rename(m_finalPath)) {
-        return renameError(temporary.errorString());
+    if (QString error = replaceExisting ? replaceFinal() : renameToFinal(); !error.isEmpty()) {
+        return error;
     }
+    // The name is no longer ours to remove: another run may reserve it next.
+    m_reserved = false;
     m_lock.release();
-    return {};
+    return flushFolder();
+}
+
+void OutputStaging::commitInBackground(bool replaceExisting, std::function<void()> done) {
+    m_commit = std::async(std::launch::async, [this, replaceExisting, done = std::move(done)] {
+        QString error = commit(replaceExisting);
+        done();
+        return error;
+    });
+}
+
+QString OutputStaging::commitResult() {
+    return m_commit.valid() ? m_commit.get() : QString();
+}
+
+QString OutputStaging::renameToFinal() {
+    // QFile::rename refuses to replace an existing target.
+    QFile temporary(m_temporaryPath);
+    return temporary.rename(m_finalPath) ? QString() : renameError(temporary.errorString());
 }
 
 // rename(2) swaps the new file in atomically: there is no moment without a whole file there.
@@ -87,11 +167,24 @@ QString OutputStaging::replaceFinal() {
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(m_temporaryPath).toStdString(),
                             QFile::encodeName(m_finalPath).toStdString(), error);
-    if (error) {
-        return renameError(QString::fromStdString(error.message()));
+    return error ? renameError(QString::fromStdString(error.message())) : QString();
+}
+
+// The new name is an entry of the folder: until the folder is on the disk, so is not the name.
+QString OutputStaging::flushFolder() const {
+    const QString folder = QFileInfo(m_finalPath).path();
+    const int descriptor =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = descriptor < 0 ? errno : (::fsync(descriptor) == 0 ? 0 : errno);
+    if (descriptor >= 0) {
+        ::close(descriptor);
     }
-    m_lock.release();
-    return {};
+    if (flushed(error)) {
+        return {};
+    }
+    return QStringLiteral("\"%1\" is in place, but its folder could not be written to the disk: "
+                          "%2")
+        .arg(m_finalPath, systemError(error));
 }
 
 QString OutputStaging::renameError(const QString& why) const {
@@ -118,25 +211,16 @@ QStringList OutputStaging::writingToTemporary(QStringList arguments) const {
 }
 
 OutputStaging::LeftBehind OutputStaging::removeLeftBehind(const QString& finalPath) {
-    const NameParts parts = nameParts(finalPath);
-    const QFileInfo stem(parts.stem);
-    const QRegularExpression ours(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(stem.fileName() + PartialFileMark) +
-        QStringLiteral("(-[0-9]+)?") + QRegularExpression::escape(parts.extension)));
     LeftBehind found;
-    const QDir folder(stem.path());
-    const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialFileMark + u'*'},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : candidates) {
-        if (!ours.match(name).hasMatch()) {
-            continue;
-        }
-        const QString path = folder.filePath(name);
-        const LockedFile lock = LockedFile::lockExisting(path);
+    for (const PartialFile& partial : partialFilesOf(finalPath)) {
+        const LockedFile lock = LockedFile::lockExisting(partial.path);
         if (lock.state() == LockedFile::State::Unlockable) {
-            found.leftAlone << path;
-        } else if (lock.state() == LockedFile::State::Locked && QFile::remove(path)) {
-            found.removed << path;
+            found.leftAlone << partial.path;
+        } else if (lock.state() == LockedFile::State::Locked && QFile::remove(partial.path)) {
+            found.removed << partial.path;
+        } else if (lock.state() == LockedFile::State::InUse &&
+                   LockedFile::writtenByAnother(partial.path)) {
+            found.beingWritten << partial.path;
         }
     }
     return found;
