@@ -1,5 +1,6 @@
 #include "JobTable.h"
 
+#include "JoinedInput.h"
 #include "OutputClaims.h"
 #include "OutputNames.h"
 #include "OutputPlacement.h"
@@ -21,17 +22,19 @@ QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// Assembles both forms of the command from the same pieces.
-Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
+// Assembles both forms of the command from the same pieces: `parts`, the input and the parts
+// joined to it.
+Job makeJob(JobKind kind, const QStringList& parts, const QString& videoOption,
             const QString& audioOption, const QString& output, bool keepsAudio) {
     Job job;
     job.kind = kind;
-    job.input = input;
+    job.input = parts.value(0);
+    job.laterParts = parts.mid(1);
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
     job.keepsAudio = keepsAudio;
-    job.arguments << QStringLiteral("-i") << input << optionWords(videoOption)
+    job.arguments << JoinedInput::arguments(parts) << optionWords(videoOption)
                   << optionWords(audioOption) << output;
     return job;
 }
@@ -56,11 +59,11 @@ const OutputFormat& containerOf(JobKind kind, const OutputFormat* format) {
 }
 
 // With no format picked, ffmpeg gets no video option.
-Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input,
+Job makeFormatJob(JobKind kind, const OutputFormat* format, const QStringList& parts,
                   const QString& output, bool noAudio) {
     const OutputFormat& container = containerOf(kind, format);
     Job job =
-        makeJob(kind, input, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
+        makeJob(kind, parts, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
                 audioOption(container.audio, noAudio), output, !noAudio);
     job.format = format;
     return job;
@@ -145,6 +148,11 @@ struct Placement {
         return outputFolderFor(input, outputDirectory) + QLatin1Char('/') +
                QFileInfo(input.path).fileName();
     }
+    // A part of a recording, placed as its first part would be.
+    QString placed(const InputFile& recording, const QString& part) const {
+        InputFile asFile(part, recording.addedFolder);
+        return placed(asFile);
+    }
 
     // Makes the job's folder when it is a sub-folder or under the output folder.
     Job withFolder(Job job, bool inSubDirectory) {
@@ -161,6 +169,16 @@ struct Placement {
         return job;
     }
 };
+
+// Why the parts cannot be given to ffmpeg as one input, or empty.
+QString unjoinable(const QStringList& parts) {
+    for (const QString& part : parts) {
+        if (QString why = JoinedInput::unlistable(part); !why.isEmpty()) {
+            return why;
+        }
+    }
+    return {};
+}
 
 Job withSubDirectory(Job job, const SubDirectoryChoice& choice, Placement& placement) {
     if (choice.wanted && !choice.problem.isEmpty()) {
@@ -203,29 +221,42 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
         jobs << job;
     };
     for (int index = 0; index < inputs.size(); ++index) {
-        const QString& input = inputs.at(index).path;
-        const QString placed = placement.placed(inputs.at(index));
-        const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
-            Job job = makeFormatJob(kind, format, input, output, options.noAudio);
-            if (!options.outputDirectory.isEmpty()) {
-                job.placedIn = QFileInfo(placed).path();
+        const InputFile& recording = inputs.at(index);
+        const QStringList parts = QStringList{recording.path} + recording.laterParts;
+        // The first part's jobs join every part; each later part's stand by for the case where
+        // the engine finds it does not continue the parts before it.
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            const QString placed = placement.placed(recording, parts.at(part));
+            const QStringList read = part == 0 ? parts : QStringList{parts.at(part)};
+            const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
+                Job job = makeFormatJob(kind, format, read, output, options.noAudio);
+                if (parts.size() > 1) {
+                    job.recordingParts = parts;
+                }
+                if (!options.outputDirectory.isEmpty()) {
+                    job.placedIn = QFileInfo(placed).path();
+                }
+                if (part == 0 && parts.size() > 1) {
+                    job.setupError = unjoinable(parts);
+                }
+                return job;
+            };
+            if (options.generateCopy) {
+                add(placement.withFolder(
+                        make(JobKind::Plain, &copy,
+                             BuildOutfileName(placed, copy.extension, copy.plainNameTag)),
+                        false),
+                    index);
             }
-            return job;
-        };
-        if (options.generateCopy) {
-            add(placement.withFolder(
-                    make(JobKind::Plain, &copy,
-                         BuildOutfileName(placed, copy.extension, copy.plainNameTag)),
-                    false),
-                index);
-        }
-        if (options.generateHQ) {
-            const QString output = BuildHQOutfileName(placed, hq.wanted, hq.withSlash, hqExtension);
-            add(withSubDirectory(make(JobKind::HQ, hqFormat, output), hq, placement), index);
-        }
-        if (options.generateLQ) {
-            add(withSubDirectory(make(JobKind::LQ, lqFormat, lqName(placed)), lq, placement),
-                index);
+            if (options.generateHQ) {
+                const QString output =
+                    BuildHQOutfileName(placed, hq.wanted, hq.withSlash, hqExtension);
+                add(withSubDirectory(make(JobKind::HQ, hqFormat, output), hq, placement), index);
+            }
+            if (options.generateLQ) {
+                add(withSubDirectory(make(JobKind::LQ, lqFormat, lqName(placed)), lq, placement),
+                    index);
+            }
         }
     }
     return jobs;
@@ -241,17 +272,26 @@ qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
 }
 
 QString sharedArgumentLine(const QList<Job>& jobs) {
-    const QString inputPart = QStringLiteral("-i \"") + jobs.first().input + QLatin1Char('"');
-    QString line = inputPart;
+    QString line = jobs.first().inputLine();
     for (const Job& job : jobs) {
-        line += job.commandLine().mid(inputPart.size());
+        line += job.commandLine().mid(job.inputLine().size());
     }
     return line;
 }
 
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
-    Job changed =
-        makeJob(job.kind, job.input, videoOption, audioOption, job.output, job.keepsAudio);
+    return withParts(job, job.laterParts, videoOption, audioOption);
+}
+
+Job withParts(const Job& job, const QStringList& laterParts) {
+    return withParts(job, laterParts, job.videoOption, job.audioOption);
+}
+
+Job withParts(const Job& job, const QStringList& laterParts, const QString& videoOption,
+              const QString& audioOption) {
+    Job changed = makeJob(job.kind, QStringList{job.input} + laterParts, videoOption, audioOption,
+                          job.output, job.keepsAudio);
+    changed.recordingParts = job.recordingParts;
     changed.format = job.format;
     changed.placedIn = job.placedIn;
     changed.inputIndex = job.inputIndex;

@@ -36,6 +36,9 @@ inline const QString Pcm24Option = QStringLiteral(" -acodec pcm_s24le");
 // setupError naming both inputs (the same input listed twice is no conflict: its later jobs
 // find the output there and skip it); names are compared as the output's folder compares them,
 // ignoring letter case on FAT and exFAT (OutputClaims).
+// A recording the camera split (InputFile::laterParts) gives its first part's jobs, which read
+// every part joined (JoinedInput), and then, part by part, jobs of each later part alone named
+// after it, which stand by (Job::standsBy) until the engine has seen whether the parts agree.
 // Under an output folder (JobOptions::outputDirectory) the outputs keep each input's path below
 // the folder it was added with (OutputPlacement), and the folders they need are made here.
 QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& options);
@@ -54,5 +57,10 @@ QString sharedArgumentLine(const QList<Job>& jobs);
 // The job with other option texts, in both the line and the vector. For the runner, which
 // fits a job to its probed input (SourceFit).
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption);
+// The job reading other parts after its input, in both the line and the vector: for the
+// runner, which joins only the parts that agree.
+Job withParts(const Job& job, const QStringList& laterParts);
+Job withParts(const Job& job, const QStringList& laterParts, const QString& videoOption,
+              const QString& audioOption);
 
 } // namespace Reelprep

@@ -54,6 +54,9 @@ struct MediaInfo {
     // B-frames: two frames, typically): a stream copied into AVI, which has no edit list, shows
     // its picture that much later than its sound begins. 0 where none or not told.
     double decodeDelaySeconds = 0.0;
+    // The video's first timestamp: where an MPEG-TS part of a recording shows it continues the
+    // part before it. 0 where none or not told.
+    double startSeconds = 0.0;
     QString audioCodec;            // "aac", "pcm_s24le": the first track's
     QList<AudioTrack> audioTracks; // every audio track, in the file's order
     int audioSampleRate = 0;

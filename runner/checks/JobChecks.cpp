@@ -1,13 +1,16 @@
 #include "JobChecks.h"
 
+#include "JobTable.h"
 #include "OutputCheck.h"
 #include "OutputFormat.h"
+#include "PartsAgreement.h"
 #include "SourceFit.h"
 #include "VideoOption.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace Reelprep {
@@ -66,6 +69,13 @@ JobChecks::JobChecks(const CheckSettings& settings, FfmpegSettings ffmpeg)
 JobChecks::~JobChecks() = default;
 
 void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
+    if (job.recordingParts.size() > 1) {
+        probeParts(job.recordingParts,
+                   [this, job, done = std::move(done)](const QList<MediaProbe::Result>& parts) {
+                       done(preparedRecording(job, parts));
+                   });
+        return;
+    }
     probeInput(job.input, [this, job, done = std::move(done)](const MediaProbe::Result& input) {
         done(prepared(job, input));
     });
@@ -95,7 +105,7 @@ void JobChecks::checkFrames(const Job& job, const Written& written, const MediaI
     auto& check = m_frameChecks.emplace_back(std::make_unique<FrameCheck>(m_ffmpegSettings));
     FrameCheck* started = check.get();
     started->start(
-        {job, written.path, m_inputs.info(job.input), output, written.sourceHashes,
+        {job, written.path, inputInfo(job), output, written.sourceHashes,
          m_settings.keepFrameHashes},
         [this, started, verdict, done = std::move(done)](const FrameCheck::Outcome& outcome) {
             Verdict judged = verdict;
@@ -156,7 +166,7 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
                                       bool wholeFramesRequired) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
-        const MediaInfo input = m_inputs.info(job.input);
+        const MediaInfo input = inputInfo(job);
         return {outputProblem(output.info, output.prober, input,
                               expectationsOf(job, input, wholeFramesRequired)),
                 {},
@@ -174,6 +184,89 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
     const QString missing =
         QStringLiteral("the output was not checked: ffprobe could not be started");
     return {{}, firstToFindProbeMissing(output) ? missing : QString(), {}};
+}
+
+namespace {
+
+QString partsKey(const Job& job) {
+    return job.parts().join(QLatin1Char('\n'));
+}
+
+QList<MediaInfo> infosOf(const QList<MediaProbe::Result>& parts) {
+    QList<MediaInfo> infos;
+    for (const MediaProbe::Result& part : parts) {
+        infos << part.info;
+    }
+    return infos;
+}
+
+} // namespace
+
+MediaInfo JobChecks::inputInfo(const Job& job) const {
+    return job.laterParts.isEmpty() ? m_inputs.info(job.input)
+                                    : m_joinedInputs.value(partsKey(job));
+}
+
+// Every part probed (each once per run, as any input), answered together in their order.
+void JobChecks::probeParts(const QStringList& parts, PartsDone done) {
+    struct Gathering {
+        QList<MediaProbe::Result> results;
+        qsizetype missing = 0;
+        PartsDone done;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->results.resize(parts.size());
+    gathering->missing = parts.size();
+    gathering->done = std::move(done);
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        probeInput(parts.at(index), [gathering, index](const MediaProbe::Result& result) {
+            gathering->results[index] = result;
+            if (--gathering->missing == 0) {
+                gathering->done(gathering->results);
+            }
+        });
+    }
+}
+
+// The parts that agree are joined; a job of a later part runs only when its part is not.
+JobChecks::Preparation JobChecks::preparedRecording(const Job& job,
+                                                    const QList<MediaProbe::Result>& parts) {
+    const bool allAnswered = std::all_of(parts.begin(), parts.end(), [](const auto& part) {
+        return part.status == MediaProbe::Status::Answered;
+    });
+    // Unprobed, the parts are joined as their names say; ffmpeg and the check judge the rest.
+    const PartsAgreement agreement =
+        allAnswered ? PartsAgreement::of(infosOf(parts)) : PartsAgreement{parts.size(), {}};
+    const QStringList& names = job.recordingParts;
+    const qsizetype position = names.indexOf(job.input);
+    const QString apart = agreement.joined < names.size()
+                              ? QStringLiteral("Note: \"%1\" is not joined to the recording of "
+                                               "\"%2\": %3; it and the parts after it are "
+                                               "prepared on their own.")
+                                    .arg(names.at(agreement.joined), names.first(), agreement.why)
+                              : QString();
+    if (position > 0 && position < agreement.joined) {
+        Preparation skipped{job, {}, {}, {}};
+        skipped.joinedInto =
+            QStringLiteral("joined into the recording of \"%1\"").arg(names.first());
+        return skipped;
+    }
+    if (position > 0) {
+        Preparation preparation = prepared(job, parts.at(position));
+        preparation.notes.prepend(apart);
+        return preparation;
+    }
+    const Job joined = withParts(job, names.mid(1, agreement.joined - 1));
+    MediaProbe::Result whole = parts.first();
+    if (allAnswered && agreement.joined > 1) {
+        whole.info = PartsAgreement::joinedInfo(infosOf(parts.mid(0, agreement.joined)));
+        m_joinedInputs.insert(partsKey(joined), whole.info);
+    }
+    Preparation preparation = prepared(joined, whole);
+    if (!apart.isEmpty()) {
+        preparation.notes.prepend(apart);
+    }
+    return preparation;
 }
 
 bool JobChecks::firstToFindProbeMissing(const MediaProbe::Result& probed) {

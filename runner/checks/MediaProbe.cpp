@@ -89,6 +89,7 @@ void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
     info.colourMatrix = taggedColour(stream, u"color_space");
     info.timecode = timecodeOf(stream);
     info.decodeDelaySeconds = stream.value(u"decode_delay").toString().toDouble();
+    info.startSeconds = stream.value(u"start_time").toString().toDouble();
     readFrameCount(stream, info);
     for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
         info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);

@@ -61,6 +61,10 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
         settle(JobOutcome::Failed, JobTexts::notStarted(preparation.refusal));
         return;
     }
+    if (!preparation.joinedInto.isEmpty()) {
+        settle(JobOutcome::Skipped, preparation.joinedInto);
+        return;
+    }
     if (QFileInfo::exists(m_job.output)) {
         // Without overwriting, the job would only convert to throw its copy away.
         if (!m_settings.overwriteExisting) {
@@ -105,8 +109,8 @@ bool JobPipeline::reserveOutput() {
 }
 
 QStringList JobPipeline::outputArguments() const {
-    // Past "-i INPUT": the options and the output are the job's own.
-    return m_staging->writingToTemporary(m_job.arguments).mid(2);
+    // Past the input's words: the options and the output are the job's own.
+    return m_staging->writingToTemporary(m_job.arguments).mid(m_job.inputArgumentCount());
 }
 
 void JobPipeline::startProcess() {
