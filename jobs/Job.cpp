@@ -15,7 +15,7 @@ QString quoted(const QString& path) {
 } // namespace
 
 qsizetype Job::inputArgumentCount() const {
-    return JoinedInput::arguments(parts()).size();
+    return JoinedInput::arguments(parts(), partSeconds).size();
 }
 
 QString Job::inputLine() const {

@@ -2,6 +2,7 @@
 
 #include "JobKind.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ struct Job {
     QString input; // of a recording the camera split: the part this job reads first
     // The parts read after `input`, joined to it in this order, or empty.
     QStringList laterParts;
+    // The length of `input` and of each later part as probed, for ffmpeg (JoinedInput); empty
+    // before they are probed.
+    QList<double> partSeconds;
     // Every part of the recording `input` belongs to, in order; empty for a recording in one
     // file. A job whose input is a later part stands by: it runs only where its part cannot be
     // joined to the parts before it (PartsAgreement), and otherwise is skipped.

@@ -25,16 +25,18 @@ QStringList optionWords(const QString& option) {
 // Assembles both forms of the command from the same pieces: `parts`, the input and the parts
 // joined to it.
 Job makeJob(JobKind kind, const QStringList& parts, const QString& videoOption,
-            const QString& audioOption, const QString& output, bool keepsAudio) {
+            const QString& audioOption, const QString& output, bool keepsAudio,
+            const QList<double>& partSeconds = {}) {
     Job job;
     job.kind = kind;
     job.input = parts.value(0);
     job.laterParts = parts.mid(1);
+    job.partSeconds = partSeconds;
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
     job.keepsAudio = keepsAudio;
-    job.arguments << JoinedInput::arguments(parts) << optionWords(videoOption)
+    job.arguments << JoinedInput::arguments(parts, partSeconds) << optionWords(videoOption)
                   << optionWords(audioOption) << output;
     return job;
 }
@@ -279,24 +281,28 @@ QString sharedArgumentLine(const QList<Job>& jobs) {
     return line;
 }
 
-Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
-    return withParts(job, job.laterParts, videoOption, audioOption);
-}
+namespace {
 
-Job withParts(const Job& job, const QStringList& laterParts) {
-    return withParts(job, laterParts, job.videoOption, job.audioOption);
-}
-
-Job withParts(const Job& job, const QStringList& laterParts, const QString& videoOption,
-              const QString& audioOption) {
+Job rebuilt(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds,
+            const QString& videoOption, const QString& audioOption) {
     Job changed = makeJob(job.kind, QStringList{job.input} + laterParts, videoOption, audioOption,
-                          job.output, job.keepsAudio);
+                          job.output, job.keepsAudio, partSeconds);
     changed.recordingParts = job.recordingParts;
     changed.format = job.format;
     changed.placedIn = job.placedIn;
     changed.inputIndex = job.inputIndex;
     changed.setupError = job.setupError;
     return changed;
+}
+
+} // namespace
+
+Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
+    return rebuilt(job, job.laterParts, job.partSeconds, videoOption, audioOption);
+}
+
+Job withParts(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds) {
+    return rebuilt(job, laterParts, partSeconds, job.videoOption, job.audioOption);
 }
 
 } // namespace Reelprep

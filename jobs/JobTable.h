@@ -57,10 +57,9 @@ QString sharedArgumentLine(const QList<Job>& jobs);
 // The job with other option texts, in both the line and the vector. For the runner, which
 // fits a job to its probed input (SourceFit).
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption);
-// The job reading other parts after its input, in both the line and the vector: for the
-// runner, which joins only the parts that agree.
-Job withParts(const Job& job, const QStringList& laterParts);
-Job withParts(const Job& job, const QStringList& laterParts, const QString& videoOption,
-              const QString& audioOption);
+// The job reading other parts after its input, with the lengths of all its parts as probed
+// (Job::partSeconds), in both the line and the vector: for the runner, which joins only the
+// parts that agree.
+Job withParts(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds);
 
 } // namespace Reelprep

@@ -1,6 +1,7 @@
 #include "JoinedInput.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -16,7 +17,7 @@ QString quotedForList(const QString& text) {
 
 } // namespace
 
-QStringList JoinedInput::arguments(const QStringList& parts) {
+QStringList JoinedInput::arguments(const QStringList& parts, const QList<double>& seconds) {
     if (parts.size() < 2) {
         return {QStringLiteral("-i"), parts.value(0)};
     }
@@ -27,17 +28,24 @@ QStringList JoinedInput::arguments(const QStringList& parts) {
             QStringLiteral("0"),
             QStringLiteral("-i"),
             QStringLiteral("data:text/plain;base64,") +
-                QString::fromLatin1(concatList(parts).toUtf8().toBase64())};
+                QString::fromLatin1(concatList(parts, seconds).toUtf8().toBase64())};
 }
 
-QString JoinedInput::concatList(const QStringList& parts) {
+QString JoinedInput::concatList(const QStringList& parts, const QList<double>& seconds) {
+    const bool timed = seconds.size() == parts.size() &&
+                       std::all_of(seconds.begin(), seconds.end(), [](double s) { return s > 0; });
     QString list;
-    for (const QString& part : parts) {
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const QString& part = parts.at(index);
         // "file:" keeps a name such as "a:b.mp4" from being read as a protocol, and an absolute
         // path from being taken relative to the list's own URL.
         list += QStringLiteral("file ") +
                 quotedForList(QStringLiteral("file:") + QFileInfo(part).absoluteFilePath()) +
                 QLatin1Char('\n');
+        if (timed) {
+            // The demuxer's own reading of a part's length, to the microsecond it counts in.
+            list += QStringLiteral("duration %1\n").arg(seconds.at(index), 0, 'f', 6);
+        }
     }
     return list;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +14,12 @@ namespace Reelprep {
 class JoinedInput {
 public:
     // "-i PATH", or "-f concat -safe 0 -i data:..." for several parts, in their order.
-    static QStringList arguments(const QStringList& parts);
-    // The concat demuxer's list of the parts, one quoted "file" line each.
-    static QString concatList(const QStringList& parts);
+    // `seconds`: each part's length as probed, or empty; given for every part, ffmpeg knows the
+    // whole length (its progress) without opening each part first.
+    static QStringList arguments(const QStringList& parts, const QList<double>& seconds = {});
+    // The concat demuxer's list of the parts, one quoted "file" line each, and its "duration"
+    // where `seconds` gives every part's.
+    static QString concatList(const QStringList& parts, const QList<double>& seconds = {});
     // Why the concat list cannot name this part (its name holds a line break, which ends a
     // line of the list), or empty when it can.
     static QString unlistable(const QString& part);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,6 +293,9 @@ void RecordingJoinTest::decodesOnceAndVerifiesTheWholeRecording() {
              qPrintable(record.log.left(2000)));
     QVERIFY2(record.log.contains("every frame identical to the source"),
              qPrintable(record.log.right(2000)));
+    // ffmpeg knows the whole recording's length: the jobs move by percent before they end.
+    QVERIFY2(!record.events.filter(QRegularExpression("^progress 0 [1-9][0-9]?$")).isEmpty(),
+             qPrintable(record.events.join(", ")));
     for (const Job& job : runnable(jobs)) {
         QCOMPARE(decodedFrames(job.output), 6 * Rate);
     }

@@ -256,7 +256,11 @@ JobChecks::Preparation JobChecks::preparedRecording(const Job& job,
         preparation.notes.prepend(apart);
         return preparation;
     }
-    const Job joined = withParts(job, names.mid(1, agreement.joined - 1));
+    QList<double> seconds;
+    for (qsizetype index = 0; allAnswered && index < agreement.joined; ++index) {
+        seconds << parts.at(index).info.durationSeconds;
+    }
+    const Job joined = withParts(job, names.mid(1, agreement.joined - 1), seconds);
     MediaProbe::Result whole = parts.first();
     if (allAnswered && agreement.joined > 1) {
         whole.info = PartsAgreement::joinedInfo(infosOf(parts.mid(0, agreement.joined)));
