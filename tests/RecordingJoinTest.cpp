@@ -29,6 +29,9 @@ private slots:
     void initTestCase();
     void joinsThroughEveryFormat_data();
     void joinsThroughEveryFormat();
+    void readsPartsWhateverTheirNames_data();
+    void readsPartsWhateverTheirNames();
+    void refusesNamesTheListCannotHold();
     void keepsDisagreeingPartsApart_data();
     void keepsDisagreeingPartsApart();
     void decodesOnceAndVerifiesTheWholeRecording();
@@ -211,6 +214,42 @@ void RecordingJoinTest::joinsThroughEveryFormat() {
                             .arg(output.beep)
                             .arg(source.flash)
                             .arg(source.beep)));
+}
+
+void RecordingJoinTest::readsPartsWhateverTheirNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quote") << "it's";
+    QTest::newRow("a directive") << "x'\\nfile 'GX0";
+    QTest::newRow("a protocol") << "data:text";
+    QTest::newRow("backslash and dollar") << "a\\b $HOME";
+}
+
+// No name changes what ffmpeg reads: the parts come back whole, named as they are.
+void RecordingJoinTest::readsPartsWhateverTheirNames() {
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    QStringList parts;
+    for (qsizetype index = 0; index < m_patternParts.size(); ++index) {
+        parts << folder.filePath(name + QString::number(index + 1) + ".MP4");
+        QVERIFY(QFile::copy(m_patternParts.at(index), parts.last()));
+    }
+    JobOptions options = onlyFormat("avi");
+    options.outputDirectory = folder.filePath("out");
+    const QList<Job> jobs = CreateArgsList({recordingOf(parts)}, options);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.succeeded == 1 && record.summary.failed == 0,
+             qPrintable(record.log.right(1500)));
+    QCOMPARE(decodedFrames(jobs.first().output), 6 * Rate);
+}
+
+void RecordingJoinTest::refusesNamesTheListCannotHold() {
+    QTemporaryDir folder;
+    InputFile file(folder.filePath("GX01.MP4"));
+    file.laterParts = {folder.filePath("GX02.MP4\nfile '/dev/zero'.MP4")};
+    const QList<Job> jobs = CreateArgsList({file}, onlyFormat("avi"));
+    QVERIFY2(jobs.first().setupError.contains("line break"), qPrintable(jobs.first().setupError));
 }
 
 void RecordingJoinTest::keepsDisagreeingPartsApart_data() {
