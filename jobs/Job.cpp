@@ -15,14 +15,13 @@ QString quoted(const QString& path) {
 } // namespace
 
 qsizetype Job::inputArgumentCount() const {
-    return JoinedInput::arguments(parts(), partSeconds).size();
+    return JoinedInput::arguments(readParts()).size();
 }
 
 QString Job::inputLine() const {
     const qsizetype count = std::min(inputArgumentCount(), arguments.size());
     QStringList words = arguments.mid(0, count - 1);
-    words << (laterParts.isEmpty() ? quoted(arguments.value(count - 1))
-                                   : JoinedInput::shown(parts()));
+    words << JoinedInput::shown(readParts());
     return words.join(QLatin1Char(' '));
 }
 

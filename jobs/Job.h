@@ -23,6 +23,11 @@ struct Job {
     // The length of `input` and of each later part as probed, for ffmpeg (JoinedInput); empty
     // before they are probed.
     QList<double> partSeconds;
+    // The proxy the camera recorded of each of parts(), copied in their place by a "Camera's
+    // proxy" job (OutputFormat::readsCameraProxy); empty: the parts are read.
+    QStringList cameraProxies;
+    // Said in the job's log before it runs (a camera's proxy that is not there); may be empty.
+    QString setupNote;
     // Every part of the recording `input` belongs to, in order; empty for a recording in one
     // file. A job whose input is a later part stands by: it runs only where its part cannot be
     // joined to the parts before it (PartsAgreement), and otherwise is skipped.
@@ -50,6 +55,8 @@ struct Job {
 
     // `input` and the parts joined to it.
     QStringList parts() const { return QStringList{input} + laterParts; }
+    // What ffmpeg reads: the camera's proxies where the job copies them, else parts().
+    QStringList readParts() const { return cameraProxies.isEmpty() ? parts() : cameraProxies; }
     // A job of a later part of a recording, which runs only if that part is not joined.
     bool standsBy() const { return !recordingParts.isEmpty() && input != recordingParts.first(); }
     // How many of `arguments` name the input (JoinedInput::arguments).

@@ -22,22 +22,32 @@ QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// Assembles both forms of the command from the same pieces: `parts`, the input and the parts
-// joined to it.
-Job makeJob(JobKind kind, const QStringList& parts, const QString& videoOption,
-            const QString& audioOption, const QString& output, bool keepsAudio,
-            const QList<double>& partSeconds = {}) {
+// What a job reads: the input and the parts joined to it, or the camera's proxies of them
+// copied in their place, and the parts' lengths where probed.
+struct Reading {
+    QStringList parts;
+    QStringList cameraProxies{};
+    QList<double> partSeconds{};
+};
+
+// Assembles both forms of the command from the same pieces.
+Job makeJob(JobKind kind, const Reading& reading, const QString& videoOption,
+            const QString& audioOption, const QString& output, bool keepsAudio) {
     Job job;
     job.kind = kind;
-    job.input = parts.value(0);
-    job.laterParts = parts.mid(1);
-    job.partSeconds = partSeconds;
+    job.input = reading.parts.value(0);
+    job.laterParts = reading.parts.mid(1);
+    job.cameraProxies = reading.cameraProxies;
+    job.partSeconds = reading.partSeconds;
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
     job.keepsAudio = keepsAudio;
-    job.arguments << JoinedInput::arguments(parts, partSeconds) << optionWords(videoOption)
-                  << optionWords(audioOption) << output;
+    // The proxies' own lengths are not the parts': ffmpeg reads them from the files.
+    job.arguments << (job.cameraProxies.isEmpty()
+                          ? JoinedInput::arguments(job.parts(), job.partSeconds)
+                          : JoinedInput::arguments(job.cameraProxies))
+                  << optionWords(videoOption) << optionWords(audioOption) << output;
     return job;
 }
 
@@ -61,11 +71,11 @@ const OutputFormat& containerOf(JobKind kind, const OutputFormat* format) {
 }
 
 // With no format picked, ffmpeg gets no video option.
-Job makeFormatJob(JobKind kind, const OutputFormat* format, const QStringList& parts,
+Job makeFormatJob(JobKind kind, const OutputFormat* format, const Reading& reading,
                   const QString& output, bool noAudio) {
     const OutputFormat& container = containerOf(kind, format);
     Job job =
-        makeJob(kind, parts, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
+        makeJob(kind, reading, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
                 audioOption(container.audio, noAudio), output, !noAudio);
     job.format = format;
     return job;
@@ -172,6 +182,25 @@ struct Placement {
     }
 };
 
+// The proxy the camera recorded of each part the job reads, copied in their place; where it
+// recorded none, the format's stand-in made from the parts, with a note saying so.
+Job cameraProxyJob(const OutputFormat& format, const InputFile& recording, qsizetype part,
+                   const QString& output, bool noAudio) {
+    const QStringList parts = QStringList{recording.path} + recording.laterParts;
+    const QStringList read = part == 0 ? parts : QStringList{parts.at(part)};
+    if (recording.cameraProxies.size() != parts.size()) {
+        Job job = makeFormatJob(JobKind::LQ, findOutputFormat(format.cameraProxyFallback), {read},
+                                output, noAudio);
+        job.setupNote = QStringLiteral("Note: the camera recorded no proxy of \"%1\": %2 is "
+                                       "made instead.")
+                            .arg(read.first(), job.format->label);
+        return job;
+    }
+    const QStringList proxies =
+        part == 0 ? recording.cameraProxies : QStringList{recording.cameraProxies.at(part)};
+    return makeFormatJob(JobKind::LQ, &format, {read, proxies}, output, noAudio);
+}
+
 // Why the parts cannot be given to ffmpeg as one input, or empty.
 QString unjoinable(const QStringList& parts) {
     for (const QString& part : parts) {
@@ -231,7 +260,9 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
             const QString placed = placement.placed(recording, parts.at(part));
             const QStringList read = part == 0 ? parts : QStringList{parts.at(part)};
             const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
-                Job job = makeFormatJob(kind, format, read, output, options.noAudio);
+                Job job = kind == JobKind::LQ && format != nullptr && format->readsCameraProxy()
+                              ? cameraProxyJob(*format, recording, part, output, options.noAudio)
+                              : makeFormatJob(kind, format, {read}, output, options.noAudio);
                 if (parts.size() > 1) {
                     job.recordingParts = parts;
                 }
@@ -285,9 +316,14 @@ namespace {
 
 Job rebuilt(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds,
             const QString& videoOption, const QString& audioOption) {
-    Job changed = makeJob(job.kind, QStringList{job.input} + laterParts, videoOption, audioOption,
-                          job.output, job.keepsAudio, partSeconds);
+    // A copy of the camera's proxies reads as many of them as it reads parts.
+    const QStringList proxies = job.cameraProxies.isEmpty()
+                                    ? QStringList()
+                                    : job.cameraProxies.mid(0, laterParts.size() + 1);
+    Job changed = makeJob(job.kind, {QStringList{job.input} + laterParts, proxies, partSeconds},
+                          videoOption, audioOption, job.output, job.keepsAudio);
     changed.recordingParts = job.recordingParts;
+    changed.setupNote = job.setupNote;
     changed.format = job.format;
     changed.placedIn = job.placedIn;
     changed.inputIndex = job.inputIndex;
@@ -303,6 +339,20 @@ Job withOptions(const Job& job, const QString& videoOption, const QString& audio
 
 Job withParts(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds) {
     return rebuilt(job, laterParts, partSeconds, job.videoOption, job.audioOption);
+}
+
+Job withoutCameraProxy(const Job& job, const QString& why) {
+    const OutputFormat* fallback = findOutputFormat(job.format->cameraProxyFallback);
+    Job made = makeFormatJob(job.kind, fallback, {job.parts(), {}, job.partSeconds}, job.output,
+                             !job.keepsAudio);
+    made.recordingParts = job.recordingParts;
+    made.placedIn = job.placedIn;
+    made.inputIndex = job.inputIndex;
+    made.setupError = job.setupError;
+    made.setupNote =
+        QStringLiteral("Note: the camera's proxy \"%1\" is not used: %2; %3 is made instead.")
+            .arg(job.cameraProxies.value(0), why, fallback->label);
+    return made;
 }
 
 } // namespace Reelprep

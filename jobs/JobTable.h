@@ -61,5 +61,8 @@ Job withOptions(const Job& job, const QString& videoOption, const QString& audio
 // (Job::partSeconds), in both the line and the vector: for the runner, which joins only the
 // parts that agree.
 Job withParts(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds);
+// A job copying the camera's proxies (OutputFormat::readsCameraProxy) turned into its format's
+// stand-in made from its parts, into the same output, its note saying `why`.
+Job withoutCameraProxy(const Job& job, const QString& why);
 
 } // namespace Reelprep

@@ -78,11 +78,16 @@ struct OutputFormat {
     // Every picture decodes exactly as it was given to the encoder: where the output keeps the
     // source's pixel format and frames, its frames equal the source's bit for bit.
     bool lossless = false;
+    // The proxy the camera recorded is copied (InputFile::cameraProxies); where the camera
+    // recorded none or it does not match its clip, the format with this id is made from the
+    // clip instead. Empty: the clip is read.
+    QString cameraProxyFallback{};
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;
     // The video stream is copied as it is, not encoded.
     bool copiesStream() const { return writtenCodec.isEmpty(); }
+    bool readsCameraProxy() const { return !cameraProxyFallback.isEmpty(); }
     // AVI has no edit list and takes its header's frame rate as given.
     bool inAvi() const { return extension == QStringLiteral("avi"); }
 };

@@ -142,6 +142,26 @@ PartsAgreement PartsAgreement::of(const QList<MediaInfo>& parts) {
     return agreement;
 }
 
+QString PartsAgreement::proxyMismatch(const MediaInfo& clip, const MediaInfo& proxy) {
+    if (!proxy.readable) {
+        return QStringLiteral("it cannot be read (%1)").arg(proxy.problem);
+    }
+    if (!(proxy.frameRate == clip.frameRate)) {
+        return QStringLiteral("its frame rate (%1) is not its clip's (%2)")
+            .arg(proxy.frameRate.text(), clip.frameRate.text());
+    }
+    const double frame = clip.frameRate.isKnown() ? 1.0 / clip.frameRate.value() : 0.0;
+    const double proxyLength =
+        proxy.frameSeconds > 0.0 ? proxy.frameSeconds : proxy.durationSeconds;
+    const double clipLength = clip.frameSeconds > 0.0 ? clip.frameSeconds : clip.durationSeconds;
+    if (std::abs(proxyLength - clipLength) > frame * 1.01) {
+        return QStringLiteral("it lasts %1 s, its clip %2 s")
+            .arg(proxyLength, 0, 'f', 3)
+            .arg(clipLength, 0, 'f', 3);
+    }
+    return {};
+}
+
 MediaInfo PartsAgreement::joinedInfo(const QList<MediaInfo>& parts) {
     MediaInfo joined = parts.value(0);
     for (qsizetype index = 1; index < parts.size(); ++index) {

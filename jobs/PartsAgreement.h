@@ -22,6 +22,9 @@ struct PartsAgreement {
     // The recording of the joined parts as one input: the first part's streams, and the
     // frames, seconds and bytes of all of them.
     static MediaInfo joinedInfo(const QList<MediaInfo>& parts);
+    // Why the camera's proxy does not show its clip (another frame rate, or a length more than
+    // a frame off), or empty when it does.
+    static QString proxyMismatch(const MediaInfo& clip, const MediaInfo& proxy);
 };
 
 } // namespace Reelprep

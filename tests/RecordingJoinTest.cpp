@@ -36,6 +36,8 @@ private slots:
     void keepsDisagreeingPartsApart();
     void decodesOnceAndVerifiesTheWholeRecording();
     void diskGuardCountsEveryPart();
+    void copiesTheCamerasProxies_data();
+    void copiesTheCamerasProxies();
     void agreement_data();
     void agreement();
 
@@ -201,7 +203,8 @@ void RecordingJoinTest::joinsThroughEveryFormat() {
             QCOMPARE(startTimecode(output), QString("01:00:00:00"));
         }
     }
-    if (format.copiesStream()) {
+    // The camera's proxy, with none recorded, is made as a ProRes Proxy.
+    if (format.copiesStream() && !format.readsCameraProxy()) {
         QCOMPARE(pictureHashes(joined.first().output), pictureHashes(m_pattern));
     }
     const TestMedia::FlashAndBeep source = TestMedia::flashAndBeep(m_flash);
@@ -363,6 +366,63 @@ void RecordingJoinTest::diskGuardCountsEveryPart() {
     QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
     QVERIFY2(record.results.first().reason.contains("not enough disk space"),
              qPrintable(record.results.first().reason));
+}
+
+void RecordingJoinTest::copiesTheCamerasProxies_data() {
+    QTest::addColumn<double>("proxySeconds"); // 0: the camera recorded none
+    QTest::addColumn<QString>("codec");       // of the written proxy
+    QTest::addColumn<QString>("note");
+    QTest::newRow("copied") << 6.0 << "h264"
+                            << "";
+    QTest::newRow("shorter than its clip")
+        << 5.0 << "prores"
+        << "is not used: it lasts 5.000 s, its clip 6.000 s; ProRes Proxy";
+    QTest::newRow("none recorded") << 0.0 << "prores"
+                                   << "recorded no proxy";
+}
+
+// The camera's small proxy of each part, joined like its recording and copied without encoding
+// where the editor relinks proxies (a sub-folder, the clip's own name); else a ProRes Proxy
+// made from the clip, into the same name, and the note says why.
+void RecordingJoinTest::copiesTheCamerasProxies() {
+    QFETCH(double, proxySeconds);
+    QFETCH(QString, codec);
+    QFETCH(QString, note);
+    QTemporaryDir folder;
+    InputFile recording = recordingOf(m_patternParts);
+    if (proxySeconds > 0.0) {
+        TestMedia::ClipSpec proxy = m_patternClip;
+        proxy.width = 160;
+        proxy.height = 90;
+        proxy.seconds = proxySeconds;
+        const QString whole = folder.filePath("proxy.mp4");
+        QVERIFY(TestMedia::makeClip(whole, proxy));
+        recording.cameraProxies =
+            TestMedia::splitAt(whole, SplitSeconds, folder.filePath("GL0.LRV"), proxy);
+        QCOMPARE(recording.cameraProxies.size(), m_patternParts.size());
+    }
+    JobOptions options = onlyFormat("camera");
+    options.outputDirectory = folder.filePath("out");
+    options.subDirectoryNameLQ = "Proxy";
+    options.proxyNamedAsClip = true;
+    const QList<Job> jobs = CreateArgsList({recording}, options);
+    const QString output = folder.filePath("out/Proxy/GX01.MOV");
+    QCOMPARE(jobs.first().output, output);
+
+    const RunRecord record = runToEnd(jobs);
+
+    QVERIFY2(record.summary.failed == 0 && record.summary.succeeded == 1,
+             qPrintable(record.log.right(1500)));
+    QVERIFY2(record.log.contains(note), qPrintable(record.log.left(1500)));
+    if (proxySeconds > 0.0 && note.isEmpty()) {
+        QVERIFY2(record.log.contains(
+                     QStringLiteral("-i \"%1\" + \"%2\"")
+                         .arg(recording.cameraProxies.at(0), recording.cameraProxies.at(1))),
+                 qPrintable(record.log.left(1500)));
+        QCOMPARE(pictureHashes(output), pictureHashes(folder.filePath("proxy.mp4")));
+    }
+    QCOMPARE(TestMedia::videoStream(output).value("codec_name").toString(), codec);
+    QCOMPARE(decodedFrames(output), 6 * Rate);
 }
 
 namespace {

@@ -68,16 +68,16 @@ JobChecks::JobChecks(const CheckSettings& settings, FfmpegSettings ffmpeg)
 
 JobChecks::~JobChecks() = default;
 
-void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
+void JobChecks::prepare(const Job& job, PreparationDone done) {
     if (job.recordingParts.size() > 1) {
         probeParts(job.recordingParts,
                    [this, job, done = std::move(done)](const QList<MediaProbe::Result>& parts) {
-                       done(preparedRecording(job, parts));
+                       prepareJoined(joining(job, parts), done);
                    });
         return;
     }
     probeInput(job.input, [this, job, done = std::move(done)](const MediaProbe::Result& input) {
-        done(prepared(job, input));
+        prepareJoined({job, input, {}, {}}, done);
     });
 }
 
@@ -140,6 +140,9 @@ void JobChecks::cancel() {
 
 JobChecks::Preparation JobChecks::prepared(const Job& job, const MediaProbe::Result& input) {
     Preparation preparation{job, helperGivenUpNote(), {}, {}};
+    if (!job.setupNote.isEmpty()) {
+        preparation.notes << job.setupNote;
+    }
     if (firstToFindProbeMissing(input)) {
         preparation.notes << NotInstalledNote;
     }
@@ -188,8 +191,13 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
 
 namespace {
 
-QString partsKey(const Job& job) {
-    return job.parts().join(QLatin1Char('\n'));
+QString partsKey(const QStringList& parts) {
+    return parts.join(QLatin1Char('\n'));
+}
+
+JobChecks::Preparation withNotes(JobChecks::Preparation preparation, const QStringList& notes) {
+    preparation.notes = notes + preparation.notes;
+    return preparation;
 }
 
 QList<MediaInfo> infosOf(const QList<MediaProbe::Result>& parts) {
@@ -203,8 +211,8 @@ QList<MediaInfo> infosOf(const QList<MediaProbe::Result>& parts) {
 } // namespace
 
 MediaInfo JobChecks::inputInfo(const Job& job) const {
-    return job.laterParts.isEmpty() ? m_inputs.info(job.input)
-                                    : m_joinedInputs.value(partsKey(job));
+    const QStringList read = job.readParts();
+    return read.size() < 2 ? m_inputs.info(read.first()) : m_joinedInputs.value(partsKey(read));
 }
 
 // Every part probed (each once per run, as any input), answered together in their order.
@@ -229,8 +237,7 @@ void JobChecks::probeParts(const QStringList& parts, PartsDone done) {
 }
 
 // The parts that agree are joined; a job of a later part runs only when its part is not.
-JobChecks::Preparation JobChecks::preparedRecording(const Job& job,
-                                                    const QList<MediaProbe::Result>& parts) {
+JobChecks::Joining JobChecks::joining(const Job& job, const QList<MediaProbe::Result>& parts) {
     const bool allAnswered = std::all_of(parts.begin(), parts.end(), [](const auto& part) {
         return part.status == MediaProbe::Status::Answered;
     });
@@ -239,38 +246,72 @@ JobChecks::Preparation JobChecks::preparedRecording(const Job& job,
         allAnswered ? PartsAgreement::of(infosOf(parts)) : PartsAgreement{parts.size(), {}};
     const QStringList& names = job.recordingParts;
     const qsizetype position = names.indexOf(job.input);
-    const QString apart = agreement.joined < names.size()
-                              ? QStringLiteral("Note: \"%1\" is not joined to the recording of "
-                                               "\"%2\": %3; it and the parts after it are "
-                                               "prepared on their own.")
-                                    .arg(names.at(agreement.joined), names.first(), agreement.why)
-                              : QString();
-    if (position > 0 && position < agreement.joined) {
-        Preparation skipped{job, {}, {}, {}};
-        skipped.joinedInto =
-            QStringLiteral("joined into the recording of \"%1\"").arg(names.first());
-        return skipped;
+    Joining joining{job, parts.value(position), {}, {}};
+    if (agreement.joined < names.size()) {
+        joining.notes << QStringLiteral("Note: \"%1\" is not joined to the recording of \"%2\": "
+                                        "%3; it and the parts after it are prepared on their own.")
+                             .arg(names.at(agreement.joined), names.first(), agreement.why);
     }
     if (position > 0) {
-        Preparation preparation = prepared(job, parts.at(position));
-        preparation.notes.prepend(apart);
-        return preparation;
+        if (position < agreement.joined) {
+            joining.joinedInto =
+                QStringLiteral("joined into the recording of \"%1\"").arg(names.first());
+        }
+        return joining;
     }
     QList<double> seconds;
     for (qsizetype index = 0; allAnswered && index < agreement.joined; ++index) {
         seconds << parts.at(index).info.durationSeconds;
     }
-    const Job joined = withParts(job, names.mid(1, agreement.joined - 1), seconds);
-    MediaProbe::Result whole = parts.first();
+    joining.job = withParts(job, names.mid(1, agreement.joined - 1), seconds);
     if (allAnswered && agreement.joined > 1) {
-        whole.info = PartsAgreement::joinedInfo(infosOf(parts.mid(0, agreement.joined)));
-        m_joinedInputs.insert(partsKey(joined), whole.info);
+        joining.input.info = PartsAgreement::joinedInfo(infosOf(parts.mid(0, agreement.joined)));
+        m_joinedInputs.insert(partsKey(joining.job.parts()), joining.input.info);
     }
-    Preparation preparation = prepared(joined, whole);
-    if (!apart.isEmpty()) {
-        preparation.notes.prepend(apart);
+    return joining;
+}
+
+// The joined job fitted to its input, or to the camera's proxies it copies where they match.
+void JobChecks::prepareJoined(const Joining& joining, const PreparationDone& done) {
+    if (!joining.joinedInto.isEmpty()) {
+        Preparation skipped{joining.job, joining.notes, {}, {}};
+        skipped.joinedInto = joining.joinedInto;
+        done(skipped);
+        return;
     }
-    return preparation;
+    if (joining.job.cameraProxies.isEmpty()) {
+        done(withNotes(prepared(joining.job, joining.input), joining.notes));
+        return;
+    }
+    probeParts(joining.job.cameraProxies,
+               [this, joining, done](const QList<MediaProbe::Result>& proxies) {
+                   done(withNotes(preparedCameraProxy(joining, proxies), joining.notes));
+               });
+}
+
+// The camera's proxy is copied when it shows its clip: the same rate, and as long within a
+// frame; else the format's stand-in is made from the clip.
+JobChecks::Preparation JobChecks::preparedCameraProxy(const Joining& joining,
+                                                      const QList<MediaProbe::Result>& proxies) {
+    const bool allAnswered = std::all_of(proxies.begin(), proxies.end(), [](const auto& proxy) {
+        return proxy.status == MediaProbe::Status::Answered;
+    });
+    if (!allAnswered || joining.input.status != MediaProbe::Status::Answered) {
+        return prepared(joining.job, proxies.value(0));
+    }
+    MediaProbe::Result proxy = proxies.first();
+    if (proxies.size() > 1) {
+        proxy.info = PartsAgreement::joinedInfo(infosOf(proxies));
+        m_joinedInputs.insert(partsKey(joining.job.cameraProxies), proxy.info);
+    }
+    if (const QString why = PartsAgreement::proxyMismatch(joining.input.info, proxy.info);
+        !why.isEmpty()) {
+        const Job made = withoutCameraProxy(joining.job, why);
+        Preparation preparation = prepared(made, joining.input);
+        preparation.notes.prepend(made.setupNote);
+        return preparation;
+    }
+    return prepared(joining.job, proxy);
 }
 
 bool JobChecks::firstToFindProbeMissing(const MediaProbe::Result& probed) {

@@ -44,7 +44,8 @@ public:
         // joined: why it is skipped. Empty for any other.
         QString joinedInto{};
     };
-    void prepare(const Job& job, std::function<void(const Preparation&)> done);
+    using PreparationDone = std::function<void(const Preparation&)>;
+    void prepare(const Job& job, PreparationDone done);
     // Starts probing an input that a later job will need, so that its prepare() need not wait.
     void probeAhead(const QString& input);
 
@@ -98,7 +99,17 @@ private:
     void probeInput(const QString& path, MediaProbe::Done done);
     using PartsDone = std::function<void(const QList<MediaProbe::Result>&)>;
     void probeParts(const QStringList& parts, PartsDone done);
-    Preparation preparedRecording(const Job& job, const QList<MediaProbe::Result>& parts);
+    // A job as the agreement of its recording's parts leaves it: joined, or standing by.
+    struct Joining {
+        Job job;
+        MediaProbe::Result input; // the parts it joins as one
+        QStringList notes;
+        QString joinedInto; // see Preparation
+    };
+    Joining joining(const Job& job, const QList<MediaProbe::Result>& parts);
+    void prepareJoined(const Joining& joining, const PreparationDone& done);
+    Preparation preparedCameraProxy(const Joining& joining,
+                                    const QList<MediaProbe::Result>& proxies);
     bool firstToFindProbeMissing(const MediaProbe::Result& probed);
     QStringList helperGivenUpNote();
     Preparation prepared(const Job& job, const MediaProbe::Result& input);

@@ -310,7 +310,9 @@ QStringList splitAt(const QString& clip, const QList<double>& seconds, const QSt
                 << QStringLiteral("creation_time=") +
                        recorded.addMSecs(qRound64(starts.at(index) * 1000.0)).toString(Qt::ISODate);
         }
-        arguments << "-y" << part;
+        // Named as cameras name them (.LRV, .MTS), which tells ffmpeg no container.
+        arguments << "-f" << (clipSpec.container == QStringLiteral("mov") ? "mov" : "mp4") << "-y"
+                  << part;
         if (runProgram(QStringLiteral("ffmpeg"), arguments) != 0) {
             return {};
         }
