@@ -351,7 +351,7 @@ void RecordingJoinTest::diskGuardCountsEveryPart() {
     const QList<Job> alone = CreateArgsList(QStringList{m_patternParts.first()}, options);
     // Room for the first part's copy twice over, not for three parts': a part's video and its
     // sound as 16-bit PCM.
-    const qint64 firstCopy = QFileInfo(m_patternParts.first()).size() + 2 * 48000 * 2;
+    const qint64 firstCopy = QFileInfo(m_patternParts.first()).size() + qint64(2) * 48000 * 2;
     const qint64 free = requiredBytes(2 * firstCopy);
     RunSettings settings;
     settings.freeBytes = [free](const QString&) {
