@@ -85,8 +85,10 @@ QString timecodeBreak(const MediaInfo& previous, const MediaInfo& part) {
 
 QString timestampBreak(const MediaInfo& previous, const MediaInfo& part) {
     const double frame = previous.frameRate.isKnown() ? 1.0 / previous.frameRate.value() : 0.1;
-    const double expected =
-        std::fmod(previous.startSeconds + previous.frameSeconds, TimestampWrapSeconds);
+    // ffprobe counts no frames of a stream without an index: its length is the file's.
+    const double length =
+        previous.frameSeconds > 0.0 ? previous.frameSeconds : previous.durationSeconds;
+    const double expected = std::fmod(previous.startSeconds + length, TimestampWrapSeconds);
     const double off = std::abs(part.startSeconds - expected);
     if (std::min(off, TimestampWrapSeconds - off) <= frame * 1.5) {
         return {};

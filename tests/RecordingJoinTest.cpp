@@ -29,6 +29,7 @@ private slots:
     void initTestCase();
     void joinsThroughEveryFormat_data();
     void joinsThroughEveryFormat();
+    void joinsTransportStreamParts();
     void readsPartsWhateverTheirNames_data();
     void readsPartsWhateverTheirNames();
     void refusesNamesTheListCannotHold();
@@ -81,9 +82,12 @@ QString program(const QString& name, const QStringList& arguments) {
     return QString::fromUtf8(output).trimmed();
 }
 
+// MPEG-TS lists its streams twice, in its program and on their own: the first line counts.
 int decodedFrames(const QString& path) {
     return program("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path})
+        .section('\n', 0, 0)
+        .trimmed()
         .toInt();
 }
 
@@ -217,6 +221,70 @@ void RecordingJoinTest::joinsThroughEveryFormat() {
                             .arg(output.beep)
                             .arg(source.flash)
                             .arg(source.beep)));
+}
+
+namespace {
+
+// An AVCHD camera's streams: MPEG-TS parts whose timestamps go on from part to part, as the
+// segment muxer leaves them; `offset` starts the recording's timestamps that much later.
+QStringList transportStreamParts(const QTemporaryDir& folder, const QString& stem, double offset) {
+    TestMedia::ClipSpec clip = recording();
+    clip.timecode.clear();
+    clip.creationTime.clear();
+    clip.container = "mts";
+    // The whole recording, "STEM.mts", is kept beside its parts.
+    const QString whole = folder.filePath(stem + ".mts");
+    if (!TestMedia::makeClip(whole, clip)) {
+        return {};
+    }
+    const QString pattern = folder.filePath(stem + "%d.MTS");
+    if (TestMedia::runProgram("ffmpeg",
+                              {"-v", "error", "-i", whole, "-map", "0", "-c", "copy",
+                               "-output_ts_offset", QString::number(offset), "-f", "segment",
+                               "-segment_time", "2", "-segment_format", "mpegts", pattern}) != 0) {
+        return {};
+    }
+    return {folder.filePath(stem + "0.MTS"), folder.filePath(stem + "1.MTS"),
+            folder.filePath(stem + "2.MTS")};
+}
+
+} // namespace
+
+// MPEG-TS has no timecode track: its first timestamps tell that the parts go on, and a part
+// whose timestamps start anew stays apart.
+void RecordingJoinTest::joinsTransportStreamParts() {
+    QTemporaryDir folder;
+    const QStringList parts = transportStreamParts(folder, "0000", 0.0);
+    const QStringList other = transportStreamParts(folder, "other", 100.0);
+    QVERIFY(!parts.isEmpty() && !other.isEmpty());
+    for (const QString& part : parts) {
+        QCOMPARE(decodedFrames(part), 2 * Rate);
+    }
+    JobOptions options = outputKinds(true, true, true);
+    options.formatHQ = "ffv1";
+    options.outputDirectory = folder.filePath("out");
+    const QList<Job> joined = CreateArgsList({recordingOf(parts)}, options);
+    options.outputDirectory = folder.filePath("apart");
+    const QList<Job> apart =
+        CreateArgsList({recordingOf({parts.at(0), other.at(1), parts.at(2)})}, options);
+    options.outputDirectory = folder.filePath("whole");
+    const QList<Job> whole = CreateArgsList(QStringList{folder.filePath("0000.mts")}, options);
+
+    const RunRecord record = runToEnd(joined + apart + whole);
+
+    QVERIFY2(record.summary.failed == 0, qPrintable(record.log.right(2000)));
+    // Each output of the joined parts has the frames of the same output of the whole recording
+    // (the MPEG-1 proxy of an MPEG-TS clip with AAC repeats its first frame, joined or not).
+    const QList<Job> joinedJobs = runnable(joined);
+    QCOMPARE(joinedJobs.size(), whole.size());
+    QCOMPARE(decodedFrames(joinedJobs.first().output), 6 * Rate);
+    for (qsizetype index = 0; index < whole.size(); ++index) {
+        QCOMPARE(decodedFrames(joinedJobs.at(index).output), decodedFrames(whole.at(index).output));
+    }
+    QVERIFY2(record.log.contains(QStringLiteral("\"%1\" is not joined").arg(other.at(1))) &&
+                 record.log.contains("first timestamp"),
+             qPrintable(record.log));
+    QCOMPARE(decodedFrames(apart.first().output), 2 * Rate);
 }
 
 void RecordingJoinTest::readsPartsWhateverTheirNames_data() {
@@ -479,6 +547,11 @@ void RecordingJoinTest::agreement_data() {
     QTest::newRow("MPEG-TS wraps")
         << QList{transportStream(95440.0), transportStream(95440.0 + span - 8589934592.0 / 90000.0)}
         << 2 << "";
+    MediaInfo uncounted = transportStream(1.4);
+    uncounted.frameSeconds = 0.0;
+    uncounted.durationSeconds = span + 0.005;
+    QTest::newRow("MPEG-TS, frames not counted: the file's length")
+        << QList{uncounted, transportStream(1.4 + span)} << 2 << "";
     QTest::newRow("MPEG-TS starts anew")
         << QList{transportStream(1.4), transportStream(1.4)} << 1 << "first timestamp";
     QTest::newRow("recording time follows")
