@@ -119,7 +119,7 @@ QStringList pictureHashes(const QString& path) {
 // As a reader finds it: the timecode track of a MOV, the video's tag in Matroska, the GOP
 // headers of MPEG-1.
 QString startTimecode(const QString& path) {
-    const QString tagged =
+    QString tagged =
         TestMedia::videoStream(path).value("tags").toObject().value("timecode").toString();
     if (!tagged.isEmpty()) {
         return tagged;
