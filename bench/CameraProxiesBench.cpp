@@ -13,6 +13,7 @@
 #include "InputFile.h"
 #include "JobListWriter.h"
 #include "JobTable.h"
+#include "RunDefaults.h"
 #include "TimedEngine.h"
 #include "TimedRun.h"
 
@@ -79,7 +80,8 @@ QList<Job> proxyJobs(const QList<InputFile>& card, const QString& format, const 
 // The engine's run of the jobs into a folder emptied first.
 TimedRun::Cost engineSide(TimedEngine& engine, const QList<Job>& jobs, const QString& out) {
     QDir(out).removeRecursively();
-    Reelprep::RunSettings settings;
+    // As the front ends run: the probe helper answers for every file.
+    Reelprep::RunSettings settings = Reelprep::RunDefaults::settings();
     settings.conversionsAtOnce = Reelprep::RunSettings::automaticConversionsAtOnce();
     // The job table made the folders; they go with the outputs, so they are made again.
     QDir().mkpath(QFileInfo(jobs.first().output).path());

@@ -21,7 +21,9 @@ qsizetype Job::inputArgumentCount() const {
 QString Job::inputLine() const {
     const qsizetype count = std::min(inputArgumentCount(), arguments.size());
     QStringList words = arguments.mid(0, count - 1);
-    words << JoinedInput::shown(readParts());
+    // One input is shown as ffmpeg is given it; a joined one by its parts, not its list.
+    const QStringList read = readParts();
+    words << (read.size() < 2 ? quoted(arguments.value(count - 1)) : JoinedInput::shown(read));
     return words.join(QLatin1Char(' '));
 }
 
