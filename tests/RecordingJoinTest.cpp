@@ -35,6 +35,7 @@ private slots:
     void refusesNamesTheListCannotHold();
     void keepsDisagreeingPartsApart_data();
     void keepsDisagreeingPartsApart();
+    void decodesOnceAndVerifiesTheWholeRecording_data();
     void decodesOnceAndVerifiesTheWholeRecording();
     void diskGuardCountsEveryPart();
     void copiesTheCamerasProxies_data();
@@ -381,7 +382,15 @@ void RecordingJoinTest::keepsDisagreeingPartsApart() {
 
 // Decode once reads the joined parts in one ffmpeg for all three outputs, and the thorough
 // check compares the lossless output's every frame with the whole recording's.
+void RecordingJoinTest::decodesOnceAndVerifiesTheWholeRecording_data() {
+    QTest::addColumn<bool>("decodeOnce");
+    QTest::newRow("decode once") << true;
+    // The thorough check then decodes the joined parts itself.
+    QTest::newRow("apart") << false;
+}
+
 void RecordingJoinTest::decodesOnceAndVerifiesTheWholeRecording() {
+    QFETCH(bool, decodeOnce);
     QTemporaryDir out;
     JobOptions options = outputKinds(true, true, true);
     options.formatCopy = "mov";
@@ -390,21 +399,21 @@ void RecordingJoinTest::decodesOnceAndVerifiesTheWholeRecording() {
     options.outputDirectory = out.path();
     const QList<Job> jobs = CreateArgsList({recordingOf(m_patternParts)}, options);
     RunSettings settings;
-    settings.decodeOnce = true;
+    settings.decodeOnce = decodeOnce;
     settings.verifyFrames = true;
 
     const RunRecord record = runToEnd(jobs, settings);
 
     QVERIFY2(record.summary.succeeded == 3 && record.summary.failed == 0,
              qPrintable(record.log.right(2000)));
-    QVERIFY2(record.log.contains("one ffmpeg reads") &&
+    QVERIFY2(record.log.contains("one ffmpeg reads") == decodeOnce &&
                  record.log.contains(QStringLiteral("-i \"%1\" + \"%2\"")
                                          .arg(m_patternParts.at(0), m_patternParts.at(1))),
              qPrintable(record.log.left(2000)));
     QVERIFY2(record.log.contains("every frame identical to the source"),
              qPrintable(record.log.right(2000)));
     // ffmpeg knows the whole recording's length: the jobs move by percent before they end.
-    QVERIFY2(!record.events.filter(QRegularExpression("^progress 0 [1-9][0-9]?$")).isEmpty(),
+    QVERIFY2(!record.events.filter(QRegularExpression("^progress [0-9]+ [1-9][0-9]?$")).isEmpty(),
              qPrintable(record.events.join(", ")));
     for (const Job& job : runnable(jobs)) {
         QCOMPARE(decodedFrames(job.output), 6 * Rate);
