@@ -38,6 +38,7 @@ private slots:
     void decodesOnceAndVerifiesTheWholeRecording_data();
     void decodesOnceAndVerifiesTheWholeRecording();
     void diskGuardCountsEveryPart();
+    void stopsAStalledJoinNamingItsParts();
     void copiesTheCamerasProxies_data();
     void copiesTheCamerasProxies();
     void agreement_data();
@@ -443,6 +444,34 @@ void RecordingJoinTest::diskGuardCountsEveryPart() {
     QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
     QVERIFY2(record.results.first().reason.contains("not enough disk space"),
              qPrintable(record.results.first().reason));
+}
+
+// The stall watchdog watches the one ffmpeg of the whole recording, and names every part: any
+// of them may be the one that stopped answering.
+void RecordingJoinTest::stopsAStalledJoinNamingItsParts() {
+    QTemporaryDir folder;
+    const QStringList parts{folder.filePath("GX01.MP4"), folder.filePath("GX02.MP4")};
+    for (const QString& part : parts) {
+        QVERIFY(TestMedia::writeFile(part, "not read by the stand-in ffmpeg"));
+    }
+    qputenv("FAKE_FFMPEG_MODE", "progress"); // one progress line, then nothing
+    RunSettings settings;
+    settings.ffmpegProgram = QStringLiteral(FAKE_FFMPEG_PATH);
+    settings.ffprobeProgram.clear(); // the stand-in writes nothing to probe
+    settings.stallTimeout = std::chrono::milliseconds(1000);
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+    const QList<Job> jobs = CreateArgsList({recordingOf(parts)}, onlyFormat("avi"));
+
+    const RunRecord record = runToEnd(jobs, settings);
+    qunsetenv("FAKE_FFMPEG_MODE");
+
+    QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
+    QVERIFY2(record.results.first().reason.contains(
+                 QStringLiteral("made no progress for 1 s and was stopped; its parts \"%1\" + "
+                                "\"%2\" may have stopped answering")
+                     .arg(parts.at(0), parts.at(1))),
+             qPrintable(record.results.first().reason));
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
 }
 
 void RecordingJoinTest::copiesTheCamerasProxies_data() {

@@ -175,7 +175,7 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
     } else if (end.stalled) {
         // Its input stopped answering: converting it again on its own would only stall again.
         m_staging->discard();
-        settle(JobOutcome::Failed, JobTexts::stalled(end.failure, m_job.input));
+        settle(JobOutcome::Failed, JobTexts::stalled(end.failure, m_job.readParts()));
     } else {
         // ffmpeg stops every output when one fails: the others may yet be whole.
         m_sharedFailure = end.failure;
@@ -255,7 +255,7 @@ void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatu
         m_staging->discard();
         const QString failure = m_ffmpeg->failureReason(exitCode, exitStatus);
         settle(JobOutcome::Failed,
-               m_ffmpeg->stalled() ? JobTexts::stalled(failure, m_job.input) : failure);
+               m_ffmpeg->stalled() ? JobTexts::stalled(failure, m_job.readParts()) : failure);
     }
 }
 
