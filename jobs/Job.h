@@ -30,7 +30,8 @@ struct Job {
     QString setupNote;
     // Every part of the recording `input` belongs to, in order; empty for a recording in one
     // file. A job whose input is a later part stands by: it runs only where its part cannot be
-    // joined to the parts before it (PartsAgreement), and otherwise is skipped.
+    // joined to the parts before it (PartsAgreement); otherwise it is done without running,
+    // its part being in the recording's output.
     QStringList recordingParts;
     // The input's position in the list CreateArgsList was given, so a front end can tell which
     // of its entries (rows, arguments) a job belongs to.

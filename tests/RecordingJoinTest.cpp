@@ -193,8 +193,9 @@ void RecordingJoinTest::joinsThroughEveryFormat() {
 
     const RunRecord record = runToEnd(jobs);
 
-    QVERIFY2(record.summary.failed == 0 && record.summary.succeeded == 2,
-             qPrintable(record.log.right(1500)));
+    // The later parts' jobs are done by the joined ones.
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(1500)));
+    QCOMPARE(record.summary.endMessage(), QString("Conversions are done!"));
     const QStringList written = QDir(out.path()).entryList(QDir::Files);
     QCOMPARE(written.size(), 2);
     const OutputFormat& format = *findOutputFormat(id);
@@ -274,7 +275,7 @@ void RecordingJoinTest::joinsTransportStreamParts() {
 
     const RunRecord record = runToEnd(joined + apart + whole);
 
-    QVERIFY2(record.summary.failed == 0, qPrintable(record.log.right(2000)));
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(2000)));
     // Each output of the joined parts has the frames of the same output of the whole recording
     // (the MPEG-1 proxy of an MPEG-TS clip with AAC repeats its first frame, joined or not).
     const QList<Job> joinedJobs = runnable(joined);
@@ -312,8 +313,7 @@ void RecordingJoinTest::readsPartsWhateverTheirNames() {
 
     const RunRecord record = runToEnd(jobs);
 
-    QVERIFY2(record.summary.succeeded == 1 && record.summary.failed == 0,
-             qPrintable(record.log.right(1500)));
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(1500)));
     QCOMPARE(decodedFrames(jobs.first().output), 6 * Rate);
 }
 
@@ -405,8 +405,7 @@ void RecordingJoinTest::decodesOnceAndVerifiesTheWholeRecording() {
 
     const RunRecord record = runToEnd(jobs, settings);
 
-    QVERIFY2(record.summary.succeeded == 3 && record.summary.failed == 0,
-             qPrintable(record.log.right(2000)));
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(2000)));
     QVERIFY2(record.log.contains("one ffmpeg reads") == decodeOnce &&
                  record.log.contains(QStringLiteral("-i \"%1\" + \"%2\"")
                                          .arg(m_patternParts.at(0), m_patternParts.at(1))),
@@ -517,8 +516,7 @@ void RecordingJoinTest::copiesTheCamerasProxies() {
 
     const RunRecord record = runToEnd(jobs);
 
-    QVERIFY2(record.summary.failed == 0 && record.summary.succeeded == 1,
-             qPrintable(record.log.right(1500)));
+    QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(1500)));
     QVERIFY2(record.log.contains(note), qPrintable(record.log.left(1500)));
     if (proxySeconds > 0.0 && note.isEmpty()) {
         QVERIFY2(record.log.contains(

@@ -41,7 +41,7 @@ public:
         QString lostNote;  // what the output cannot carry of the input (SourceFit)
         QString refusal;   // why the job must not start, or empty
         // A job that stands by for a later part of a recording (Job::standsBy) whose part is
-        // joined: why it is skipped. Empty for any other.
+        // joined: where its part went; it is done without running. Empty for any other.
         QString joinedInto{};
     };
     using PreparationDone = std::function<void(const Preparation&)>;

@@ -61,8 +61,9 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
         settle(JobOutcome::Failed, JobTexts::notStarted(preparation.refusal));
         return;
     }
+    // Its part is prepared: in the recording's output. Not a skip, which says an output exists.
     if (!preparation.joinedInto.isEmpty()) {
-        settle(JobOutcome::Skipped, preparation.joinedInto);
+        settle(JobOutcome::Succeeded, preparation.joinedInto);
         return;
     }
     if (QFileInfo::exists(m_job.output)) {
