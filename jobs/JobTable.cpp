@@ -201,14 +201,31 @@ Job cameraProxyJob(const OutputFormat& format, const InputFile& recording, qsize
     return makeFormatJob(JobKind::LQ, &format, {read, proxies}, output, noAudio);
 }
 
-// Why the parts cannot be given to ffmpeg as one input, or empty.
-QString unjoinable(const QStringList& parts) {
-    for (const QString& part : parts) {
+// Why the recording's parts cannot be given to ffmpeg as one input, or empty.
+QString unjoinable(const InputFile& recording) {
+    for (const QString& part : recording.laterParts.isEmpty()
+                                   ? QStringList()
+                                   : QStringList{recording.path} + recording.laterParts) {
         if (QString why = JoinedInput::unlistable(part); !why.isEmpty()) {
             return why;
         }
     }
     return {};
+}
+
+// Each part of the recording as a file of its own, with its camera's proxy.
+QList<InputFile> partsApart(const InputFile& recording) {
+    const QStringList parts = QStringList{recording.path} + recording.laterParts;
+    QList<InputFile> apart;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        InputFile part(parts.at(index), recording.addedFolder);
+        if (recording.cameraProxies.size() == parts.size()) {
+            part.cameraProxies = {recording.cameraProxies.at(index)};
+        }
+        part.sidecar = index == 0 ? recording.sidecar : QString();
+        apart << part;
+    }
+    return apart;
 }
 
 Job withSubDirectory(Job job, const SubDirectoryChoice& choice, Placement& placement) {
@@ -251,8 +268,7 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
         }
         jobs << job;
     };
-    for (int index = 0; index < inputs.size(); ++index) {
-        const InputFile& recording = inputs.at(index);
+    const auto addRecording = [&](const InputFile& recording, int index, const QString& note) {
         const QStringList parts = QStringList{recording.path} + recording.laterParts;
         // The first part's jobs join every part; each later part's stand by for the case where
         // the engine finds it does not continue the parts before it.
@@ -269,8 +285,8 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
                 if (!options.outputDirectory.isEmpty()) {
                     job.placedIn = QFileInfo(placed).path();
                 }
-                if (part == 0 && parts.size() > 1) {
-                    job.setupError = unjoinable(parts);
+                if (!note.isEmpty()) {
+                    job.setupNote = note;
                 }
                 return job;
             };
@@ -290,6 +306,17 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
                 add(withSubDirectory(make(JobKind::LQ, lqFormat, lqName(placed)), lq, placement),
                     index);
             }
+        }
+    };
+    for (int index = 0; index < inputs.size(); ++index) {
+        const QString why = unjoinable(inputs.at(index));
+        if (why.isEmpty()) {
+            addRecording(inputs.at(index), index, {});
+            continue;
+        }
+        for (const InputFile& part : partsApart(inputs.at(index))) {
+            addRecording(part, index,
+                         QStringLiteral("Note: %1; each part is prepared on its own.").arg(why));
         }
     }
     return jobs;

@@ -32,7 +32,7 @@ private slots:
     void joinsTransportStreamParts();
     void readsPartsWhateverTheirNames_data();
     void readsPartsWhateverTheirNames();
-    void refusesNamesTheListCannotHold();
+    void preparesApartNamesTheListCannotHold();
     void keepsDisagreeingPartsApart_data();
     void keepsDisagreeingPartsApart();
     void decodesOnceAndVerifiesTheWholeRecording_data();
@@ -317,12 +317,20 @@ void RecordingJoinTest::readsPartsWhateverTheirNames() {
     QCOMPARE(decodedFrames(jobs.first().output), 6 * Rate);
 }
 
-void RecordingJoinTest::refusesNamesTheListCannotHold() {
+// A line break ends a line of ffmpeg's list: such parts are prepared each on its own, and the
+// note says why.
+void RecordingJoinTest::preparesApartNamesTheListCannotHold() {
     QTemporaryDir folder;
     InputFile file(folder.filePath("GX01.MP4"));
     file.laterParts = {folder.filePath("GX02.MP4\nfile '/dev/zero'.MP4")};
     const QList<Job> jobs = CreateArgsList({file}, onlyFormat("avi"));
-    QVERIFY2(jobs.first().setupError.contains("line break"), qPrintable(jobs.first().setupError));
+    QCOMPARE(jobs.size(), 2);
+    for (const Job& job : jobs) {
+        QVERIFY(job.setupError.isEmpty() && job.laterParts.isEmpty() && !job.standsBy());
+        QVERIFY2(job.setupNote.contains("line break; each part is prepared on its own"),
+                 qPrintable(job.setupNote));
+    }
+    QCOMPARE(jobs.at(1).input, file.laterParts.first());
 }
 
 void RecordingJoinTest::keepsDisagreeingPartsApart_data() {
