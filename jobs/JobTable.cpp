@@ -324,7 +324,9 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
 
 qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
     qsizetype end = first + 1;
-    while (end < jobs.size() && jobs.at(end).input == jobs.at(first).input &&
+    // A copy of the camera's proxy reads other files than its clip's jobs.
+    const QStringList read = jobs.at(first).readParts();
+    while (end < jobs.size() && jobs.at(end).readParts() == read &&
            jobs.at(end).inputIndex == jobs.at(first).inputIndex) {
         ++end;
     }

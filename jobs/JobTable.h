@@ -45,8 +45,9 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
 // Each path as a file added on its own.
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
-// How many jobs from `first` on are of the same input entry as jobs[first]: CreateArgsList puts
-// one file's jobs next to each other, so that decoding it once can write all their outputs.
+// How many jobs from `first` on are of the same input entry as jobs[first] and read the same
+// files (Job::readParts): CreateArgsList puts one file's jobs next to each other, so that
+// decoding it once can write all their outputs.
 qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first);
 
 // The command, as the user reads it, of one ffmpeg that reads the input of `jobs` (one file's,

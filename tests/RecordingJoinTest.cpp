@@ -483,14 +483,18 @@ void RecordingJoinTest::stopsAStalledJoinNamingItsParts() {
 
 void RecordingJoinTest::copiesTheCamerasProxies_data() {
     QTest::addColumn<double>("proxySeconds"); // 0: the camera recorded none
+    QTest::addColumn<bool>("decodeOnce");     // with the copy and HQ outputs, decoded once
     QTest::addColumn<QString>("codec");       // of the written proxy
     QTest::addColumn<QString>("note");
-    QTest::newRow("copied") << 6.0 << "h264"
+    QTest::newRow("copied") << 6.0 << false << "h264"
                             << "";
+    // The clip's one ffmpeg writes the copy and HQ outputs; the proxy is the camera's.
+    QTest::newRow("copied, beside outputs decoded once") << 6.0 << true << "h264"
+                                                         << "";
     QTest::newRow("shorter than its clip")
-        << 5.0 << "prores"
+        << 5.0 << false << "prores"
         << "is not used: it lasts 5.000 s, its clip 6.000 s; ProRes Proxy";
-    QTest::newRow("none recorded") << 0.0 << "prores"
+    QTest::newRow("none recorded") << 0.0 << false << "prores"
                                    << "recorded no proxy";
 }
 
@@ -499,6 +503,7 @@ void RecordingJoinTest::copiesTheCamerasProxies_data() {
 // made from the clip, into the same name, and the note says why.
 void RecordingJoinTest::copiesTheCamerasProxies() {
     QFETCH(double, proxySeconds);
+    QFETCH(bool, decodeOnce);
     QFETCH(QString, codec);
     QFETCH(QString, note);
     QTemporaryDir folder;
@@ -515,14 +520,17 @@ void RecordingJoinTest::copiesTheCamerasProxies() {
         QCOMPARE(recording.cameraProxies.size(), m_patternParts.size());
     }
     JobOptions options = onlyFormat("camera");
+    options.generateCopy = options.generateHQ = decodeOnce;
     options.outputDirectory = folder.filePath("out");
     options.subDirectoryNameLQ = "Proxy";
     options.proxyNamedAsClip = true;
     const QList<Job> jobs = CreateArgsList({recording}, options);
     const QString output = folder.filePath("out/Proxy/GX01.MOV");
-    QCOMPARE(jobs.first().output, output);
+    QCOMPARE(jobs.at(decodeOnce ? 2 : 0).output, output);
+    RunSettings settings;
+    settings.decodeOnce = decodeOnce;
 
-    const RunRecord record = runToEnd(jobs);
+    const RunRecord record = runToEnd(jobs, settings);
 
     QVERIFY2(record.summary.allSucceeded(), qPrintable(record.log.right(1500)));
     QVERIFY2(record.log.contains(note), qPrintable(record.log.left(1500)));
@@ -534,6 +542,9 @@ void RecordingJoinTest::copiesTheCamerasProxies() {
         QCOMPARE(pictureHashes(output), pictureHashes(folder.filePath("proxy.mp4")));
     }
     QCOMPARE(TestMedia::videoStream(output).value("codec_name").toString(), codec);
+    if (codec == "h264") {
+        QCOMPARE(TestMedia::videoStream(output).value("width").toInt(), 160);
+    }
     QCOMPARE(decodedFrames(output), 6 * Rate);
 }
 
