@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 namespace Reelprep {
 
@@ -47,12 +49,17 @@ bool JobListWriter::print(std::FILE* stream, const QList<Job>& jobs, const CliOp
 
 QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
                                  const CliOptions& options) {
+    // A later part's jobs stand by for a part that does not continue its recording: the line of
+    // the recording's first part names every part, and its run makes them where they are needed.
+    QList<Job> lineJobs;
+    std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(lineJobs),
+                 [](const Job& job) { return !job.standsBy(); });
     QStringList result;
-    for (qsizetype first = 0; first < jobs.size();) {
+    for (qsizetype first = 0; first < lineJobs.size();) {
         // With decode once, one line runs all of a file's jobs.
         const qsizetype count =
-            options.runSettings.decodeOnce ? sameInputJobs(jobs, first) : qsizetype(1);
-        const QList<Job> lined = jobs.mid(first, count);
+            options.runSettings.decodeOnce ? sameInputJobs(lineJobs, first) : qsizetype(1);
+        const QList<Job> lined = lineJobs.mid(first, count);
         const QStringList arguments = QStringList{program} +
                                       (count > 1 ? JobLineOptions::ofFileJobs(lined, options)
                                                  : JobLineOptions::ofJob(lined.first(), options)) +

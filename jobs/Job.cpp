@@ -1,5 +1,9 @@
 #include "Job.h"
 
+#include "JoinedInput.h"
+
+#include <algorithm>
+
 namespace Reelprep {
 
 namespace {
@@ -10,9 +14,26 @@ QString quoted(const QString& path) {
 
 } // namespace
 
+qsizetype Job::inputArgumentCount() const {
+    return JoinedInput::arguments(readParts()).size();
+}
+
+QString Job::inputLine() const {
+    const qsizetype count = std::min(inputArgumentCount(), arguments.size());
+    QStringList words = arguments.mid(0, count - 1);
+    // One input is shown as ffmpeg is given it; a joined one by its parts, not its list.
+    const QStringList read = readParts();
+    words << (read.size() < 2 ? quoted(arguments.value(count - 1)) : JoinedInput::shown(read));
+    return words.join(QLatin1Char(' '));
+}
+
 QString Job::commandLine() const {
-    QStringList words;
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
+    if (arguments.isEmpty()) {
+        return {};
+    }
+    QStringList words{inputLine()};
+    const qsizetype first = inputArgumentCount();
+    for (qsizetype index = first; index < arguments.size(); ++index) {
         const bool path = index == arguments.size() - 1 ||
                           (index > 0 && arguments.at(index - 1) == QStringLiteral("-i"));
         // A value with a space (a lens name, a LUT's folder) is one word too.

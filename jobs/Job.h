@@ -2,6 +2,7 @@
 
 #include "JobKind.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +17,22 @@ struct Job {
     // Its row of outputFormats(); nullptr when no format was picked (the window's list typed
     // over): ffmpeg then gets no video option and writes its own default.
     const OutputFormat* format = nullptr;
-    QString input;
-    // The parts after `input` of a recording the camera split (InputFile::laterParts).
+    QString input; // of a recording the camera split: the part this job reads first
+    // The parts read after `input`, joined to it in this order, or empty.
     QStringList laterParts;
+    // The length of `input` and of each later part as probed, for ffmpeg (JoinedInput); empty
+    // before they are probed.
+    QList<double> partSeconds;
+    // The proxy the camera recorded of each of parts(), copied in their place by a "Camera's
+    // proxy" job (OutputFormat::readsCameraProxy); empty: the parts are read.
+    QStringList cameraProxies;
+    // Said in the job's log before it runs (a camera's proxy that is not there); may be empty.
+    QString setupNote;
+    // Every part of the recording `input` belongs to, in order; empty for a recording in one
+    // file. A job whose input is a later part stands by: it runs only where its part cannot be
+    // joined to the parts before it (PartsAgreement); otherwise it is done without running,
+    // its part being in the recording's output.
+    QStringList recordingParts;
     // The input's position in the list CreateArgsList was given, so a front end can tell which
     // of its entries (rows, arguments) a job belongs to.
     int inputIndex = -1;
@@ -26,8 +40,9 @@ struct Job {
     // Under an output folder: the folder the input's outputs are placed in, before an HQ or LQ
     // sub-folder (OutputPlacement); empty when they go beside the input.
     QString placedIn;
-    // What ffmpeg is started with: "-i", the input, the options word by word, the output last;
-    // each path one element, so no file name can add or change an option.
+    // What ffmpeg is started with: the input's words (JoinedInput::arguments), the options word
+    // by word, the output last; each path one element, so no file name can add or change an
+    // option.
     QStringList arguments;
     // The option texts the command was built from, so a runner can rebuild it (see
     // withOptions).
@@ -47,9 +62,21 @@ struct Job {
     // job of the table writes the same file for another input).
     QString setupError;
 
+    // `input` and the parts joined to it.
+    QStringList parts() const { return QStringList{input} + laterParts; }
+    // What ffmpeg reads: the camera's proxies where the job copies them, else parts().
+    QStringList readParts() const { return cameraProxies.isEmpty() ? parts() : cameraProxies; }
+    // A job of a later part of a recording, which runs only if that part is not joined.
+    bool standsBy() const { return !recordingParts.isEmpty() && input != recordingParts.first(); }
+    // How many of `arguments` name the input (JoinedInput::arguments).
+    qsizetype inputArgumentCount() const;
+
     // The command as the user reads it in the log, from `arguments`, the paths in double
-    // quotes: -i "/v/clip.mp4" -vcodec copy -an "/v/clip.avi".
+    // quotes: -i "/v/clip.mp4" -vcodec copy -an "/v/clip.avi"; the parts of a joined input
+    // named one by one: -f concat -safe 0 -i "/v/GX010042.MP4" + "/v/GX020042.MP4" ...
     QString commandLine() const;
+    // The part of commandLine() that names the input.
+    QString inputLine() const;
 };
 
 } // namespace Reelprep

@@ -1,6 +1,7 @@
 #include "JobTable.h"
 
 #include "CubeLut.h"
+#include "JoinedInput.h"
 #include "OutputClaims.h"
 #include "OutputNames.h"
 #include "OutputPlacement.h"
@@ -23,14 +24,19 @@ QStringList optionWords(const QString& option) {
     return option.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// What a job reads: the input and the parts joined to it, or the camera's proxies of them
+// copied in their place, and the parts' lengths where probed.
+struct Reading {
+    QStringList parts;
+    QStringList cameraProxies{};
+    QList<double> partSeconds{};
+};
+
 // The LUT's filter goes first in the picture's filters, in the one -vf ffmpeg reads (a second
-// -vf would replace the first).
-void addLook(QStringList& arguments, const QString& lut) {
-    if (lut.isEmpty()) {
-        return;
-    }
+// -vf would replace the first); `from` is where the options begin, past the input's words.
+void addLook(QStringList& arguments, qsizetype from, const QString& lut) {
     const QString look = CubeLut::filterFor(lut);
-    const qsizetype filters = arguments.indexOf(QStringLiteral("-vf"), 2);
+    const qsizetype filters = arguments.indexOf(QStringLiteral("-vf"), from);
     if (filters >= 0 && filters + 1 < arguments.size()) {
         arguments[filters + 1] = look + QLatin1Char(',') + arguments.at(filters + 1);
     } else {
@@ -38,21 +44,31 @@ void addLook(QStringList& arguments, const QString& lut) {
     }
 }
 
-// "-i", the input, the options word by word, the look, the clip's tags, the output last.
+// What ffmpeg reads, the options word by word, the look of an encoded proxy, the clip's tags,
+// the output last.
 QStringList assembledArguments(const Job& job) {
-    QStringList arguments{QStringLiteral("-i"), job.input};
+    // The proxies' own lengths are not the parts': ffmpeg reads them from the files.
+    QStringList arguments = job.cameraProxies.isEmpty()
+                                ? JoinedInput::arguments(job.parts(), job.partSeconds)
+                                : JoinedInput::arguments(job.cameraProxies);
+    const qsizetype options = arguments.size();
     arguments << optionWords(job.videoOption) << optionWords(job.audioOption);
-    addLook(arguments, job.lookLut);
+    if (!job.lookLut.isEmpty() && job.format != nullptr && !job.format->copiesStream()) {
+        addLook(arguments, options, job.lookLut);
+    }
     arguments << job.tagArguments << job.output;
     return arguments;
 }
 
 // Assembles both forms of the command from the same pieces.
-Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
+Job makeJob(JobKind kind, const Reading& reading, const QString& videoOption,
             const QString& audioOption, const QString& output, bool keepsAudio) {
     Job job;
     job.kind = kind;
-    job.input = input;
+    job.input = reading.parts.value(0);
+    job.laterParts = reading.parts.mid(1);
+    job.cameraProxies = reading.cameraProxies;
+    job.partSeconds = reading.partSeconds;
     job.output = output;
     job.videoOption = videoOption;
     job.audioOption = audioOption;
@@ -61,9 +77,10 @@ Job makeJob(JobKind kind, const QString& input, const QString& videoOption,
     return job;
 }
 
-// The look is for proxies the picture of which is encoded: a stream copy has none to give it.
+// The look is for proxies whose picture is encoded: a stream copy has none to give it, but
+// keeps the choice for the proxy made in its place (withoutCameraProxy).
 Job withLook(Job job, const QString& lut) {
-    if (lut.isEmpty() || job.format == nullptr || job.format->copiesStream()) {
+    if (lut.isEmpty() || job.format == nullptr) {
         return job;
     }
     job.lookLut = lut;
@@ -99,11 +116,11 @@ const OutputFormat& containerOf(JobKind kind, const OutputFormat* format) {
 }
 
 // With no format picked, ffmpeg gets no video option.
-Job makeFormatJob(JobKind kind, const OutputFormat* format, const QString& input,
+Job makeFormatJob(JobKind kind, const OutputFormat* format, const Reading& reading,
                   const QString& output, bool noAudio) {
     const OutputFormat& container = containerOf(kind, format);
     Job job =
-        makeJob(kind, input, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
+        makeJob(kind, reading, format != nullptr ? videoOptionFor(*format, MediaInfo{}) : QString(),
                 audioOption(container.audio, noAudio), output, !noAudio);
     job.format = format;
     return job;
@@ -188,6 +205,11 @@ struct Placement {
         return outputFolderFor(input, outputDirectory) + QLatin1Char('/') +
                QFileInfo(input.path).fileName();
     }
+    // A part of a recording, placed as its first part would be.
+    QString placed(const InputFile& recording, const QString& part) const {
+        InputFile asFile(part, recording.addedFolder);
+        return placed(asFile);
+    }
 
     // Makes the job's folder when it is a sub-folder or under the output folder.
     Job withFolder(Job job, bool inSubDirectory) {
@@ -204,6 +226,52 @@ struct Placement {
         return job;
     }
 };
+
+// The proxy the camera recorded of each part the job reads, copied in their place; where it
+// recorded none, the format's stand-in made from the parts, with a note saying so.
+Job cameraProxyJob(const OutputFormat& format, const InputFile& recording, qsizetype part,
+                   const QString& output, bool noAudio) {
+    const QStringList parts = QStringList{recording.path} + recording.laterParts;
+    const QStringList read = part == 0 ? parts : QStringList{parts.at(part)};
+    if (recording.cameraProxies.size() != parts.size()) {
+        Job job = makeFormatJob(JobKind::LQ, findOutputFormat(format.cameraProxyFallback), {read},
+                                output, noAudio);
+        job.setupNote = QStringLiteral("Note: the camera recorded no proxy of \"%1\": %2 is "
+                                       "made instead.")
+                            .arg(read.first(), job.format->label);
+        return job;
+    }
+    const QStringList proxies =
+        part == 0 ? recording.cameraProxies : QStringList{recording.cameraProxies.at(part)};
+    return makeFormatJob(JobKind::LQ, &format, {read, proxies}, output, noAudio);
+}
+
+// Why the recording's parts cannot be given to ffmpeg as one input, or empty.
+QString unjoinable(const InputFile& recording) {
+    for (const QString& part : recording.laterParts.isEmpty()
+                                   ? QStringList()
+                                   : QStringList{recording.path} + recording.laterParts) {
+        if (QString why = JoinedInput::unlistable(part); !why.isEmpty()) {
+            return why;
+        }
+    }
+    return {};
+}
+
+// Each part of the recording as a file of its own, with its camera's proxy.
+QList<InputFile> partsApart(const InputFile& recording) {
+    const QStringList parts = QStringList{recording.path} + recording.laterParts;
+    QList<InputFile> apart;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        InputFile part(parts.at(index), recording.addedFolder);
+        if (recording.cameraProxies.size() == parts.size()) {
+            part.cameraProxies = {recording.cameraProxies.at(index)};
+        }
+        part.sidecar = index == 0 ? recording.sidecar : QString();
+        apart << part;
+    }
+    return apart;
+}
 
 Job withSubDirectory(Job job, const SubDirectoryChoice& choice, Placement& placement) {
     if (choice.wanted && !choice.problem.isEmpty()) {
@@ -240,40 +308,65 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
     OutputClaims claims;
     const auto add = [&](Job job, int inputIndex) {
         job.inputIndex = inputIndex;
-        job.laterParts = inputs.at(inputIndex).laterParts;
         if (job.setupError.isEmpty()) {
             job.setupError = claims.claim(job.input, job.output);
         }
         jobs << job;
     };
-    for (int index = 0; index < inputs.size(); ++index) {
-        const QString& input = inputs.at(index).path;
-        const QString placed = placement.placed(inputs.at(index));
-        const QString sidecar = sidecarOf(inputs.at(index));
-        const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
-            Job job = makeFormatJob(kind, format, input, output, options.noAudio);
-            job.sidecar = sidecar;
-            if (!options.outputDirectory.isEmpty()) {
-                job.placedIn = QFileInfo(placed).path();
+    const auto addRecording = [&](const InputFile& recording, int index, const QString& note) {
+        const QStringList parts = QStringList{recording.path} + recording.laterParts;
+        // The first part's jobs join every part; each later part's stand by for the case where
+        // the engine finds it does not continue the parts before it.
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            const QString placed = placement.placed(recording, parts.at(part));
+            const QStringList read = part == 0 ? parts : QStringList{parts.at(part)};
+            const QString sidecar =
+                sidecarOf(part == 0 ? recording : InputFile(parts.at(part), recording.addedFolder));
+            const auto make = [&](JobKind kind, const OutputFormat* format, const QString& output) {
+                Job job = kind == JobKind::LQ && format != nullptr && format->readsCameraProxy()
+                              ? cameraProxyJob(*format, recording, part, output, options.noAudio)
+                              : makeFormatJob(kind, format, {read}, output, options.noAudio);
+                if (parts.size() > 1) {
+                    job.recordingParts = parts;
+                }
+                if (!options.outputDirectory.isEmpty()) {
+                    job.placedIn = QFileInfo(placed).path();
+                }
+                if (!note.isEmpty()) {
+                    job.setupNote = note;
+                }
+                job.sidecar = sidecar;
+                return job;
+            };
+            if (options.generateCopy) {
+                add(placement.withFolder(
+                        make(JobKind::Plain, &copy,
+                             BuildOutfileName(placed, copy.extension, copy.plainNameTag)),
+                        false),
+                    index);
             }
-            return job;
-        };
-        if (options.generateCopy) {
-            add(placement.withFolder(
-                    make(JobKind::Plain, &copy,
-                         BuildOutfileName(placed, copy.extension, copy.plainNameTag)),
-                    false),
-                index);
+            if (options.generateHQ) {
+                const QString output =
+                    BuildHQOutfileName(placed, hq.wanted, hq.withSlash, hqExtension);
+                add(withSubDirectory(make(JobKind::HQ, hqFormat, output), hq, placement), index);
+            }
+            if (options.generateLQ) {
+                add(withSubDirectory(
+                        withLook(make(JobKind::LQ, lqFormat, lqName(placed)), options.lqLut), lq,
+                        placement),
+                    index);
+            }
         }
-        if (options.generateHQ) {
-            const QString output = BuildHQOutfileName(placed, hq.wanted, hq.withSlash, hqExtension);
-            add(withSubDirectory(make(JobKind::HQ, hqFormat, output), hq, placement), index);
+    };
+    for (int index = 0; index < inputs.size(); ++index) {
+        const QString why = unjoinable(inputs.at(index));
+        if (why.isEmpty()) {
+            addRecording(inputs.at(index), index, {});
+            continue;
         }
-        if (options.generateLQ) {
-            add(withSubDirectory(
-                    withLook(make(JobKind::LQ, lqFormat, lqName(placed)), options.lqLut), lq,
-                    placement),
-                index);
+        for (const InputFile& part : partsApart(inputs.at(index))) {
+            addRecording(part, index,
+                         QStringLiteral("Note: %1; each part is prepared on its own.").arg(why));
         }
     }
     return jobs;
@@ -281,7 +374,9 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
 
 qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
     qsizetype end = first + 1;
-    while (end < jobs.size() && jobs.at(end).input == jobs.at(first).input &&
+    // A copy of the camera's proxy reads other files than its clip's jobs.
+    const QStringList read = jobs.at(first).readParts();
+    while (end < jobs.size() && jobs.at(end).readParts() == read &&
            jobs.at(end).inputIndex == jobs.at(first).inputIndex) {
         ++end;
     }
@@ -289,20 +384,53 @@ qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first) {
 }
 
 QString sharedArgumentLine(const QList<Job>& jobs) {
-    const QString inputPart = QStringLiteral("-i \"") + jobs.first().input + QLatin1Char('"');
-    QString line = inputPart;
+    QString line = jobs.first().inputLine();
     for (const Job& job : jobs) {
-        line += job.commandLine().mid(inputPart.size());
+        line += job.commandLine().mid(job.inputLine().size());
     }
     return line;
 }
 
-Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
+namespace {
+
+Job rebuilt(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds,
+            const QString& videoOption, const QString& audioOption) {
     Job changed = job;
+    changed.laterParts = laterParts;
+    changed.partSeconds = partSeconds;
+    // A copy of the camera's proxies reads as many of them as it reads parts.
+    if (!job.cameraProxies.isEmpty()) {
+        changed.cameraProxies = job.cameraProxies.mid(0, laterParts.size() + 1);
+    }
     changed.videoOption = videoOption;
     changed.audioOption = audioOption;
     changed.arguments = assembledArguments(changed);
     return changed;
+}
+
+} // namespace
+
+Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption) {
+    return rebuilt(job, job.laterParts, job.partSeconds, videoOption, audioOption);
+}
+
+Job withParts(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds) {
+    return rebuilt(job, laterParts, partSeconds, job.videoOption, job.audioOption);
+}
+
+Job withoutCameraProxy(const Job& job, const QString& why) {
+    const OutputFormat* fallback = findOutputFormat(job.format->cameraProxyFallback);
+    Job made = makeFormatJob(job.kind, fallback, {job.parts(), {}, job.partSeconds}, job.output,
+                             !job.keepsAudio);
+    made.recordingParts = job.recordingParts;
+    made.placedIn = job.placedIn;
+    made.inputIndex = job.inputIndex;
+    made.setupError = job.setupError;
+    made.sidecar = job.sidecar;
+    made.setupNote =
+        QStringLiteral("Note: the camera's proxy \"%1\" is not used: %2; %3 is made instead.")
+            .arg(job.cameraProxies.value(0), why, fallback->label);
+    return withLook(made, job.lookLut);
 }
 
 } // namespace Reelprep

@@ -36,14 +36,18 @@ inline const QString Pcm24Option = QStringLiteral(" -acodec pcm_s24le");
 // setupError naming both inputs (the same input listed twice is no conflict: its later jobs
 // find the output there and skip it); names are compared as the output's folder compares them,
 // ignoring letter case on FAT and exFAT (OutputClaims).
+// A recording the camera split (InputFile::laterParts) gives its first part's jobs, which read
+// every part joined (JoinedInput), and then, part by part, jobs of each later part alone named
+// after it, which stand by (Job::standsBy) until the engine has seen whether the parts agree.
 // Under an output folder (JobOptions::outputDirectory) the outputs keep each input's path below
 // the folder it was added with (OutputPlacement), and the folders they need are made here.
 QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& options);
 // Each path as a file added on its own.
 QList<Job> CreateArgsList(const QStringList& checkedPaths, const JobOptions& options);
 
-// How many jobs from `first` on are of the same input entry as jobs[first]: CreateArgsList puts
-// one file's jobs next to each other, so that decoding it once can write all their outputs.
+// How many jobs from `first` on are of the same input entry as jobs[first] and read the same
+// files (Job::readParts): CreateArgsList puts one file's jobs next to each other, so that
+// decoding it once can write all their outputs.
 qsizetype sameInputJobs(const QList<Job>& jobs, qsizetype first);
 
 // The command, as the user reads it, of one ffmpeg that reads the input of `jobs` (one file's,
@@ -54,5 +58,12 @@ QString sharedArgumentLine(const QList<Job>& jobs);
 // The job with other option texts, in both the line and the vector. For the runner, which
 // fits a job to its probed input (SourceFit).
 Job withOptions(const Job& job, const QString& videoOption, const QString& audioOption);
+// The job reading other parts after its input, with the lengths of all its parts as probed
+// (Job::partSeconds), in both the line and the vector: for the runner, which joins only the
+// parts that agree.
+Job withParts(const Job& job, const QStringList& laterParts, const QList<double>& partSeconds);
+// A job copying the camera's proxies (OutputFormat::readsCameraProxy) turned into its format's
+// stand-in made from its parts, into the same output, its note saying `why`.
+Job withoutCameraProxy(const Job& job, const QString& why);
 
 } // namespace Reelprep

@@ -61,6 +61,9 @@ struct MediaInfo {
     // Each data stream's tag, in the file's order: "tmcd" (a timecode track), "gpmd" (GoPro's
     // telemetry); "" where it has none.
     QStringList dataTracks;
+    // The video's first timestamp: where an MPEG-TS part of a recording shows it continues the
+    // part before it. 0 where none or not told.
+    double startSeconds = 0.0;
     QString audioCodec;            // "aac", "pcm_s24le": the first track's
     QList<AudioTrack> audioTracks; // every audio track, in the file's order
     int audioSampleRate = 0;

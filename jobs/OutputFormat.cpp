@@ -191,6 +191,23 @@ QList<OutputFormat> makeTable() {
         .frameShape = FrameShape::Proxy,
         .keeps = WhatMovKeeps};
     table << proresProxy;
+
+    // Its stand-in where the proxy cannot be copied writes the same container, for the same
+    // name.
+    OutputFormat camera{
+        .id = QStringLiteral("camera"),
+        .kind = JobKind::LQ,
+        .label = QStringLiteral("Camera's proxy"),
+        .description = QStringLiteral("The proxy the camera recorded beside the clip (GoPro "
+                                      ".LRV, DJI .LRF, Sony SUB/) copied as it is into a .mov: "
+                                      "nothing is encoded. Where the camera recorded none, or "
+                                      "it does not match its clip, a ProRes Proxy is made."),
+        .extension = QStringLiteral("mov"),
+        .videoOption = QStringLiteral(" -vcodec copy"),
+        .audio = AudioCodec::PcmAsSource,
+        .keeps = WhatMovKeeps,
+        .cameraProxyFallback = QStringLiteral("prores-proxy")};
+    table << camera;
     return table;
 }
 

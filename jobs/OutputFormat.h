@@ -86,11 +86,16 @@ struct OutputFormat {
     // in this format's file; for a transcode, its written codec or none. MLT, MediaInfo and
     // ffmpeg read every output.
     QStringList unreadByGStreamer{};
+    // The proxy the camera recorded is copied (InputFile::cameraProxies); where the camera
+    // recorded none or it does not match its clip, the format with this id is made from the
+    // clip instead. Empty: the clip is read.
+    QString cameraProxyFallback{};
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;
     // The video stream is copied as it is, not encoded.
     bool copiesStream() const { return writtenCodec.isEmpty(); }
+    bool readsCameraProxy() const { return !cameraProxyFallback.isEmpty(); }
     // AVI has no edit list and takes its header's frame rate as given.
     bool inAvi() const { return extension == QStringLiteral("avi"); }
 };

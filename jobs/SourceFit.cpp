@@ -329,8 +329,9 @@ QString refusalFor(const OutputFormat& format, const MediaInfo& input) {
                        .arg(format.label, limitText(format))
                        .arg(frame.width)
                        .arg(frame.height);
+    // The camera's proxy is not made from the clip: it takes what the camera recorded.
     for (const OutputFormat* other : outputFormatsOf(format.kind)) {
-        if (takes(*other, input)) {
+        if (!other->readsCameraProxy() && takes(*other, input)) {
             return text + QStringLiteral(". %1 (%2) takes it").arg(other->label, other->id);
         }
     }
@@ -351,7 +352,7 @@ JobKind keeperKind(JobKind kind) {
 template <typename Predicate> QString keepersAmong(JobKind kind, Predicate keepsIt) {
     QStringList labels;
     for (const OutputFormat* format : outputFormatsOf(kind)) {
-        if (keepsIt(*format)) {
+        if (!format->readsCameraProxy() && keepsIt(*format)) {
             labels << format->label;
         }
     }

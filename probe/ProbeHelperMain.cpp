@@ -273,6 +273,10 @@ std::string videoJson(const AVStream& stream, const ReadFrames& frames) {
     json << ",\"width\":" << codec.width << ",\"height\":" << codec.height
          << ",\"r_frame_rate\":" << rational(stream.r_frame_rate)
          << ",\"avg_frame_rate\":" << rational(stream.avg_frame_rate);
+    if (stream.start_time != AV_NOPTS_VALUE) {
+        json << ",\"start_time\":"
+             << jsonString(std::to_string(double(stream.start_time) * av_q2d(stream.time_base)));
+    }
     if (codec.sample_aspect_ratio.num > 0) {
         json << ",\"sample_aspect_ratio\":"
              << jsonString(std::to_string(codec.sample_aspect_ratio.num) + ':' +

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <iterator>
 
 using namespace Reelprep;
 
@@ -25,6 +27,13 @@ private slots:
 };
 
 namespace {
+
+QList<Job> withoutStandingBy(const QList<Job>& jobs) {
+    QList<Job> kept;
+    std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(kept),
+                 [](const Job& job) { return !job.standsBy(); });
+    return kept;
+}
 
 // What a sh word may do to a careless line: split, end the command, run another, expand.
 const QList<std::pair<const char*, QString>> HostileNames = {
@@ -133,14 +142,21 @@ void JobLineTest::lineGivesBackItsJob() {
     }
     const CliOptions options = parsedOrFail(arguments);
     const QList<Job> jobs = jobsOf(options);
-    QCOMPARE(jobs.size(), 6);
+    // Three of each: the recording's, its second part's standing by, and the other clip's. A
+    // name with a line break cannot be joined (the concat list is split into lines): its parts
+    // are prepared on their own, and get lines of their own.
+    const bool joins = !name.contains(QLatin1Char('\n'));
+    QCOMPARE(jobs.size(), 9);
     const auto recording = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
         return job.input == chapters + QStringLiteral("GX010042.MP4");
     });
     QVERIFY(recording != jobs.end());
-    QCOMPARE(recording->laterParts, QStringList{chapters + QStringLiteral("GX020042.MP4")});
+    QCOMPARE(recording->laterParts,
+             joins ? QStringList{chapters + QStringLiteral("GX020042.MP4")} : QStringList());
     const QStringList lines = JobListWriter::lines(program, jobs, options);
-    QCOMPARE(lines.size(), decodeOnce ? 2 : 6);
+    QCOMPARE(lines.size(), (decodeOnce ? 2 : 6) + (joins ? 0 : (decodeOnce ? 1 : 3)));
+    // The standing-by jobs have no lines: each line's run makes its own.
+    const QList<Job> lined = withoutStandingBy(jobs);
 
     qsizetype next = 0;
     for (const QString& line : lines) {
@@ -152,15 +168,15 @@ void JobLineTest::lineGivesBackItsJob() {
         QCOMPARE(read.runSettings.overwriteExisting, true);
         QCOMPARE(read.runSettings.verifyFrames, true);
         QCOMPARE(read.runSettings.keepFrameHashes, true);
-        for (const Job& rebuilt : jobsOf(read)) {
-            QVERIFY2(next < jobs.size(), qPrintable(line));
-            QVERIFY2(sameJob(rebuilt, jobs.at(next)),
+        for (const Job& rebuilt : withoutStandingBy(jobsOf(read))) {
+            QVERIFY2(next < lined.size(), qPrintable(line));
+            QVERIFY2(sameJob(rebuilt, lined.at(next)),
                      qPrintable(line + QStringLiteral("\ngives ") + rebuilt.output +
-                                QStringLiteral("\nnot ") + jobs.at(next).output));
+                                QStringLiteral("\nnot ") + lined.at(next).output));
             ++next;
         }
     }
-    QCOMPARE(next, jobs.size());
+    QCOMPARE(next, lined.size());
     QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("PWNED"))));
 }
 

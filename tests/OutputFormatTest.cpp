@@ -7,6 +7,7 @@
 #include "SourceFit.h"
 #include "VideoOption.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <functional>
 
@@ -47,8 +48,11 @@ MediaInfo source(int width, int height, const QString& pixelFormat, const QStrin
     return info;
 }
 
+// The clip with the proxy its camera recorded, which only the camera's proxy format reads.
 Job jobFor(const QString& id, const QString& input = "/v/Trip.MP4") {
-    return CreateArgsList({input}, onlyFormat(id)).first();
+    InputFile clip(input);
+    clip.cameraProxies = {QFileInfo(input).path() + "/Trip.LRV"};
+    return CreateArgsList(QList<InputFile>{clip}, onlyFormat(id)).first();
 }
 
 QString optionsOf(const Job& job) {
@@ -126,6 +130,11 @@ void OutputFormatTest::buildsEachFormat_data() {
     row("prores-proxy") << "/v/Trip_LQ.MOV"
                         << "/v/trip_lq.mov" << proresProxy + pcm << proresProxy + pcm
                         << proresProxy + pcm24 << "";
+    // The camera's proxy copied, named as any proxy.
+    row("camera") << "/v/Trip_LQ.MOV"
+                  << "/v/trip_lq.mov"
+                  << " -vcodec copy" + pcm << " -vcodec copy" + pcm << " -vcodec copy" + pcm24
+                  << "";
 
     // A format without a row, or a row without a format, fails here.
     QCOMPARE(named, formatIds());

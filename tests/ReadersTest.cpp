@@ -325,6 +325,11 @@ void ReadersTest::readersShowWhatTheTableKeeps_data() {
     QTest::addColumn<QString>("writtenRate");
     for (const ZooClip& clip : zoo()) {
         for (const OutputFormat& format : outputFormats()) {
+            // The zoo's clips have no proxy of the camera's: that row would write its stand-in,
+            // which has a row of its own.
+            if (format.readsCameraProxy()) {
+                continue;
+            }
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(clip.name, format.id)))
                 << format.id << QString(clip.name) << clip.shape << clip.writtenRate;
         }

@@ -1,6 +1,7 @@
 #include "FrameCheck.h"
 
 #include "FrameHashes.h"
+#include "JoinedInput.h"
 #include "OutputFormat.h"
 
 #include <QFile>
@@ -92,11 +93,11 @@ void FrameCheck::start(const Subject& subject, Done done) {
                !subject.sourceHashes.isEmpty() && given.open(QIODevice::ReadOnly)) {
         m_source = FrameDecode::Result{{}, 0, {}, given.readAll()};
     } else {
-        m_sourceDecode.start(
-            {subject.job.input, false, true, FrameHashes::muxer(subject.keepHashes)});
+        m_sourceDecode.start({subject.job.arguments.mid(0, subject.job.inputArgumentCount()), false,
+                              true, FrameHashes::muxer(subject.keepHashes)});
     }
-    m_outputDecode.start({subject.writtenPath, true, compares || subject.keepHashes,
-                          FrameHashes::muxer(subject.keepHashes)});
+    m_outputDecode.start({JoinedInput::arguments({subject.writtenPath}), true,
+                          compares || subject.keepHashes, FrameHashes::muxer(subject.keepHashes)});
 }
 
 void FrameCheck::onDecoded() {

@@ -17,8 +17,9 @@ FrameDecode::FrameDecode(const FfmpegSettings& settings, QObject* parent)
 void FrameDecode::start(const Request& request) {
     // "-stats" keeps the progress lines the stall watchdog reads; "-v error" leaves only errors
     // beside them.
-    QStringList arguments{QStringLiteral("-y"),     QStringLiteral("-v"), QStringLiteral("error"),
-                          QStringLiteral("-stats"), QStringLiteral("-i"), request.path};
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-stats")};
+    arguments << request.input;
     if (request.everyStream) {
         arguments << QStringLiteral("-map") << QStringLiteral("0") << QStringLiteral("-f")
                   << QStringLiteral("null") << QStringLiteral("-");

@@ -21,7 +21,9 @@ class FrameDecode : public QObject {
 
 public:
     struct Request {
-        QString path;
+        // ffmpeg's words for the file: "-i PATH", or a joined recording's
+        // (JoinedInput::arguments).
+        QStringList input;
         bool everyStream = true; // decode every stream to the end
         bool hashPictures = false;
         QString hashMuxer = FrameHashes::muxer(false); // see FrameHashes::muxer

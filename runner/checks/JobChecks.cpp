@@ -1,7 +1,9 @@
 #include "JobChecks.h"
 
+#include "JobTable.h"
 #include "OutputCheck.h"
 #include "OutputFormat.h"
+#include "PartsAgreement.h"
 #include "SonySidecar.h"
 #include "SourceFit.h"
 #include "VideoOption.h"
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace Reelprep {
@@ -71,9 +74,16 @@ JobChecks::JobChecks(const CheckSettings& settings, FfmpegSettings ffmpeg)
 
 JobChecks::~JobChecks() = default;
 
-void JobChecks::prepare(const Job& job, std::function<void(const Preparation&)> done) {
+void JobChecks::prepare(const Job& job, PreparationDone done) {
+    if (job.recordingParts.size() > 1) {
+        probeParts(job.recordingParts,
+                   [this, job, done = std::move(done)](const QList<MediaProbe::Result>& parts) {
+                       prepareJoined(joining(job, parts), done);
+                   });
+        return;
+    }
     probeInput(job.input, [this, job, done = std::move(done)](const MediaProbe::Result& input) {
-        done(prepared(job, input));
+        prepareJoined({job, input, {}, {}}, done);
     });
 }
 
@@ -101,7 +111,7 @@ void JobChecks::checkFrames(const Job& job, const Written& written, const MediaI
     auto& check = m_frameChecks.emplace_back(std::make_unique<FrameCheck>(m_ffmpegSettings));
     FrameCheck* started = check.get();
     started->start(
-        {job, written.path, m_inputs.info(job.input), output, written.sourceHashes,
+        {job, written.path, inputInfo(job), output, written.sourceHashes,
          m_settings.keepFrameHashes},
         [this, started, verdict, done = std::move(done)](const FrameCheck::Outcome& outcome) {
             Verdict judged = verdict;
@@ -136,6 +146,9 @@ void JobChecks::cancel() {
 
 JobChecks::Preparation JobChecks::prepared(const Job& job, const MediaProbe::Result& input) {
     Preparation preparation{job, helperGivenUpNote(), {}, {}};
+    if (!job.setupNote.isEmpty()) {
+        preparation.notes << job.setupNote;
+    }
     if (firstToFindProbeMissing(input)) {
         preparation.notes << NotInstalledNote;
     }
@@ -163,7 +176,7 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
                                       const Written& written) {
     switch (output.status) {
     case MediaProbe::Status::Answered: {
-        const MediaInfo input = m_inputs.info(job.input);
+        const MediaInfo input = inputInfo(job);
         return {
             outputProblem(output.info, output.prober, input, expectationsOf(job, input, written)),
             {},
@@ -181,6 +194,131 @@ JobChecks::Verdict JobChecks::verdict(const Job& job, const MediaProbe::Result& 
     const QString missing =
         QStringLiteral("the output was not checked: ffprobe could not be started");
     return {{}, firstToFindProbeMissing(output) ? missing : QString(), {}};
+}
+
+namespace {
+
+QString partsKey(const QStringList& parts) {
+    return parts.join(QLatin1Char('\n'));
+}
+
+JobChecks::Preparation withNotes(JobChecks::Preparation preparation, const QStringList& notes) {
+    preparation.notes = notes + preparation.notes;
+    return preparation;
+}
+
+QList<MediaInfo> infosOf(const QList<MediaProbe::Result>& parts) {
+    QList<MediaInfo> infos;
+    for (const MediaProbe::Result& part : parts) {
+        infos << part.info;
+    }
+    return infos;
+}
+
+} // namespace
+
+MediaInfo JobChecks::inputInfo(const Job& job) const {
+    const QStringList read = job.readParts();
+    return read.size() < 2 ? m_inputs.info(read.first()) : m_joinedInputs.value(partsKey(read));
+}
+
+// Every part probed (each once per run, as any input), answered together in their order.
+void JobChecks::probeParts(const QStringList& parts, PartsDone done) {
+    struct Gathering {
+        QList<MediaProbe::Result> results;
+        qsizetype missing = 0;
+        PartsDone done;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->results.resize(parts.size());
+    gathering->missing = parts.size();
+    gathering->done = std::move(done);
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        probeInput(parts.at(index), [gathering, index](const MediaProbe::Result& result) {
+            gathering->results[index] = result;
+            if (--gathering->missing == 0) {
+                gathering->done(gathering->results);
+            }
+        });
+    }
+}
+
+// The parts that agree are joined; a job of a later part runs only when its part is not.
+JobChecks::Joining JobChecks::joining(const Job& job, const QList<MediaProbe::Result>& parts) {
+    const bool allAnswered = std::all_of(parts.begin(), parts.end(), [](const auto& part) {
+        return part.status == MediaProbe::Status::Answered;
+    });
+    // Unprobed, the parts are joined as their names say; ffmpeg and the check judge the rest.
+    const PartsAgreement agreement =
+        allAnswered ? PartsAgreement::of(infosOf(parts)) : PartsAgreement{parts.size(), {}};
+    const QStringList& names = job.recordingParts;
+    const qsizetype position = names.indexOf(job.input);
+    Joining joining{job, parts.value(position), {}, {}};
+    if (agreement.joined < names.size()) {
+        joining.notes << QStringLiteral("Note: \"%1\" is not joined to the recording of \"%2\": "
+                                        "%3; it and the parts after it are prepared on their own.")
+                             .arg(names.at(agreement.joined), names.first(), agreement.why);
+    }
+    if (position > 0) {
+        if (position < agreement.joined) {
+            joining.joinedInto =
+                QStringLiteral("joined into the recording of \"%1\"").arg(names.first());
+        }
+        return joining;
+    }
+    QList<double> seconds;
+    for (qsizetype index = 0; allAnswered && index < agreement.joined; ++index) {
+        seconds << parts.at(index).info.durationSeconds;
+    }
+    joining.job = withParts(job, names.mid(1, agreement.joined - 1), seconds);
+    if (allAnswered && agreement.joined > 1) {
+        joining.input.info = PartsAgreement::joinedInfo(infosOf(parts.mid(0, agreement.joined)));
+        m_joinedInputs.insert(partsKey(joining.job.parts()), joining.input.info);
+    }
+    return joining;
+}
+
+// The joined job fitted to its input, or to the camera's proxies it copies where they match.
+void JobChecks::prepareJoined(const Joining& joining, const PreparationDone& done) {
+    if (!joining.joinedInto.isEmpty()) {
+        Preparation skipped{joining.job, joining.notes, {}, {}};
+        skipped.joinedInto = joining.joinedInto;
+        done(skipped);
+        return;
+    }
+    if (joining.job.cameraProxies.isEmpty()) {
+        done(withNotes(prepared(joining.job, joining.input), joining.notes));
+        return;
+    }
+    probeParts(joining.job.cameraProxies,
+               [this, joining, done](const QList<MediaProbe::Result>& proxies) {
+                   done(withNotes(preparedCameraProxy(joining, proxies), joining.notes));
+               });
+}
+
+// The camera's proxy is copied when it shows its clip: the same rate, and as long within a
+// frame; else the format's stand-in is made from the clip.
+JobChecks::Preparation JobChecks::preparedCameraProxy(const Joining& joining,
+                                                      const QList<MediaProbe::Result>& proxies) {
+    const bool allAnswered = std::all_of(proxies.begin(), proxies.end(), [](const auto& proxy) {
+        return proxy.status == MediaProbe::Status::Answered;
+    });
+    if (!allAnswered || joining.input.status != MediaProbe::Status::Answered) {
+        return prepared(joining.job, proxies.value(0));
+    }
+    MediaProbe::Result proxy = proxies.first();
+    if (proxies.size() > 1) {
+        proxy.info = PartsAgreement::joinedInfo(infosOf(proxies));
+        m_joinedInputs.insert(partsKey(joining.job.cameraProxies), proxy.info);
+    }
+    if (const QString why = PartsAgreement::proxyMismatch(joining.input.info, proxy.info);
+        !why.isEmpty()) {
+        const Job made = withoutCameraProxy(joining.job, why);
+        Preparation preparation = prepared(made, joining.input);
+        preparation.notes.prepend(made.setupNote);
+        return preparation;
+    }
+    return prepared(joining.job, proxy);
 }
 
 bool JobChecks::firstToFindProbeMissing(const MediaProbe::Result& probed) {

@@ -8,6 +8,8 @@
 #include "MediaInfo.h"
 #include "MediaProbe.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,8 +20,9 @@
 namespace Reelprep {
 
 // The checks around each job that ask the prober (the probe helper, else ffprobe). Before the
-// job: probe the input (once per run, InputProbeCache), fit the job to it (SourceFit), refuse a
-// job whose output would not fit on the disk (DiskSpaceLedger). After ffmpeg exited 0: check the
+// job: probe the input (once per run, InputProbeCache), every part of a recording the camera
+// split, and join only the parts that agree (PartsAgreement), fit the job to it (SourceFit), refuse
+// a job whose output would not fit on the disk (DiskSpaceLedger). After ffmpeg exited 0: check the
 // written file against the input (OutputCheck), and with verifyFrames decode it (FrameCheck).
 // One per run, on
 // the runner's thread; never blocks: each answer comes through a callback, from the event loop
@@ -38,8 +41,12 @@ public:
         QStringList notes; // lines for the log
         QString lostNote;  // what the output cannot carry of the input (SourceFit)
         QString refusal;   // why the job must not start, or empty
+        // A job that stands by for a later part of a recording (Job::standsBy) whose part is
+        // joined: where its part went; it is done without running. Empty for any other.
+        QString joinedInto{};
     };
-    void prepare(const Job& job, std::function<void(const Preparation&)> done);
+    using PreparationDone = std::function<void(const Preparation&)>;
+    void prepare(const Job& job, PreparationDone done);
     // Starts probing an input that a later job will need, so that its prepare() need not wait.
     void probeAhead(const QString& input);
 
@@ -80,6 +87,10 @@ public:
     // need not wait for it to load.
     void startOutputProber();
 
+    // The job's input as probed: a joined recording's parts as one (PartsAgreement::joinedInfo);
+    // an empty MediaInfo when it was not probed.
+    MediaInfo inputInfo(const Job& job) const;
+
     // Kills the ffprobes that look at inputs; no prepare() answers after this. Checks of
     // written files go on: such a job is judged by its result.
     void cancelInputChecks();
@@ -89,6 +100,19 @@ public:
 private:
     void probe(MediaProbe& prober, const QString& path, MediaProbe::Done done);
     void probeInput(const QString& path, MediaProbe::Done done);
+    using PartsDone = std::function<void(const QList<MediaProbe::Result>&)>;
+    void probeParts(const QStringList& parts, PartsDone done);
+    // A job as the agreement of its recording's parts leaves it: joined, or standing by.
+    struct Joining {
+        Job job;
+        MediaProbe::Result input; // the parts it joins as one
+        QStringList notes;
+        QString joinedInto; // see Preparation
+    };
+    Joining joining(const Job& job, const QList<MediaProbe::Result>& parts);
+    void prepareJoined(const Joining& joining, const PreparationDone& done);
+    Preparation preparedCameraProxy(const Joining& joining,
+                                    const QList<MediaProbe::Result>& proxies);
     bool firstToFindProbeMissing(const MediaProbe::Result& probed);
     QStringList helperGivenUpNote();
     Preparation prepared(const Job& job, const MediaProbe::Result& input);
@@ -105,6 +129,7 @@ private:
     bool m_missingReported; // the log has said that ffprobe cannot be started, or need not
     bool m_helperGivenUpReported = false;
     InputProbeCache m_inputs;
+    QHash<QString, MediaInfo> m_joinedInputs; // by the parts, joined with a line break
     DiskSpaceLedger m_diskSpace;
     std::vector<std::unique_ptr<FrameCheck>> m_frameChecks;
 };

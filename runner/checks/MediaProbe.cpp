@@ -92,6 +92,7 @@ void readVideoStream(const QJsonObject& stream, MediaInfo& info) {
     info.decodeDelaySeconds = stream.value(u"decode_delay").toString().toDouble();
     // Only the helper counts them: ffprobe would read the whole file for it.
     info.busiestSecondFrames = stream.value(u"busiest_second").toString().toLongLong();
+    info.startSeconds = stream.value(u"start_time").toString().toDouble();
     readFrameCount(stream, info);
     for (const auto& sideData : stream.value(u"side_data_list").toArray()) {
         info.rotation = sideData.toObject().value(u"rotation").toInt(info.rotation);

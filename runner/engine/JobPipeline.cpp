@@ -72,6 +72,11 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
         settle(JobOutcome::Failed, JobTexts::notStarted(preparation.refusal));
         return;
     }
+    // Its part is prepared: in the recording's output. Not a skip, which says an output exists.
+    if (!preparation.joinedInto.isEmpty()) {
+        settle(JobOutcome::Succeeded, preparation.joinedInto);
+        return;
+    }
     if (QFileInfo::exists(m_job.output)) {
         // Without overwriting, the job would only convert to throw its copy away.
         if (!m_settings.overwriteExisting) {
@@ -127,8 +132,8 @@ bool JobPipeline::reserveOutput() {
 }
 
 QStringList JobPipeline::outputArguments() const {
-    // Past "-i INPUT": the options and the output are the job's own.
-    return m_staging->writingToTemporary(m_job.arguments).mid(2);
+    // Past the input's words: the options and the output are the job's own.
+    return m_staging->writingToTemporary(m_job.arguments).mid(m_job.inputArgumentCount());
 }
 
 void JobPipeline::startProcess() {
@@ -206,7 +211,7 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
     } else if (end.stalled) {
         // Its input stopped answering: converting it again on its own would only stall again.
         m_staging->discard();
-        settle(JobOutcome::Failed, JobTexts::stalled(end.failure, m_job.input));
+        settle(JobOutcome::Failed, JobTexts::stalled(end.failure, m_job.readParts()));
     } else {
         // ffmpeg stops every output when one fails: the others may yet be whole.
         m_sharedFailure = end.failure;
@@ -294,7 +299,7 @@ void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatu
         m_staging->discard();
         const QString failure = m_ffmpeg->failureReason(exitCode, exitStatus);
         settle(JobOutcome::Failed,
-               m_ffmpeg->stalled() ? JobTexts::stalled(failure, m_job.input) : failure);
+               m_ffmpeg->stalled() ? JobTexts::stalled(failure, m_job.readParts()) : failure);
     }
 }
 

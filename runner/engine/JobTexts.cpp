@@ -1,5 +1,7 @@
 #include "JobTexts.h"
 
+#include "JoinedInput.h"
+
 namespace Reelprep {
 
 const QString JobTexts::StoppedBeforeStart = QStringLiteral("stopped before ffmpeg was started");
@@ -64,10 +66,11 @@ QString JobTexts::inputUnread(const QString& readFailure) {
     return readFailure + QStringLiteral("; its partial output was removed");
 }
 
-QString JobTexts::stalled(const QString& failure, const QString& input) {
-    return QStringLiteral("%1; its input \"%2\" may have stopped answering (a card pulled, a "
-                          "share gone)")
-        .arg(failure, input);
+QString JobTexts::stalled(const QString& failure, const QStringList& inputs) {
+    // Any part of a joined recording may be the one that stopped answering.
+    return QStringLiteral("%1; its %2 %3 may have stopped answering (a card pulled, a share gone)")
+        .arg(failure, inputs.size() > 1 ? QStringLiteral("parts") : QStringLiteral("input"),
+             JoinedInput::shown(inputs));
 }
 
 QString JobTexts::sharedFailedKept(const QString& failure) {

@@ -3,6 +3,7 @@
 #include "JobResult.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Reelprep {
 
@@ -31,7 +32,8 @@ public:
     static QString sharedFailedConvertAgain(const QString& failure, const QString& problem);
     static QString sharedFailedKept(const QString& failure);
     static QString inputUnread(const QString& readFailure);
-    static QString stalled(const QString& failure, const QString& input);
+    // `inputs`: what ffmpeg read, the parts of a joined recording one by one.
+    static QString stalled(const QString& failure, const QStringList& inputs);
 
     // The block's last line before the separator: the outcome in capitals and the reason;
     // empty for a plain success.

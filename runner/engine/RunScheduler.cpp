@@ -166,7 +166,13 @@ JobPipeline* RunScheduler::createJob(int index) {
 void RunScheduler::probeAhead() {
     for (int index = m_next; index < m_jobs.size(); ++index) {
         if (JobPipeline::needsInput(m_jobs.at(index), m_settings)) {
-            m_checks->probeAhead(m_jobs.at(index).input);
+            const Job& job = m_jobs.at(index);
+            // Every part of its recording, and the camera's proxies it may copy.
+            for (const QString& part :
+                 (job.recordingParts.isEmpty() ? QStringList{job.input} : job.recordingParts) +
+                     job.cameraProxies) {
+                m_checks->probeAhead(part);
+            }
             return;
         }
     }

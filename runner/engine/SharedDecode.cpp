@@ -100,8 +100,9 @@ void SharedDecode::startShared() {
                         .arg(job->job().input, lead),
             leads);
     }
-    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"),
-                          m_sharing.first()->job().input};
+    const Job& first = m_sharing.first()->job();
+    QStringList arguments{QStringLiteral("-y")};
+    arguments << first.arguments.mid(0, first.inputArgumentCount());
     for (const QPointer<JobPipeline>& job : m_sharing) {
         arguments << job->outputArguments();
     }

@@ -1,5 +1,6 @@
 #include "TestMedia.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -54,7 +55,7 @@ QString cacheKey(const ClipSpec& clipSpec) {
             .arg(QString::number(clipSpec.trimmedTo) + "f" +
                  QString::number(clipSpec.flashAndBeepAt) + clipSpec.solidColour +
                  clipSpec.creationTime + (clipSpec.hlg ? "hlg" : "") + moreFlashesKey(clipSpec) +
-                 (clipSpec.telemetry ? "gpmd" : ""))
+                 (clipSpec.telemetry ? "gpmd" : "") + "k" + QString::number(clipSpec.keyframeEvery))
             .replace(QLatin1Char(':'), QLatin1Char('.'));
     return shape + QStringLiteral("%1-%2-%3-%4-%5x%6-%7-%8-%9")
                        .arg(clipSpec.withAudio)
@@ -156,6 +157,11 @@ QStringList videoArguments(const ClipSpec& clipSpec) {
     }
     if (clipSpec.bFrames > 0) {
         arguments << "-bf" << QString::number(clipSpec.bFrames);
+    }
+    if (clipSpec.keyframeEvery > 0) {
+        const QString every = QString::number(clipSpec.keyframeEvery);
+        arguments << "-g" << every << "-keyint_min" << every << "-sc_threshold"
+                  << "0";
     }
     if (clipSpec.interlaced) {
         arguments << "-flags"
@@ -305,6 +311,72 @@ bool makeClip(const QString& path, const ClipSpec& clipSpec) {
     }
     arguments << "-y" << path;
     return runProgram(QStringLiteral("ffmpeg"), arguments) == 0;
+}
+
+namespace {
+
+// "01:00:00:00" moved on by whole seconds.
+QString timecodeAfter(const QString& start, double seconds, int framesPerSecond) {
+    const QStringList fields = start.split(QLatin1Char(':'));
+    qint64 frames = ((fields.value(0).toLongLong() * 60 + fields.value(1).toLongLong()) * 60 +
+                     fields.value(2).toLongLong()) *
+                        framesPerSecond +
+                    fields.value(3).toLongLong() + qRound64(seconds * framesPerSecond);
+    const qint64 frame = frames % framesPerSecond;
+    frames /= framesPerSecond;
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(frames / 3600 % 24, 2, 10, QLatin1Char('0'))
+        .arg(frames / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(frames % 60, 2, 10, QLatin1Char('0'))
+        .arg(frame, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QStringList splitAt(const QString& clip, const QList<double>& seconds, const QString& stemPath,
+                    const ClipSpec& clipSpec) {
+    const QFileInfo stem(stemPath);
+    QStringList parts;
+    QList<double> starts{0.0};
+    starts << seconds;
+    for (qsizetype index = 0; index < starts.size(); ++index) {
+        const QString part = stem.path() + QLatin1Char('/') + stem.completeBaseName() +
+                             QString::number(index + 1) + QLatin1Char('.') + stem.suffix();
+        QStringList arguments{"-v", "error", "-ss", QString::number(starts.at(index)), "-i", clip};
+        if (index + 1 < starts.size()) {
+            arguments << "-t" << QString::number(starts.at(index + 1) - starts.at(index));
+        }
+        arguments << "-map"
+                  << "0:v"
+                  << "-map"
+                  << "0:a?"
+                  << "-c"
+                  << "copy";
+        if (!clipSpec.timecode.isEmpty()) {
+            arguments << "-timecode"
+                      << timecodeAfter(clipSpec.timecode, starts.at(index),
+                                       clipSpec.framesPerSecond);
+        } else {
+            // The clip's own timecode would otherwise be copied into every part.
+            arguments << "-write_tmcd"
+                      << "0";
+        }
+        if (!clipSpec.creationTime.isEmpty()) {
+            const QDateTime recorded = QDateTime::fromString(clipSpec.creationTime, Qt::ISODate);
+            arguments
+                << "-metadata"
+                << QStringLiteral("creation_time=") +
+                       recorded.addMSecs(qRound64(starts.at(index) * 1000.0)).toString(Qt::ISODate);
+        }
+        // Named as cameras name them (.LRV, .MTS), which tells ffmpeg no container.
+        arguments << "-f" << (clipSpec.container == QStringLiteral("mov") ? "mov" : "mp4") << "-y"
+                  << part;
+        if (runProgram(QStringLiteral("ffmpeg"), arguments) != 0) {
+            return {};
+        }
+        parts << part;
+    }
+    return parts;
 }
 
 bool copyClip(const QString& path, const ClipSpec& clipSpec) {

@@ -54,11 +54,21 @@ struct ClipSpec {
     // timecode track. ffmpeg writes no telemetry: it writes the timecode track (of `timecode`,
     // else 01:00:00:00) and its sample entry is renamed "gpmd", which ffmpeg then reads as such.
     bool telemetry = false;
+    // A keyframe every this many frames and nowhere else, as cameras keep their GOP; 0: where
+    // the encoder puts them.
+    int keyframeEvery = 0;
 };
 
 // Writes an H.264 (+ audio) clip to `path`, 320x180 yuv420p with AAC unless clipSpec says
 // otherwise; false (with a test warning) on failure.
 bool makeClip(const QString& path, const ClipSpec& clipSpec = {});
+
+// Splits a clip into parts at the given seconds (each a keyframe's) without re-encoding, as a
+// camera splits a long recording: every part after the first gets the timecode and recording
+// time its start has in the clip. Returns the parts' paths ("stem1.ext", "stem2.ext"...
+// beside `stemPath`), empty on failure.
+QStringList splitAt(const QString& clip, const QList<double>& seconds, const QString& stemPath,
+                    const ClipSpec& clipSpec);
 
 // Copies a clip made once per clipSpec and process, which is much faster than encoding again.
 bool copyClip(const QString& path, const ClipSpec& clipSpec = {});
