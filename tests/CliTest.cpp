@@ -16,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 class CliTest : public QObject {
@@ -38,6 +39,7 @@ private slots:
     void outputFolderLeavesTheCardAsItIs();
     void cardRootGivesOneJobPerRecording_data();
     void cardRootGivesOneJobPerRecording();
+    void cardRecordingIsJoinedWithItsCamerasProxy();
     void jobLineTellsWhatTheOutputCannotCarry();
     void readsSonySidecarBesideClipGivenAlone();
     void loadsNoGuiLibrary();
@@ -665,7 +667,59 @@ void CliTest::cardRootGivesOneJobPerRecording() {
     QCOMPARE(::outputs(out), outputs);
 }
 
-// A headless server has no display and often no X libraries at all.
+// A GoPro card as the camera wrote it: one recording in three chapters, each with its small
+// proxy. From the card's root, the recording gets one copy holding every frame of it and one
+// proxy, the camera's own joined without encoding, where Resolve relinks it; nothing is named
+// after a later chapter.
+void CliTest::cardRecordingIsJoinedWithItsCamerasProxy() {
+    QTemporaryDir folder;
+    const QString chapters = folder.filePath("CARD/DCIM/100GOPRO/");
+    QVERIFY(QDir().mkpath(chapters));
+    TestMedia::ClipSpec recording;
+    recording.seconds = 6.0;
+    recording.keyframeEvery = 25;
+    recording.timecode = "01:00:00:00";
+    TestMedia::ClipSpec proxy = recording;
+    proxy.width = 160;
+    proxy.height = 90;
+    for (const auto& [spec, name, extension] :
+         {std::tuple{recording, QStringLiteral("GX"), QStringLiteral("MP4")},
+          std::tuple{proxy, QStringLiteral("GL"), QStringLiteral("LRV")}}) {
+        const QString whole = folder.filePath(name + ".mp4");
+        QVERIFY(TestMedia::makeClip(whole, spec));
+        const QStringList parts =
+            TestMedia::splitAt(whole, {2.0, 4.0}, folder.filePath(name + "." + extension), spec);
+        QCOMPARE(parts.size(), 3);
+        for (qsizetype chapter = 0; chapter < parts.size(); ++chapter) {
+            const QString chapterName =
+                name + "0" + QString::number(chapter + 1) + "0042." + extension;
+            QVERIFY(QFile::rename(parts.at(chapter), chapters + chapterName));
+        }
+    }
+    const QString out = folder.filePath("out");
+
+    const CliResult run = runCli({"--copy=mov", "--lq=camera", "--lq-subdir=Proxy",
+                                  "--lq-name=clip", "--output-dir", out, folder.filePath("CARD")});
+
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(::outputs(out), (QStringList{"CARD/DCIM/100GOPRO/GX010042_COPY.MOV",
+                                          "CARD/DCIM/100GOPRO/Proxy/GX010042.MOV"}));
+    const auto frames = [](const QString& path) {
+        QByteArray counted;
+        TestMedia::runProgram("ffprobe",
+                              {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+                              &counted);
+        return counted.trimmed().toInt();
+    };
+    const QString copy = out + "/CARD/DCIM/100GOPRO/GX010042_COPY.MOV";
+    const QString cameraProxy = out + "/CARD/DCIM/100GOPRO/Proxy/GX010042.MOV";
+    QCOMPARE(frames(copy), 150);
+    QCOMPARE(frames(cameraProxy), 150);
+    QCOMPARE(TestMedia::videoStream(cameraProxy).value("width").toInt(), 160);
+    QCOMPARE(TestMedia::videoStream(cameraProxy).value("codec_name").toString(), "h264");
+}
+
 // Not a failure: the job is done, and its line says what the output leaves behind.
 void CliTest::jobLineTellsWhatTheOutputCannotCarry() {
     QTemporaryDir folder;
@@ -723,6 +777,7 @@ void CliTest::readsSonySidecarBesideClipGivenAlone() {
                                               "camera's sidecar says)"));
 }
 
+// A headless server has no display and often no X libraries at all.
 void CliTest::loadsNoGuiLibrary() {
     QByteArray libraries;
     QCOMPARE(TestMedia::runProgram("ldd", {Cli}, &libraries), 0);
