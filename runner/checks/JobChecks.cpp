@@ -262,7 +262,8 @@ JobChecks::Joining JobChecks::joining(const Job& job, const QList<MediaProbe::Re
     if (position > 0) {
         if (position < agreement.joined) {
             joining.joinedInto =
-                QStringLiteral("joined into the recording of \"%1\"").arg(names.first());
+                QStringLiteral("not written, its part being joined into the recording of \"%1\"")
+                    .arg(names.first());
         }
         return joining;
     }
