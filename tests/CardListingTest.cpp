@@ -35,9 +35,9 @@ void makeCard(const QString& root, const QStringList& entries, const QStringList
         if (QStringList{"mp4", "mov", "lrv", "lrf"}.contains(suffix)) {
             QVERIFY(TestMedia::copyClip(path));
         } else if (suffix == QStringLiteral("mts")) {
-            TestMedia::ClipSpec spec;
-            spec.container = QStringLiteral("mts");
-            QVERIFY(TestMedia::copyClip(path, spec));
+            TestMedia::ClipSpec transportStream;
+            transportStream.container = QStringLiteral("mts");
+            QVERIFY(TestMedia::copyClip(path, transportStream));
         } else {
             QVERIFY(TestMedia::writeFile(path, "camera's own"));
         }

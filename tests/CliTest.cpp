@@ -682,13 +682,13 @@ void CliTest::cardRecordingIsJoinedWithItsCamerasProxy() {
     TestMedia::ClipSpec proxy = recording;
     proxy.width = 160;
     proxy.height = 90;
-    for (const auto& [spec, name, extension] :
+    for (const auto& [shape, name, extension] :
          {std::tuple{recording, QStringLiteral("GX"), QStringLiteral("MP4")},
           std::tuple{proxy, QStringLiteral("GL"), QStringLiteral("LRV")}}) {
         const QString whole = folder.filePath(name + ".mp4");
-        QVERIFY(TestMedia::makeClip(whole, spec));
+        QVERIFY(TestMedia::makeClip(whole, shape));
         const QStringList parts =
-            TestMedia::splitAt(whole, {2.0, 4.0}, folder.filePath(name + "." + extension), spec);
+            TestMedia::splitAt(whole, {2.0, 4.0}, folder.filePath(name + "." + extension), shape);
         QCOMPARE(parts.size(), 3);
         for (qsizetype chapter = 0; chapter < parts.size(); ++chapter) {
             const QString chapterName =
