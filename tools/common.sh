@@ -6,7 +6,8 @@ REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # in a build directory of its own (build-address, build-thread).
 SANITIZE=${REELPREP_SANITIZE:-}
 BUILD_DIR=${REELPREP_BUILD_DIR:-$REPO_ROOT/build${SANITIZE:+-$SANITIZE}}
-PACKAGES=(cmake g++ make pkg-config qt6-base-dev libavformat-dev ffmpeg dbus dpkg-dev appstream)
+PACKAGES=(cmake g++ make pkg-config qt6-base-dev libavformat-dev libxxhash-dev ffmpeg dbus dpkg-dev
+    appstream)
 
 # Installs the Debian packages that are not there yet, as root or through sudo.
 install_missing_packages() {

@@ -2,6 +2,7 @@
 # Checks that every quoted #include in the sources goes down the layers, never up or sideways:
 #   jobs/cameras <- jobs <- runner/ffmpeg, runner/log, runner/staging <- runner/checks <- runner/engine
 #        <- frontend <- app | cli
+#   offload (beside jobs, including nothing else of ours) <- runner/engine, frontend, app, cli
 # and that a folder of runner/ is entered from outside only through its entry headers (the
 # front ends reach the engine through engine/JobRunner.h and engine/RunSettings.h). Prints each
 # include that breaks the rule; exit 1 if any does.
@@ -14,14 +15,15 @@ declare -A allowed=(
     [jobs/cameras]=""
     [jobs]="jobs/cameras"
     [probe]=""
+    [offload]=""
     [runner/ffmpeg]=""
     [runner/log]="jobs"
     [runner/staging]="jobs"
     [runner/checks]="jobs runner/ffmpeg"
-    [runner/engine]="jobs runner/ffmpeg runner/log runner/checks runner/staging"
-    [frontend]="jobs runner/engine"
-    [app]="jobs frontend runner/engine"
-    [cli]="jobs frontend runner/engine"
+    [runner/engine]="jobs offload runner/ffmpeg runner/log runner/checks runner/staging"
+    [frontend]="jobs offload runner/engine"
+    [app]="jobs offload frontend runner/engine"
+    [cli]="jobs offload frontend runner/engine"
 )
 
 # The headers through which the other folders enter each folder of runner/.
@@ -42,7 +44,7 @@ resolve() {
         echo "runner/$name"
     else
         local folder
-        for folder in jobs probe frontend; do
+        for folder in jobs offload probe frontend; do
             [ -f "$folder/$name" ] && { echo "$folder/$name"; return; }
         done
         echo "" # generated (ui, moc) or from a test's support folder: not ours to check
