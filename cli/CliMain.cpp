@@ -8,6 +8,7 @@
 #include "JobListWriter.h"
 #include "JobTable.h"
 #include "OutputPlacement.h"
+#include "RollCheck.h"
 #include "StatusPrinter.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,9 @@ ExitStatus watch(const CliOptions& options, StatusPrinter& printer) {
 ExitStatus convert(const CliOptions& options) {
     StatusPrinter printer(stderr,
                           {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose});
+    if (!options.verifyOffloadRoll.isEmpty()) {
+        return RollCheck::verify(options.verifyOffloadRoll, stdout, printer);
+    }
     const JobOptions& jobOptions = options.jobOptions;
     if (!jobOptions.outputDirectory.isEmpty() && jobOptions.makeFolders) {
         if (const QString problem = prepareOutputDirectory(jobOptions.outputDirectory);

@@ -30,6 +30,8 @@ struct CliOptions {
     bool newOnly = false; // leave the files already in the watched folder alone
     // How long a new file must be left alone before it is taken.
     std::chrono::milliseconds quietPeriod{DefaultQuietPeriod};
+    // --verify-offload: the offloaded roll read again instead of a run; empty otherwise.
+    QString verifyOffloadRoll;
 };
 
 } // namespace Reelprep

@@ -86,13 +86,24 @@ QString watchProblem(const QCommandLineParser& parser, const Table& o) {
                     .arg(Table::written(*option), Table::written(o.watch));
             }
         }
-        return hasPaths ? QString() : QStringLiteral("no PATH given");
+        return hasPaths || parser.isSet(o.verifyOffload) ? QString()
+                                                         : QStringLiteral("no PATH given");
     }
     if (hasPaths) {
         return QStringLiteral("%1 takes its folder alone, without PATHs")
             .arg(Table::written(o.watch));
     }
     return notFromZero(parser, o.quietPeriod, QStringLiteral("milliseconds"));
+}
+
+// Why --verify-offload does not fit with the PATHs or --watch, or empty.
+QString verifyOffloadProblem(const QCommandLineParser& parser, const Table& o) {
+    if (!parser.isSet(o.verifyOffload) ||
+        (parser.positionalArguments().isEmpty() && !parser.isSet(o.watch))) {
+        return {};
+    }
+    return QStringLiteral("%1 takes its roll alone, without PATHs or %2")
+        .arg(Table::written(o.verifyOffload), Table::written(o.watch));
 }
 
 QString jobsProblem(const QCommandLineParser& parser, const Table& o) {
@@ -115,7 +126,7 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           unusableName(parser, table.hqSubdir, QStringLiteral("The HQ sub-folder name")),
           unusableName(parser, table.lqSubdir, QStringLiteral("The LQ sub-folder name")),
           unknownNaming(parser, table), lutProblem(parser, table), verifyProblem(parser, table),
-          watchProblem(parser, table),
+          verifyOffloadProblem(parser, table), watchProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
           jobsProblem(parser, table)}) {
         if (!problem.isEmpty()) {

@@ -86,6 +86,7 @@ public:
     QCommandLineOption quietPeriod;
     QCommandLineOption stallTimeout;
     QCommandLineOption listFormats;
+    QCommandLineOption verifyOffload;
 
 private:
     std::array<const OptionalValue*, 5> optionalValues() const;
