@@ -16,13 +16,16 @@ void printLine(std::FILE* out, const QString& text) {
 }
 
 void printFiles(std::FILE* out, const RollVerification::Report& report) {
-    for (const RollVerification::Failure& failure : report.failed)
+    for (const RollVerification::Failure& failure : report.failed) {
         printLine(out, QStringLiteral("changed: ") + failure.path + QStringLiteral(": ") +
                            failure.reason);
-    for (const QString& path : report.missing)
+    }
+    for (const QString& path : report.missing) {
         printLine(out, QStringLiteral("missing: ") + path);
-    for (const QString& path : report.added)
+    }
+    for (const QString& path : report.added) {
         printLine(out, QStringLiteral("new: ") + path);
+    }
 }
 
 } // namespace

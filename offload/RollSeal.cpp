@@ -20,8 +20,9 @@ QList<MhlGeneration::Folder> foldersOf(const RollSeal::Request& request,
                                        const QList<RollListing::Entry>& listed,
                                        const QHash<QString, DirectoryHash::Hashes>& hashes) {
     QHash<QString, QDateTime> dates;
-    for (const RollListing::Entry& folder : listed)
+    for (const RollListing::Entry& folder : listed) {
         dates.insert(folder.path, folder.lastModificationDate);
+    }
     QList<MhlGeneration::Folder> folders;
     for (auto folder = hashes.cbegin(); folder != hashes.cend(); ++folder) {
         const QString& path = folder.key();
@@ -38,8 +39,9 @@ MhlGeneration::Content contentOf(const RollSeal::Request& request) {
     const QList<RollListing::Entry> listed =
         RollListing::of(request.rollFolder, request.ignorePatterns).folders;
     QStringList folderPaths;
-    for (const RollListing::Entry& folder : listed)
+    for (const RollListing::Entry& folder : listed) {
         folderPaths.append(folder.path);
+    }
     const QHash<QString, DirectoryHash::Hashes> hashes =
         DirectoryHash::ofRoll(request.files, folderPaths);
     MhlGeneration::Content content;

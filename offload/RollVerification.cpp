@@ -53,8 +53,9 @@ RollVerification::Report RollVerification::run(const QString& rollFolder) {
                                      ? RollSeal::defaultIgnorePatterns()
                                      : history.ignorePatterns();
     QMap<QString, RollListing::Entry> onDisk;
-    for (const RollListing::Entry& file : RollListing::of(rollFolder, patterns).files)
+    for (const RollListing::Entry& file : RollListing::of(rollFolder, patterns).files) {
         onDisk.insert(file.path, file);
+    }
     QList<RollFile> files;
     for (const RollFile& known : history.lastVerified()) {
         if (!onDisk.contains(known.path)) {
@@ -63,18 +64,20 @@ RollVerification::Report RollVerification::run(const QString& rollFolder) {
         }
         QString failure;
         files.append(readAgain(rollFolder, onDisk.take(known.path), known, &failure));
-        if (failure.isEmpty())
+        if (failure.isEmpty()) {
             report.verified.append(known.path);
-        else
+        } else {
             report.failed.append({known.path, failure});
+        }
     }
     report.added = onDisk.keys();
     const RollSeal::Result sealed = RollSeal::seal(
         {rollFolder, QFileInfo(rollFolder).fileName(), MhlGeneration::InPlace, files, patterns});
-    if (sealed.sealed)
+    if (sealed.sealed) {
         report.generationPath = sealed.generationPath;
-    else
+    } else {
         report.error = sealed.error;
+    }
     return report;
 }
 

@@ -63,8 +63,9 @@ Run run(const QString& program, const QStringList& arguments) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     Run result;
-    if (process.waitForFinished(5 * Minutes) && process.exitStatus() == QProcess::NormalExit)
+    if (process.waitForFinished(5 * Minutes) && process.exitStatus() == QProcess::NormalExit) {
         result.exitCode = process.exitCode();
+    }
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
@@ -96,13 +97,15 @@ const QStringList RollFiles = {
 };
 
 QString makeRoll(const QString& parent) {
-    const QString roll = parent + "/A001R1AB";
+    QString roll = parent + "/A001R1AB";
     for (int index = 0; index < RollFiles.size(); ++index) {
         QByteArray bytes = QByteArray("content of ") + RollFiles[index].toUtf8();
-        if (RollFiles[index] == "empty.bin")
+        if (RollFiles[index] == "empty.bin") {
             bytes.clear();
-        if (RollFiles[index] == "large.bin")
+        }
+        if (RollFiles[index] == "large.bin") {
             bytes = QByteArray(9 * 1024 * 1024 + 7, char('a' + index));
+        }
         writeFile(roll + '/' + RollFiles[index], bytes);
     }
     QDir().mkpath(roll + "/Empty folder");
@@ -161,11 +164,13 @@ void OffloadManifestTest::xxh64OfChunksIsTheWholeInputs() {
     QFETCH(QByteArray, input);
     QFETCH(QString, hex);
     Xxh64 chunked;
-    for (qsizetype start = 0; start < input.size(); start += 7)
+    for (qsizetype start = 0; start < input.size(); start += 7) {
         chunked.add(input.mid(start, 7));
+    }
     QCOMPARE(Xxh64::hexText(chunked.value()), Xxh64::hexText(Xxh64::of(input)));
-    if (!hex.isEmpty())
+    if (!hex.isEmpty()) {
         QCOMPARE(Xxh64::hexText(chunked.value()), hex);
+    }
 }
 
 void OffloadManifestTest::c4IdsOfTheExampleGenerations() {
