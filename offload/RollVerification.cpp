@@ -33,25 +33,10 @@ RollFile readAgain(const QString& rollFolder, const RollListing::Entry& onDisk,
     return file;
 }
 
-} // namespace
-
-bool RollVerification::Report::passed() const {
-    return error.isEmpty() && failed.isEmpty() && missing.isEmpty() && added.isEmpty();
-}
-
-RollVerification::Report RollVerification::run(const QString& rollFolder) {
-    Report report;
-    const MhlHistory history = MhlHistory::read(rollFolder);
-    if (!history.isValid() || history.isEmpty()) {
-        report.error =
-            history.isValid()
-                ? rollFolder + QStringLiteral(" has no manifest (no ascmhl/ascmhl_chain.xml)")
-                : history.error();
-        return report;
-    }
-    const QStringList patterns = history.ignorePatterns().isEmpty()
-                                     ? RollSeal::defaultIgnorePatterns()
-                                     : history.ignorePatterns();
+// Every file the history knows read again, as the next generation lists it; what differs from
+// the history goes into `report`.
+QList<RollFile> compareWithHistory(const QString& rollFolder, const MhlHistory& history,
+                                   const QStringList& patterns, RollVerification::Report& report) {
     QMap<QString, RollListing::Entry> onDisk;
     for (const RollListing::Entry& file : RollListing::of(rollFolder, patterns).files) {
         onDisk.insert(file.path, file);
@@ -71,8 +56,68 @@ RollVerification::Report RollVerification::run(const QString& rollFolder) {
         }
     }
     report.added = onDisk.keys();
-    const RollSeal::Result sealed = RollSeal::seal(
-        {rollFolder, QFileInfo(rollFolder).fileName(), MhlGeneration::InPlace, files, patterns});
+    return files;
+}
+
+} // namespace
+
+bool RollVerification::Report::passed() const {
+    return error.isEmpty() && failed.isEmpty() && missing.isEmpty() && added.isEmpty();
+}
+
+QStringList RollVerification::Report::fileLines() const {
+    QStringList lines;
+    for (const Failure& failure : failed) {
+        lines.append(QStringLiteral("changed: ") + failure.path + QStringLiteral(": ") +
+                     failure.reason);
+    }
+    for (const QString& path : missing) {
+        lines.append(QStringLiteral("missing: ") + path);
+    }
+    for (const QString& path : added) {
+        lines.append(QStringLiteral("new: ") + path);
+    }
+    return lines;
+}
+
+QString RollVerification::Report::summary() const {
+    const qsizetype known = verified.size() + failed.size() + missing.size();
+    QString text =
+        QStringLiteral("%1 of %2 files of %3 verified against its manifest; %4 changed, %5 "
+                       "missing, %6 new.")
+            .arg(QString::number(verified.size()), QString::number(known), rollName,
+                 QString::number(failed.size()), QString::number(missing.size()),
+                 QString::number(added.size()));
+    if (!generationPath.isEmpty()) {
+        text += QStringLiteral(" Sealed in ") + generationPath + QLatin1Char('.');
+    }
+    return text;
+}
+
+bool RollVerification::isSealedRoll(const QString& folder) {
+    return QFileInfo(MhlHistory::folderOf(folder) + QLatin1Char('/') + MhlChain::FileName).isFile();
+}
+
+RollVerification::Report RollVerification::run(const QString& rollFolder, Sealing sealing) {
+    Report report;
+    report.rollName = QFileInfo(rollFolder).fileName();
+    const MhlHistory history = MhlHistory::read(rollFolder);
+    if (!history.isValid() || history.isEmpty()) {
+        report.error =
+            history.isValid()
+                ? rollFolder + QStringLiteral(" has no manifest (no ascmhl/ascmhl_chain.xml)")
+                : history.error();
+        return report;
+    }
+    const QStringList patterns = history.ignorePatterns().isEmpty()
+                                     ? RollSeal::defaultIgnorePatterns()
+                                     : history.ignorePatterns();
+    const QList<RollFile> files = compareWithHistory(rollFolder, history, patterns, report);
+    if (sealing == Sealing::None) {
+        return report;
+    }
+    const RollSeal::Result sealed =
+        RollSeal::seal({rollFolder, report.rollName, MhlGeneration::InPlace, files, patterns});
     if (sealed.sealed) {
         report.generationPath = sealed.generationPath;
     } else {

@@ -279,7 +279,7 @@ void OffloadManifestTest::verifyOffloadPassesOnAnUntouchedRoll() {
     const Run verified = run(Cli, {"--verify-offload", roll});
     QVERIFY2(verified.exitCode == 0, qPrintable(verified.err + verified.out));
     QVERIFY(verified.out.isEmpty());
-    QVERIFY2(verified.err.contains("7 of 7 files verified"), qPrintable(verified.err));
+    QVERIFY2(verified.err.contains("7 of 7 files of A001R1AB verified"), qPrintable(verified.err));
     QCOMPARE(generationsOf(roll).size(), 2);
     const QString generation = roll + "/ascmhl/" + generationsOf(roll).last();
     const Run valid = run(m_xmllint, {"--noout", "--schema", Data + "/ASCMHL.xsd", generation});
@@ -327,7 +327,8 @@ void OffloadManifestTest::verifyOffloadNamesChangedMissingAndNewFiles() {
             qPrintable(lines[0]));
         QCOMPARE(lines[1], "missing: Sub folder/Prise de vue été/Ärger & Öl.txt");
         QCOMPARE(lines[2], "new: Clips/added later.txt");
-        QVERIFY2(verified.err.contains("5 of 7 files verified; 1 changed, 1 missing, 1 new"),
+        QVERIFY2(verified.err.contains("5 of 7 files of A001R1AB verified against its manifest; 1 "
+                                       "changed, 1 missing, 1 new"),
                  qPrintable(verified.err));
         const QString generation = roll + "/ascmhl/" + generationsOf(roll).last();
         const Run valid = run(m_xmllint, {"--noout", "--schema", Data + "/ASCMHL.xsd", generation});
