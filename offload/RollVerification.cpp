@@ -36,13 +36,17 @@ RollFile readAgain(const QString& rollFolder, const RollListing::Entry& onDisk,
 // Every file the history knows read again, as the next generation lists it; what differs from
 // the history goes into `report`.
 QList<RollFile> compareWithHistory(const QString& rollFolder, const MhlHistory& history,
-                                   const QStringList& patterns, RollVerification::Report& report) {
+                                   const QStringList& patterns, const std::atomic_bool* cancelled,
+                                   RollVerification::Report& report) {
     QMap<QString, RollListing::Entry> onDisk;
     for (const RollListing::Entry& file : RollListing::of(rollFolder, patterns).files) {
         onDisk.insert(file.path, file);
     }
     QList<RollFile> files;
     for (const RollFile& known : history.lastVerified()) {
+        if (cancelled != nullptr && *cancelled) {
+            break;
+        }
         if (!onDisk.contains(known.path)) {
             report.missing.append(known.path);
             continue;
@@ -98,7 +102,8 @@ bool RollVerification::isSealedRoll(const QString& folder) {
     return QFileInfo(MhlHistory::folderOf(folder) + QLatin1Char('/') + MhlChain::FileName).isFile();
 }
 
-RollVerification::Report RollVerification::run(const QString& rollFolder, Sealing sealing) {
+RollVerification::Report RollVerification::run(const QString& rollFolder, Sealing sealing,
+                                               const std::atomic_bool* cancelled) {
     Report report;
     report.rollName = QFileInfo(rollFolder).fileName();
     const MhlHistory history = MhlHistory::read(rollFolder);
@@ -112,8 +117,9 @@ RollVerification::Report RollVerification::run(const QString& rollFolder, Sealin
     const QStringList patterns = history.ignorePatterns().isEmpty()
                                      ? RollSeal::defaultIgnorePatterns()
                                      : history.ignorePatterns();
-    const QList<RollFile> files = compareWithHistory(rollFolder, history, patterns, report);
-    if (sealing == Sealing::None) {
+    const QList<RollFile> files =
+        compareWithHistory(rollFolder, history, patterns, cancelled, report);
+    if (sealing == Sealing::None || (cancelled != nullptr && *cancelled)) {
         return report;
     }
     const RollSeal::Result sealed =

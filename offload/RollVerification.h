@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace Reelprep {
 
@@ -43,7 +44,10 @@ public:
     // Whether `folder` is a roll with a manifest (`ascmhl/ascmhl_chain.xml`).
     static bool isSealedRoll(const QString& folder);
 
-    static Report run(const QString& rollFolder, Sealing sealing = Sealing::NextGeneration);
+    // `cancelled`, when given, is looked at before each file: once set, the files left are not
+    // read and nothing is sealed (the report is then of no use).
+    static Report run(const QString& rollFolder, Sealing sealing = Sealing::NextGeneration,
+                      const std::atomic_bool* cancelled = nullptr);
 };
 
 } // namespace Reelprep

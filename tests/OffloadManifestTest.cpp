@@ -8,9 +8,7 @@
 #include "MhlChain.h"
 #include "MhlGeneration.h"
 #include "MhlHistory.h"
-#include "RollListing.h"
-#include "RollSeal.h"
-#include "UncachedRead.h"
+#include "SealedRoll.h"
 #include "Xxh64.h"
 
 #include <QDir>
@@ -113,22 +111,7 @@ QString makeRoll(const QString& parent) {
     return roll;
 }
 
-// Every file of the roll hashed where it is, as an offload's verified copy lists it.
-QList<RollFile> hashedInPlace(const QString& roll) {
-    QList<RollFile> files;
-    for (const RollListing::Entry& entry : RollListing::of(roll).files) {
-        const UncachedRead::Result read = UncachedRead::xxh64Of(roll + '/' + entry.path);
-        files.append({entry.path, entry.size, entry.lastModificationDate, read.xxh64,
-                      QDateTime::currentDateTimeUtc(), RollFile::Action::Original});
-    }
-    return files;
-}
-
-QString seal(const QString& roll) {
-    const RollSeal::Result sealed = RollSeal::seal(
-        {roll, QFileInfo(roll).fileName(), MhlGeneration::Transfer, hashedInPlace(roll)});
-    return sealed.sealed ? sealed.generationPath : "not sealed: " + sealed.error;
-}
+using SealedRoll::seal;
 
 QStringList generationsOf(const QString& roll) {
     return QDir(roll + "/ascmhl").entryList({"*.mhl"}, QDir::Files, QDir::Name);
