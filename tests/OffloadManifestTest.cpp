@@ -8,6 +8,7 @@
 #include "MhlChain.h"
 #include "MhlGeneration.h"
 #include "MhlHistory.h"
+#include "RollSeal.h"
 #include "SealedRoll.h"
 #include "Xxh64.h"
 
@@ -19,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
+#include <vector>
 
 class OffloadManifestTest : public QObject {
     Q_OBJECT
@@ -31,6 +34,7 @@ private slots:
     void folderHashesOfTheExampleRoll();
     void sealedRollMatchesXxhsumAndTheSchemas();
     void nextGenerationJoinsTheChain();
+    void sealsAtOnceEachGetANumberOfTheirOwn();
     void verifyOffloadPassesOnAnUntouchedRoll();
     void verifyOffloadNamesChangedMissingAndNewFiles();
     void generationChangedAfterSealingIsRefused();
@@ -253,6 +257,35 @@ void OffloadManifestTest::nextGenerationJoinsTheChain() {
     }
     // Nothing left under a partial name.
     QCOMPARE(QDir(roll + "/ascmhl").entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void OffloadManifestTest::sealsAtOnceEachGetANumberOfTheirOwn() {
+    QTemporaryDir parent;
+    const QString roll = makeRoll(parent.path());
+    const QList<RollFile> files = SealedRoll::hashedInPlace(roll);
+    constexpr int Seals = 4;
+    std::vector<RollSeal::Result> results(Seals);
+    std::vector<std::thread> sealing;
+    for (int index = 0; index < Seals; ++index) {
+        sealing.emplace_back([&, index] {
+            results[std::size_t(index)] =
+                RollSeal::seal({roll, "A001R1AB", MhlGeneration::Transfer, files});
+        });
+    }
+    for (std::thread& each : sealing) {
+        each.join();
+    }
+    for (const RollSeal::Result& result : results) {
+        QVERIFY2(result.sealed, qPrintable(result.error));
+    }
+    QList<MhlChain::Link> links;
+    QString error;
+    QVERIFY(MhlChain::parse(readFile(roll + "/ascmhl/ascmhl_chain.xml"), &links, &error));
+    QCOMPARE(links.size(), Seals);
+    for (int index = 0; index < Seals; ++index) {
+        QCOMPARE(links[index].sequenceNumber, index + 1);
+    }
+    QCOMPARE(generationsOf(roll).size(), Seals);
 }
 
 void OffloadManifestTest::verifyOffloadPassesOnAnUntouchedRoll() {
