@@ -266,6 +266,7 @@ void OffloadManifestTest::sealsAtOnceEachGetANumberOfTheirOwn() {
     constexpr int Seals = 4;
     std::vector<RollSeal::Result> results(Seals);
     std::vector<std::thread> sealing;
+    sealing.reserve(Seals);
     for (int index = 0; index < Seals; ++index) {
         sealing.emplace_back([&, index] {
             results[std::size_t(index)] =
