@@ -13,7 +13,7 @@ namespace Reelprep {
 
 namespace {
 
-constexpr qsizetype ChunkBytes = qsizetype(4) * 1024 * 1024;
+constexpr qsizetype ChunkBytes = 4 * 1024 * 1024;
 
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -39,9 +39,8 @@ UncachedRead::Result UncachedRead::xxh64Of(const QString& path) {
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(descriptor, chunk.data(), size_t(chunk.size()));
-        if (got < 0 && errno == EINTR) {
+        if (got < 0 && errno == EINTR)
             continue;
-        }
         if (got < 0) {
             result.error = systemError();
             break;
