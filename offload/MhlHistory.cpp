@@ -60,9 +60,13 @@ MhlHistory MhlHistory::read(const QString& rollFolder) {
     if (!QFile::exists(chainPath)) {
         return history;
     }
-    if (!readWhole(chainPath, &chainText) ||
-        !MhlChain::parse(chainText, &history.m_chain, &history.m_error)) {
-        history.m_error = chainPath + QStringLiteral(" cannot be read: ") + history.m_error;
+    if (!readWhole(chainPath, &chainText)) {
+        history.m_error = chainPath + QStringLiteral(" cannot be read");
+        return history;
+    }
+    if (!MhlChain::parse(chainText, &history.m_chain, &history.m_error)) {
+        history.m_error =
+            chainPath + QStringLiteral(" is not an ASC MHL chain: ") + history.m_error;
         return history;
     }
     for (const MhlChain::Link& link : std::as_const(history.m_chain)) {

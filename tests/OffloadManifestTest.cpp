@@ -37,7 +37,8 @@ private slots:
     void sealsAtOnceEachGetANumberOfTheirOwn();
     void verifyOffloadPassesOnAnUntouchedRoll();
     void verifyOffloadNamesChangedMissingAndNewFiles();
-    void generationChangedAfterSealingIsRefused();
+    void damagedHistoryIsRefused_data();
+    void damagedHistoryIsRefused();
     void generationIsNeverReplaced();
     void verifyOffloadTakesItsRollAlone();
 
@@ -357,19 +358,38 @@ void OffloadManifestTest::verifyOffloadNamesChangedMissingAndNewFiles() {
     QCOMPARE(generationsOf(roll).size(), 3);
 }
 
-void OffloadManifestTest::generationChangedAfterSealingIsRefused() {
+void OffloadManifestTest::damagedHistoryIsRefused_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("generation changed") << "generation"
+                                        << "was changed after it was written";
+    QTest::newRow("generation gone") << "remove"
+                                     << "is missing or cannot be read";
+    QTest::newRow("chain not XML") << "chain"
+                                   << "is not an ASC MHL chain";
+}
+
+void OffloadManifestTest::damagedHistoryIsRefused() {
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
     QTemporaryDir parent;
     const QString roll = makeRoll(parent.path());
     const QString generation = seal(roll);
-    QByteArray text = readFile(generation);
-    text.replace("<hostname>", "<hostname>x");
-    writeFile(generation, text);
+    const QString chain = roll + "/ascmhl/ascmhl_chain.xml";
+    if (damage == "generation") {
+        writeFile(generation, readFile(generation).replace("<hostname>", "<hostname>x"));
+    } else if (damage == "remove") {
+        QVERIFY(QFile::remove(generation));
+    } else {
+        writeFile(chain, readFile(chain).replace("</ascmhldirectory>", ""));
+    }
+    const QByteArray chainBefore = readFile(chain);
     const Run verified = run(Cli, {"--verify-offload", roll});
     QCOMPARE(verified.exitCode, 1);
-    QVERIFY2(verified.err.contains(QFileInfo(generation).fileName()) &&
-                 verified.err.contains("changed after it was written"),
-             qPrintable(verified.err));
-    QCOMPARE(generationsOf(roll).size(), 1);
+    QVERIFY2(verified.err.contains(reason), qPrintable(verified.err));
+    // Nothing is written to a roll whose history cannot be trusted.
+    QCOMPARE(readFile(chain), chainBefore);
+    QCOMPARE(generationsOf(roll).size(), damage == "remove" ? 0 : 1);
 }
 
 void OffloadManifestTest::generationIsNeverReplaced() {
