@@ -67,8 +67,8 @@ ExitStatus watch(const CliOptions& options, StatusPrinter& printer) {
 }
 
 ExitStatus convert(const CliOptions& options) {
-    StatusPrinter printer(stderr,
-                          {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose, options.logFile});
+    StatusPrinter printer(stderr, {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose,
+                                   options.logFile});
     const JobOptions& jobOptions = options.jobOptions;
     if (!jobOptions.outputDirectory.isEmpty() && jobOptions.makeFolders) {
         if (const QString problem = prepareOutputDirectory(jobOptions.outputDirectory);
