@@ -5,6 +5,7 @@
 #include <chrono>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Reelprep {
 
@@ -53,7 +54,8 @@ int terminalColumns(std::FILE* stream) {
 
 } // namespace
 
-StatusPrinter::StatusPrinter(std::FILE* stream, Mode mode) : m_stream(stream), m_mode(mode) {
+StatusPrinter::StatusPrinter(std::FILE* stream, Mode mode)
+    : m_stream(stream), m_mode(std::move(mode)) {
     QObject::connect(&m_clockTick, &QTimer::timeout, &m_clockTick, [this] { showStatus(); });
 }
 

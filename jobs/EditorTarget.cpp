@@ -1,7 +1,9 @@
 #include "EditorTarget.h"
 
+#include "RowsById.h"
+
 #include <QHash>
-#include <algorithm>
+#include <utility>
 
 namespace Reelprep {
 
@@ -132,11 +134,7 @@ const QList<EditorTarget>& editorTargets() {
 }
 
 const EditorTarget* findEditorTarget(QStringView id) {
-    const QList<EditorTarget>& table = editorTargets();
-    const auto found = std::find_if(table.begin(), table.end(), [id](const EditorTarget& target) {
-        return id.compare(target.id, Qt::CaseInsensitive) == 0;
-    });
-    return found == table.end() ? nullptr : &*found;
+    return rowWithId(editorTargets(), id);
 }
 
 const EditorTarget& defaultEditorTarget() {

@@ -10,8 +10,6 @@
 #include "VideoOption.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -79,25 +77,6 @@ QByteArray outputOf(const QString& program, const QStringList& arguments) {
     QByteArray output;
     TestMedia::runProgram(program, arguments, &output);
     return output;
-}
-
-// MediaInfo's first track of each type.
-QHash<QString, QJsonObject> mediaInfoTracks(const QString& path) {
-    const QJsonArray tracks =
-        QJsonDocument::fromJson(outputOf("mediainfo", {"--Output=JSON", path}))
-            .object()
-            .value("media")
-            .toObject()
-            .value("track")
-            .toArray();
-    QHash<QString, QJsonObject> byType;
-    for (const auto& track : tracks) {
-        const QString type = track.toObject().value("@type").toString();
-        if (!byType.contains(type)) {
-            byType.insert(type, track.toObject());
-        }
-    }
-    return byType;
 }
 
 // The frames MLT's producer finds in the file; 0 when it cannot open it.
@@ -333,7 +312,7 @@ void EditorTargetTest::resolveRunOpensInTheReaders() {
     for (const QString& output : {QString("clip_hq.mov"), QString("Proxy/clip.mov")}) {
         const QString path = folder.filePath(output);
         QCOMPARE(TestMedia::videoStream(path).value("codec_name").toString(), QString("dnxhd"));
-        const QHash<QString, QJsonObject> tracks = mediaInfoTracks(path);
+        const QHash<QString, QJsonObject> tracks = TestMedia::mediaInfoTracks(path);
         QCOMPARE(tracks.value("Video").value("Format").toString(), QString("VC-3"));
         QCOMPARE(tracks.value("Audio").value("SamplingRate").toString(), QString("48000"));
         QCOMPARE(tracks.value("Audio").value("Format").toString(), QString("PCM"));
