@@ -33,6 +33,7 @@ private slots:
     void notesSayWhatTheEditorCannotRead();
     void deepPcmKeepsItsDepthAt48kHz();
     void resolveRunOpensInTheReaders();
+    void jobLinesKeepTheChoicesGivenOverTheTarget();
 };
 
 namespace {
@@ -89,6 +90,15 @@ qint64 meltLength(const QString& path) {
         }
     }
     return 0;
+}
+
+// A second of H.264 with a phone's 44.1 kHz AAC sound.
+bool makeClipWith44kHzSound(const QString& path) {
+    return TestMedia::runProgram("ffmpeg",
+                                 {"-v", "error", "-f", "lavfi", "-i",
+                                  "testsrc2=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
+                                  "sine=sample_rate=44100:duration=1", "-c:v", "libx264",
+                                  "-pix_fmt", "yuv420p", "-c:a", "aac", path}) == 0;
 }
 
 } // namespace
@@ -288,13 +298,7 @@ void EditorTargetTest::resolveRunOpensInTheReaders() {
         }
     }
     QTemporaryDir folder;
-    // A phone's 44.1 kHz sound.
-    QCOMPARE(TestMedia::runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
-                                              "testsrc2=size=320x180:rate=25:duration=1", "-f",
-                                              "lavfi", "-i", "sine=sample_rate=44100:duration=1",
-                                              "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
-                                              "aac", folder.filePath("clip.mp4")}),
-             0);
+    QVERIFY(makeClipWith44kHzSound(folder.filePath("clip.mp4")));
     QProcess cli;
     cli.setWorkingDirectory(folder.path());
     cli.setStandardInputFile(QProcess::nullDevice());
@@ -319,6 +323,36 @@ void EditorTargetTest::resolveRunOpensInTheReaders() {
         // MLT's length follows the longer stream: the AAC's padding ends the sound a little
         // after the picture, as in the clip.
         QVERIFY2(std::abs(meltLength(path) - frames) <= 1, qPrintable(output));
+    }
+}
+
+// Each job line of --list-jobs, run on its own, makes what the run would: the target's 48 kHz
+// sound and formats, and the naming given over the target's.
+void EditorTargetTest::jobLinesKeepTheChoicesGivenOverTheTarget() {
+    QTemporaryDir folder;
+    QVERIFY(makeClipWith44kHzSound(folder.filePath("clip.mp4")));
+    QProcess list;
+    list.setWorkingDirectory(folder.path());
+    list.start(Cli, {"--for=resolve", "--lq-name=lq", "--list-jobs", "clip.mp4"});
+    QVERIFY(list.waitForFinished(Minutes));
+    const QStringList lines =
+        QString::fromLocal8Bit(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+
+    for (const QString& line : lines) {
+        QProcess job;
+        job.setStandardInputFile(QProcess::nullDevice());
+        job.start("sh", {"-c", line});
+        QVERIFY(job.waitForFinished(5 * Minutes));
+        QVERIFY2(job.exitCode() == 0, qPrintable(line + "\n" + job.readAllStandardError()));
+    }
+
+    QCOMPARE(QDir(folder.filePath("Proxy")).entryList(QDir::Files), QStringList{"clip_lq.mov"});
+    for (const QString& output : {QString("clip_hq.mov"), QString("Proxy/clip_lq.mov")}) {
+        QCOMPARE(TestMedia::videoStream(folder.filePath(output)).value("codec_name").toString(),
+                 QString("dnxhd"));
+        QCOMPARE(TestMedia::audioStream(folder.filePath(output)).value("sample_rate").toString(),
+                 QString("48000"));
     }
 }
 
