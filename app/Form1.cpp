@@ -4,6 +4,8 @@
 #include "CubeLut.h"
 #include "DBusDesktopNotices.h"
 #include "DesignScale.h"
+#include "EditorTarget.h"
+#include "EditorTargetChoice.h"
 #include "FolderWalker.h"
 #include "InputSelection.h"
 #include "JobTable.h"
@@ -99,7 +101,9 @@ void Form1::rememberOptions() {
     m_settings.remember(check_gen_copy, QStringLiteral("outputs/plain"));
     m_settings.remember(check_gen_HQ, QStringLiteral("outputs/hq"));
     m_settings.remember(check_gen_LQ, QStringLiteral("outputs/lq"));
+    m_settings.remember(combo_target, QStringLiteral("outputs/preparedFor"));
     m_settings.remember(check_no_audio, QStringLiteral("outputs/noAudio"));
+    m_settings.remember(check_audio_48k, QStringLiteral("outputs/audio48kHz"));
     m_settings.remember(combo_codec_copy, QStringLiteral("codecs/copy"));
     m_settings.remember(combo_codec_HQ, QStringLiteral("codecs/hq"));
     m_settings.remember(combo_codec_LQ, QStringLiteral("codecs/lq"));
@@ -140,6 +144,9 @@ void Form1::connectHandlers() {
     connect(button_output_dir, &QPushButton::clicked, this, &Form1::button_output_dir_Click);
     connect(button_lq_lut, &QPushButton::clicked, this, &Form1::button_lq_lut_Click);
     connect(check_no_audio, &QCheckBox::toggled, this, &Form1::check_no_audio_CheckedChanged);
+    // Only a pick by the user sets the choices: restored settings keep their own.
+    connect(combo_target, &QComboBox::activated, this,
+            [this] { EditorTargetChoice::apply(EditorTargetChoice::picked(combo_target), *this); });
     connect(check_gen_LQ, &QCheckBox::toggled, this, &Form1::check_gen_LQ_CheckedChanged);
     connect(combo_codec_HQ, &QComboBox::currentIndexChanged, this,
             &Form1::combo_codec_HQ_SelectedIndexChanged);
@@ -274,6 +281,7 @@ void Form1::check_no_audio_CheckedChanged() {
     const bool audio = !check_no_audio->isChecked();
     check_uncomp_audio->setEnabled(audio);
     check_mp3_audio->setEnabled(audio);
+    check_audio_48k->setEnabled(audio);
 }
 
 void Form1::check_gen_LQ_CheckedChanged() {
@@ -406,6 +414,8 @@ JobOptions Form1::readOptions() const {
     options.generateHQ = check_gen_HQ->isChecked();
     options.generateLQ = check_gen_LQ->isChecked();
     options.noAudio = check_no_audio->isChecked();
+    options.pcmAt48kHz = check_audio_48k->isChecked();
+    options.editorTarget = EditorTargetChoice::picked(combo_target).id;
     options.formatCopy = selectedFormat(combo_codec_copy);
     options.formatHQ = selectedFormat(combo_codec_HQ);
     options.formatLQ = selectedFormat(combo_codec_LQ);

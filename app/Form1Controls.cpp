@@ -4,6 +4,7 @@
 #include "CompactTabStyle.h"
 #include "ControlAnchors.h"
 #include "DesignScale.h"
+#include "EditorTargetChoice.h"
 #include "LogView.h"
 #include "OutputFormat.h"
 #include "OutputNames.h"
@@ -139,10 +140,25 @@ void Form1Controls::createOperationsPage(const DesignScale& scale) {
                                    QStringLiteral("HQ version for editing"), groupVideo);
     check_gen_LQ = make<QCheckBox>(scale, "check_gen_LQ", {8, 72, 184, 24},
                                    QStringLiteral("LQ version for easier editing"), groupVideo);
+    // In the gap between the two groups, as tall as it allows.
+    label_target = make<QLabel>(scale, "label_target", {8, 112, 56, 16},
+                                QStringLiteral("Prepare for"), tabPage1);
+    combo_target = make<QComboBox>(scale, "combo_target", {64, 111, 144, 18}, tabPage1);
+    EditorTargetChoice::fill(combo_target);
+    combo_target->setToolTip(
+        QStringLiteral("Sets the outputs, their formats, the proxies' folder and names and the "
+                       "sound for the editor you cut in; each can still be changed. A file the "
+                       "editor cannot read says so in its note."));
+    label_target->setBuddy(combo_target);
     group_audio =
         make<QGroupBox>(scale, "group_audio", {8, 128, 200, 96}, QStringLiteral("Audio"), tabPage1);
     check_no_audio = make<QCheckBox>(scale, "check_no_audio", {8, 16, 96, 24},
                                      QStringLiteral("No Audio"), group_audio);
+    check_audio_48k = make<QCheckBox>(scale, "check_audio_48k", {104, 16, 88, 24},
+                                      QStringLiteral("48 kHz"), group_audio);
+    check_audio_48k->setToolTip(
+        QStringLiteral("The uncompressed sound resampled to 48 kHz, the rate editors' projects "
+                       "run at; unticked: the clip's own rate."));
     check_uncomp_audio = make<QCheckBox>(scale, "check_uncomp_audio", {8, 40, 192, 24},
                                          QStringLiteral("Uncompressed"), group_audio);
     check_uncomp_audio->setChecked(true);
@@ -277,9 +293,9 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
     stackFrontToBack({errorTextBox, button_clear, label_done_jobs, progressBar1, button_run,
                       select_all, check_subfolders, button_browse, textBox_mp4_dir, tabControl1,
                       MP4ListBox});
-    stackFrontToBack({group_audio, groupVideo});
+    stackFrontToBack({combo_target, label_target, group_audio, groupVideo});
     stackFrontToBack({check_gen_LQ, check_gen_HQ, check_gen_copy});
-    stackFrontToBack({check_mp3_audio, check_uncomp_audio, check_no_audio});
+    stackFrontToBack({check_audio_48k, check_mp3_audio, check_uncomp_audio, check_no_audio});
     stackFrontToBack({button_lq_lut, textBox_lq_lut, panel_codec_LQ, combo_codec_LQ, label1,
                       panel_codec_HQ, labelCodecHQ, combo_codec_HQ, labelCodecCopy,
                       combo_codec_copy});
@@ -290,15 +306,15 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,        tabControl1,         check_gen_copy,     check_gen_HQ,
-        check_gen_LQ,      check_no_audio,      check_uncomp_audio, check_mp3_audio,
-        combo_codec_LQ,    textBox_lq_lut,      button_lq_lut,      combo_codec_HQ,
-        combo_codec_copy,  check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,
-        LQ_sub_dir,        check_proxy_name,    check_overwrite,    textBox_output_dir,
-        button_output_dir, m_conversionsAtOnce, check_decode_once,  check_verify_frames,
-        m_stallSeconds,    check_join_parts,    textBox_mp4_dir,    button_browse,
-        check_subfolders,  select_all,          button_run,         button_clear,
-        errorTextBox};
+        MP4ListBox,         tabControl1,         check_gen_copy,    check_gen_HQ,
+        check_gen_LQ,       combo_target,        check_no_audio,    check_audio_48k,
+        check_uncomp_audio, check_mp3_audio,     combo_codec_LQ,    textBox_lq_lut,
+        button_lq_lut,      combo_codec_HQ,      combo_codec_copy,  check_adddir_hq,
+        check_adddir_lq,    HQ_sub_dir,          LQ_sub_dir,        check_proxy_name,
+        check_overwrite,    textBox_output_dir,  button_output_dir, m_conversionsAtOnce,
+        check_decode_once,  check_verify_frames, m_stallSeconds,    check_join_parts,
+        textBox_mp4_dir,    button_browse,       check_subfolders,  select_all,
+        button_run,         button_clear,        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

@@ -44,12 +44,17 @@ struct Form1Controls {
     LogView* errorTextBox = nullptr;
 
     QWidget* tabPage1 = nullptr;
+    // The editor the outputs are prepared for (EditorTargetChoice), between the two groups.
+    QLabel* label_target = nullptr;
+    QComboBox* combo_target = nullptr;
     QGroupBox* groupVideo = nullptr;
     QCheckBox* check_gen_copy = nullptr;
     QCheckBox* check_gen_HQ = nullptr;
     QCheckBox* check_gen_LQ = nullptr;
     QGroupBox* group_audio = nullptr;
     QCheckBox* check_no_audio = nullptr;
+    // PCM sound resampled to 48 kHz, beside "No Audio".
+    QCheckBox* check_audio_48k = nullptr;
     QCheckBox* check_uncomp_audio = nullptr;
     QCheckBox* check_mp3_audio = nullptr;
 

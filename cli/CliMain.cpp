@@ -68,8 +68,8 @@ ExitStatus watch(const CliOptions& options, StatusPrinter& printer) {
 }
 
 ExitStatus convert(const CliOptions& options) {
-    StatusPrinter printer(stderr,
-                          {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose});
+    StatusPrinter printer(stderr, {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose,
+                                   options.logFile});
     if (!options.verifyOffloadRoll.isEmpty()) {
         return RollCheck::verify(options.verifyOffloadRoll, stdout, printer);
     }

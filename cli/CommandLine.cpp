@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "EditorTarget.h"
 #include "FormatLists.h"
 #include "OptionChecks.h"
 #include "OptionTable.h"
@@ -15,10 +16,12 @@ namespace Reelprep {
 
 namespace {
 
-// The format's id for the option's NAME (the kind's default when it has none).
-QString formatId(const QCommandLineParser& parser, const OptionTable::FormatOption& option) {
+// The format's id for the option's NAME (`given` when it has none: the target's, or the
+// kind's default).
+QString formatId(const QCommandLineParser& parser, const OptionTable::FormatOption& option,
+                 const QString& given) {
     if (!parser.isSet(option.value)) {
-        return defaultOutputFormat(option.kind).id;
+        return given;
     }
     const OutputFormat* format = option.named(parser.value(option.value));
     return format != nullptr ? format->id : QString();
@@ -47,24 +50,40 @@ void readDuration(const QCommandLineParser& parser, const QCommandLineOption& op
     }
 }
 
+// The outputs named on the command line; none named: the target's, or the copy alone.
+void readOutputsMade(const QCommandLineParser& parser, const OptionTable& o, JobOptions& jobs) {
+    const bool named =
+        parser.isSet(o.copy.option) || parser.isSet(o.hq.option) || parser.isSet(o.lq.option);
+    if (named) {
+        jobs.generateCopy = parser.isSet(o.copy.option);
+        jobs.generateHQ = parser.isSet(o.hq.option);
+        jobs.generateLQ = parser.isSet(o.lq.option);
+    } else if (!parser.isSet(o.forEditor)) {
+        jobs.generateCopy = true;
+    }
+}
+
+// The target's choices first (--for), then each option given over them.
 JobOptions readJobOptions(const QCommandLineParser& parser, const OptionTable& o) {
-    JobOptions jobs;
-    jobs.generateHQ = parser.isSet(o.hq.option);
-    jobs.generateLQ = parser.isSet(o.lq.option);
-    jobs.generateCopy = parser.isSet(o.copy.option) || (!jobs.generateHQ && !jobs.generateLQ);
+    const EditorTarget* target = findEditorTarget(parser.value(o.forEditor));
+    JobOptions jobs = target != nullptr ? target->appliedTo(JobOptions{}) : JobOptions{};
+    jobs.editorTarget = target != nullptr ? target->id : QString();
+    readOutputsMade(parser, o, jobs);
     jobs.noAudio = parser.isSet(o.noAudio);
-    jobs.formatCopy = formatId(parser, o.copy);
-    jobs.formatHQ = formatId(parser, o.hq);
-    jobs.formatLQ = formatId(parser, o.lq);
+    jobs.formatCopy = formatId(parser, o.copy, jobs.formatCopy);
+    jobs.formatHQ = formatId(parser, o.hq, jobs.formatHQ);
+    jobs.formatLQ = formatId(parser, o.lq, jobs.formatLQ);
     jobs.subDirectoryHQ = parser.isSet(o.hqSubdir.option);
-    jobs.subDirectoryLQ = parser.isSet(o.lqSubdir.option);
+    jobs.subDirectoryLQ = jobs.subDirectoryLQ || parser.isSet(o.lqSubdir.option);
     if (parser.isSet(o.hqSubdir.value)) {
         jobs.subDirectoryNameHQ = parser.value(o.hqSubdir.value);
     }
     if (parser.isSet(o.lqSubdir.value)) {
         jobs.subDirectoryNameLQ = parser.value(o.lqSubdir.value);
     }
-    jobs.proxyNamedAsClip = parser.value(o.lqName) == OptionTable::NamedAsClip;
+    if (parser.isSet(o.lqName)) {
+        jobs.proxyNamedAsClip = parser.value(o.lqName) == OptionTable::NamedAsClip;
+    }
     // ffmpeg reads the LUT wherever the job runs from.
     if (parser.isSet(o.lqLut)) {
         jobs.lqLut = QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(o.lqLut)));

@@ -32,6 +32,9 @@ QStringList outputOptions(const Job& job, const JobOptions& jobs, const OptionTa
         }
         if (jobs.proxyNamedAsClip) {
             result << OptionTable::written(o.lqName, OptionTable::NamedAsClip);
+        } else if (!jobs.editorTarget.isEmpty()) {
+            // Over a target's naming as the clip.
+            result << OptionTable::written(o.lqName, OptionTable::NamedWithSuffix);
         }
         if (!jobs.lqLut.isEmpty()) {
             result << OptionTable::written(o.lqLut, jobs.lqLut);
@@ -45,7 +48,12 @@ QStringList outputOptions(const Job& job, const JobOptions& jobs, const OptionTa
 
 QStringList JobLineOptions::ofJob(const Job& job, const CliOptions& options) {
     const OptionTable o;
-    QStringList result = outputOptions(job, options.jobOptions, o);
+    QStringList result;
+    // The target gives the 48 kHz sound and the notes; the options after it say the rest.
+    if (!options.jobOptions.editorTarget.isEmpty()) {
+        result << OptionTable::written(o.forEditor, options.jobOptions.editorTarget);
+    }
+    result << outputOptions(job, options.jobOptions, o);
     // The input goes alone, so its outputs go straight into the folder they were placed in.
     if (!job.placedIn.isEmpty()) {
         result << OptionTable::written(o.outputDir, folderValue(job.placedIn));

@@ -1,6 +1,7 @@
 #include "OptionChecks.h"
 
 #include "CubeLut.h"
+#include "EditorTarget.h"
 #include "FormatLists.h"
 #include "SubDirectoryName.h"
 
@@ -50,6 +51,15 @@ QString lutProblem(const QCommandLineParser& parser, const Table& o) {
     return problem.isEmpty()
                ? QString()
                : QStringLiteral("%1: the LUT \"%2\" %3").arg(Table::written(o.lqLut), lut, problem);
+}
+
+QString unknownEditor(const QCommandLineParser& parser, const Table& o) {
+    const QString value = parser.value(o.forEditor);
+    if (!parser.isSet(o.forEditor) || editorTargetIds().contains(value, Qt::CaseInsensitive)) {
+        return {};
+    }
+    return QStringLiteral("%1 takes %2, not \"%3\"")
+        .arg(Table::written(o.forEditor), editorTargetIds().join(QStringLiteral(", ")), value);
 }
 
 // Why --verify and --keep-hashes cannot be taken as given, or empty.
@@ -125,8 +135,9 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           unknownFormat(parser, table.lq),
           unusableName(parser, table.hqSubdir, QStringLiteral("The HQ sub-folder name")),
           unusableName(parser, table.lqSubdir, QStringLiteral("The LQ sub-folder name")),
-          unknownNaming(parser, table), lutProblem(parser, table), verifyProblem(parser, table),
-          verifyOffloadProblem(parser, table), watchProblem(parser, table),
+          unknownNaming(parser, table), unknownEditor(parser, table), lutProblem(parser, table),
+          verifyProblem(parser, table), verifyOffloadProblem(parser, table),
+          watchProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
           jobsProblem(parser, table)}) {
         if (!problem.isEmpty()) {

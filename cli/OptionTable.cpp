@@ -1,6 +1,7 @@
 #include "OptionTable.h"
 
 #include "CliOptions.h"
+#include "EditorTarget.h"
 #include "OutputNames.h"
 #include "engine/RunSettings.h"
 
@@ -48,6 +49,12 @@ OptionTable::OptionTable()
           JobKind::LQ, QStringLiteral("LQ"),
           {QStringLiteral("lq"), QStringLiteral("LQ proxy; --lq=NAME picks its format (below).")},
           QStringLiteral("lq-format"), QStringLiteral("LQ format."))},
+      forEditor{QStringLiteral("for"),
+                QStringLiteral("Prepare the outputs for an editor, as the window's \"Prepare "
+                               "for\" does: its outputs, formats, proxy folder and names and "
+                               "48 kHz sound (the options given beside it win), and a note on "
+                               "each output it cannot read."),
+                editorTargetIds().join(QLatin1Char('|'))},
       lqName{QStringLiteral("lq-name"),
              QStringLiteral("LQ file names: lq for clip_lq.EXT (the default), clip for the "
                             "clip's own name in the LQ sub-folder (%1clip.EXT, or "
@@ -144,14 +151,38 @@ OptionTable::OptionTable()
                     QStringLiteral("ROLL")} {}
 
 void OptionTable::addTo(QCommandLineParser& parser) const {
-    parser.addOptions(
-        {copy.option,    copy.value,      hq.option,      hq.value,     lq.option,
-         lq.value,       lqName,          lqLut,          noAudio,      hqSubdir.option,
-         hqSubdir.value, lqSubdir.option, lqSubdir.value, outputDir,    overwrite,
-         decodeOnce,     verify,          keepHashes,     recursive,    noJoin,
-         listJobs,       quiet,           verbose,        jobs,         log,
-         watch,          newOnly,         quietPeriod,    stallTimeout, listFormats,
-         verifyOffload});
+    parser.addOptions({forEditor,
+                       copy.option,
+                       copy.value,
+                       hq.option,
+                       hq.value,
+                       lq.option,
+                       lq.value,
+                       lqName,
+                       lqLut,
+                       noAudio,
+                       hqSubdir.option,
+                       hqSubdir.value,
+                       lqSubdir.option,
+                       lqSubdir.value,
+                       outputDir,
+                       overwrite,
+                       decodeOnce,
+                       verify,
+                       keepHashes,
+                       recursive,
+                       noJoin,
+                       listJobs,
+                       quiet,
+                       verbose,
+                       jobs,
+                       log,
+                       watch,
+                       newOnly,
+                       quietPeriod,
+                       stallTimeout,
+                       listFormats,
+                       verifyOffload});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | %1 DIR").arg(written(watch)));

@@ -64,6 +64,7 @@ public:
     FormatOption copy;
     FormatOption hq;
     FormatOption lq;
+    QCommandLineOption forEditor; // --for NAME: an EditorTarget
     QCommandLineOption lqName;
     QCommandLineOption lqLut;
     QCommandLineOption noAudio;

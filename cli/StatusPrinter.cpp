@@ -5,6 +5,7 @@
 #include <chrono>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Reelprep {
 
@@ -53,7 +54,8 @@ int terminalColumns(std::FILE* stream) {
 
 } // namespace
 
-StatusPrinter::StatusPrinter(std::FILE* stream, Mode mode) : m_stream(stream), m_mode(mode) {
+StatusPrinter::StatusPrinter(std::FILE* stream, Mode mode)
+    : m_stream(stream), m_mode(std::move(mode)) {
     QObject::connect(&m_clockTick, &QTimer::timeout, &m_clockTick, [this] { showStatus(); });
 }
 
@@ -137,8 +139,16 @@ void StatusPrinter::runFinished(const RunSummary& summary) {
     m_live.finish();
     clearStatus();
     if (!m_mode.quiet || !summary.fatalError.isEmpty()) {
-        write(summary.endMessage() + QLatin1Char('\n'));
+        write(summary.endMessage(detailsPlace()) + QLatin1Char('\n'));
     }
+}
+
+QString StatusPrinter::detailsPlace() const {
+    if (!m_mode.logFile.isEmpty()) {
+        return QLatin1Char('"') + m_mode.logFile + QLatin1Char('"');
+    }
+    // The end message is printed only when not quiet, below every job's line and its reason.
+    return QStringLiteral("the lines above");
 }
 
 QString StatusPrinter::counter(int index) const {

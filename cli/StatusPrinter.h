@@ -24,6 +24,8 @@ public:
         bool terminal = false;
         bool quiet = false;
         bool verbose = false;
+        // Where the run's log is appended (--log); empty: nowhere.
+        QString logFile{};
     };
 
     StatusPrinter(std::FILE* stream, Mode mode);
@@ -44,6 +46,9 @@ public:
     void runFinished(const RunSummary& summary);
 
 private:
+    // Where the end message points for the details of what went wrong: the log file, or the
+    // job lines printed above.
+    QString detailsPlace() const;
     // "[3/12]"
     QString counter(int index) const;
     QString statusLine() const;

@@ -8,6 +8,7 @@
 
 namespace Reelprep {
 
+struct EditorTarget;
 struct OutputFormat;
 
 // One ffmpeg run: one input file turned into one output file. Plain data, built by
@@ -50,6 +51,11 @@ struct Job {
     QString audioOption;
     // False when the job drops the input's audio (the "No Audio" choice).
     bool keepsAudio = true;
+    // Its PCM sound is resampled to 48 kHz (JobOptions::pcmAt48kHz).
+    bool pcmAt48kHz = false;
+    // The editor its output is prepared for, whose note says when it cannot read it; nullptr
+    // for none.
+    const EditorTarget* target = nullptr;
     // What the camera wrote beside the input about it (InputFile::sidecar); empty for none.
     QString sidecar;
     // Options whose values come from the clip (its camera's tags), placed before the output:

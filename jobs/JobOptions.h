@@ -27,6 +27,11 @@ struct JobOptions {
     // LQ files named as their clip in the LQ sub-folder ("Proxy/clip.mov", where an editor
     // looks for a proxy), instead of "clip_lq.mov"; check_proxy_name.
     bool proxyNamedAsClip = false;
+    // The PCM outputs' sound resampled to 48 kHz (check_audio_48k); false: the clip's rate.
+    bool pcmAt48kHz = false;
+    // The editor the outputs are prepared for (EditorTarget::id), for the notes of outputs it
+    // cannot read; empty or "chosen": none.
+    QString editorTarget{};
     // A 3D LUT (.cube) the LQ outputs' picture goes through, an absolute path the front end
     // checked with CubeLut::problemWith; empty: none. Never given to HQ outputs or copies.
     QString lqLut{};

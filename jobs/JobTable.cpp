@@ -1,6 +1,7 @@
 #include "JobTable.h"
 
 #include "CubeLut.h"
+#include "EditorTarget.h"
 #include "JoinedInput.h"
 #include "OutputClaims.h"
 #include "OutputNames.h"
@@ -84,6 +85,18 @@ Job withLook(Job job, const QString& lut) {
         return job;
     }
     job.lookLut = lut;
+    job.arguments = assembledArguments(job);
+    return job;
+}
+
+// The PCM sound resampled to 48 kHz, where the job keeps its sound and its format writes PCM.
+Job withPcmAt48kHz(Job job, bool wanted) {
+    if (!wanted || !job.keepsAudio || job.format == nullptr ||
+        job.format->audio != AudioCodec::PcmAsSource) {
+        return job;
+    }
+    job.pcmAt48kHz = true;
+    job.audioOption = audio_options[AudioPcm48kHz];
     job.arguments = assembledArguments(job);
     return job;
 }
@@ -303,6 +316,7 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
                    : BuildLQOutfileName(placed, lq.wanted, lq.withSlash, lqExtension);
     };
 
+    const EditorTarget* target = findEditorTarget(options.editorTarget);
     QList<Job> jobs;
     Placement placement{options.outputDirectory, options.makeFolders, {}};
     OutputClaims claims;
@@ -336,7 +350,8 @@ QList<Job> CreateArgsList(const QList<InputFile>& inputs, const JobOptions& opti
                     job.setupNote = note;
                 }
                 job.sidecar = sidecar;
-                return job;
+                job.target = target;
+                return withPcmAt48kHz(job, options.pcmAt48kHz);
             };
             if (options.generateCopy) {
                 add(placement.withFolder(
@@ -427,6 +442,8 @@ Job withoutCameraProxy(const Job& job, const QString& why) {
     made.inputIndex = job.inputIndex;
     made.setupError = job.setupError;
     made.sidecar = job.sidecar;
+    made.target = job.target;
+    made = withPcmAt48kHz(made, job.pcmAt48kHz);
     made.setupNote =
         QStringLiteral("Note: the camera's proxy \"%1\" is not used: %2; %3 is made instead.")
             .arg(job.cameraProxies.value(0), why, fallback->label);

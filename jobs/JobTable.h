@@ -16,16 +16,21 @@ namespace Reelprep {
 inline constexpr std::size_t AudioNone = 0;
 inline constexpr std::size_t AudioPcm = 1;
 inline constexpr std::size_t AudioMp2 = 2;
+inline constexpr std::size_t AudioPcm48kHz = 3;
 
 // ffmpeg's audio option texts. Each begins with one space: argument lines are plain
-// concatenations. Which one a job gets follows its format (OutputFormat::audio).
-inline const std::array<QString, 3> audio_options = {
+// concatenations. Which one a job gets follows its format (OutputFormat::audio) and whether its
+// PCM is resampled (JobOptions::pcmAt48kHz).
+inline const std::array<QString, 4> audio_options = {
     QStringLiteral(" -an"),
     QStringLiteral(" -acodec pcm_s16le"),
     QStringLiteral(" -acodec mp2 -ar 44100 -b:a %1k").arg(LQAudioKbps),
+    QStringLiteral(" -acodec pcm_s16le -ar 48000"),
 };
-// 24-bit PCM, for the formats that keep a 24-bit PCM source's depth.
+// 24-bit PCM, for the formats that keep a 24-bit PCM source's depth, at the clip's rate or at
+// 48 kHz.
 inline const QString Pcm24Option = QStringLiteral(" -acodec pcm_s24le");
+inline const QString Pcm24At48kHzOption = QStringLiteral(" -acodec pcm_s24le -ar 48000");
 
 // Builds the jobs for the checked input paths, in list order and, per file, plain, HQ, LQ.
 // Called by a front end before its run (the window's Run, reelprep-cli). Creates the HQ/LQ

@@ -1,6 +1,6 @@
 #include "OutputFormat.h"
 
-#include <algorithm>
+#include "RowsById.h"
 
 namespace Reelprep {
 
@@ -237,11 +237,7 @@ QList<const OutputFormat*> outputFormatsOf(JobKind kind) {
 }
 
 const OutputFormat* findOutputFormat(QStringView id) {
-    const QList<OutputFormat>& table = outputFormats();
-    const auto found = std::find_if(table.begin(), table.end(), [id](const OutputFormat& format) {
-        return id.compare(format.id, Qt::CaseInsensitive) == 0;
-    });
-    return found == table.end() ? nullptr : &*found;
+    return rowWithId(outputFormats(), id);
 }
 
 const OutputFormat& defaultOutputFormat(JobKind kind) {

@@ -1,6 +1,7 @@
 #include "SourceFit.h"
 
 #include "CameraTags.h"
+#include "EditorTarget.h"
 #include "JobTable.h"
 #include "OutputFormat.h"
 #include "VideoOption.h"
@@ -82,7 +83,8 @@ QString recordingDateOption(const Job& job, const MediaInfo& input) {
 QString fittedAudioOption(const Job& job, const MediaInfo& input) {
     const bool keeps24Bits =
         job.keepsAudio && job.format->audio == AudioCodec::PcmAsSource && isPcm24(input.audioCodec);
-    return syncedToCopiedPicture(job, input, keeps24Bits ? Pcm24Option : job.audioOption);
+    const QString& pcm24 = job.pcmAt48kHz ? Pcm24At48kHzOption : Pcm24Option;
+    return syncedToCopiedPicture(job, input, keeps24Bits ? pcm24 : job.audioOption);
 }
 
 bool fromMatroska(const MediaInfo& input) {
@@ -509,6 +511,14 @@ QString lostNoteOf(const Job& job, const MediaInfo& input, const CameraSidecar& 
                          .arg(outputName(job), lost.join(QStringLiteral("; ")));
     }
     sentences << copyReaderSentences(job, input);
+    if (job.target != nullptr) {
+        const QString written =
+            job.format->copiesStream() ? input.videoCodec : job.format->writtenCodec;
+        if (QString unread = job.target->unreadSentence(written, job.format->extension);
+            !unread.isEmpty()) {
+            sentences << unread;
+        }
+    }
     if (sentences.isEmpty()) {
         return {};
     }

@@ -227,6 +227,15 @@ void CliTest::exitStatus_data() {
     QTest::newRow("broken MP4 fails, the rest still runs")
         << QStringList{"--hq", "broken.mp4", "clip.mp4"} << true << 1
         << "] FAILED: " << QStringList{"clip_hq.avi"};
+    // No log was asked for: the failed job's line above is where its reason is.
+    QTest::newRow("failed run without a log points above")
+        << QStringList{"--hq", "broken.mp4"} << true << 1
+        << "Of 1 jobs: 1 failed. See the lines above for details.\n"
+        << QStringList{};
+    QTest::newRow("failed run with a log points at it")
+        << QStringList{"--hq", "--log", "run.log", "broken.mp4"} << true << 1
+        << "Of 1 jobs: 1 failed. See \"run.log\" for details.\n"
+        << QStringList{"run.log"};
     QTest::newRow("conversions at once not a number")
         << QStringList{"--jobs", "many", "clip.mp4"} << true << 2
         << "reelprep-cli: --jobs takes a number from 1 up, or auto, not \"many\"" + usage
@@ -243,6 +252,11 @@ void CliTest::exitStatus_data() {
     QTest::newRow("output folder that cannot be made")
         << QStringList{"--output-dir", "notes.txt/out", "clip.mp4"} << true << 1
         << "reelprep-cli: The output folder \"" << QStringList{};
+    QTest::newRow("unknown editor")
+        << QStringList{"--for=avid", "clip.mp4"} << true << 2
+        << "reelprep-cli: --for takes resolve, kdenlive, shotcut, prores, archive, not \"avid\"" +
+               usage
+        << QStringList{};
     QTest::newRow("unknown LQ naming")
         << QStringList{"--lq-name=proxy", "clip.mp4"} << true << 2
         << "reelprep-cli: --lq-name takes lq or clip, not \"proxy\"" + usage << QStringList{};

@@ -1,5 +1,5 @@
-// Retakes the documents' pictures of the window: after a run, its Advanced page and its Run
-// page, each saved as a PNG into the folder given as the first argument (docs/). Not a test:
+// Retakes the documents' pictures of the window: after a run, its Advanced page, its Run page
+// and its Operations page prepared for an editor, each saved as a PNG into the folder given as the first argument (docs/). Not a test:
 // run it by hand after a change to the window, on the offscreen platform or a display.
 #include "TestMedia.h"
 #include "WindowFixture.h"
@@ -53,6 +53,17 @@ bool runTwoOfThree(WindowFixture& ui) {
     return true;
 }
 
+// The Operations page prepared for DaVinci Resolve, picked as a user picks it, so that the
+// choices it sets are ticked.
+bool savePreparedForResolve(WindowFixture& ui, const QString& folder) {
+    ui.control<QTabWidget>(QStringLiteral("tabControl1"))->setCurrentIndex(0);
+    auto* targets = ui.control<QComboBox>(QStringLiteral("combo_target"));
+    const int resolve = targets->findData(QStringLiteral("resolve"));
+    targets->setCurrentIndex(resolve);
+    emit targets->activated(resolve);
+    return save(ui, folder, QStringLiteral("reelprep-prepare-for.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,5 +85,6 @@ int main(int argc, char** argv) {
     saved = save(ui, folder, QStringLiteral("reelprep-advanced.png")) && saved;
     tabs->setCurrentIndex(3);
     saved = save(ui, folder, QStringLiteral("reelprep-run.png")) && saved;
+    saved = savePreparedForResolve(ui, folder) && saved;
     return saved ? 0 : 1;
 }

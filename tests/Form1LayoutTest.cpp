@@ -180,7 +180,9 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("check_gen_HQ", "HQ version for editing", Unchecked);
     row("check_gen_LQ", "LQ version for easier editing", Unchecked);
     row("group_audio", "Audio");
+    row("label_target", "Prepare for");
     row("check_no_audio", "No Audio", Unchecked);
+    row("check_audio_48k", "48 kHz", Unchecked);
     row("check_uncomp_audio", "Uncompressed", Checked);
     row("check_mp3_audio", "MP2 audio for LQ version", Unchecked, false);
     row("labelCodecCopy", "Copy container :");
@@ -248,7 +250,10 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("check_gen_HQ", 8, 48, 192, 24);
     row("check_gen_LQ", 8, 72, 184, 24);
     row("group_audio", 8, 128, 200, 96);
+    row("label_target", 8, 112, 56, 16);
+    row("combo_target", 64, 111, 144, 18);
     row("check_no_audio", 8, 16, 96, 24);
+    row("check_audio_48k", 104, 16, 88, 24);
     row("check_uncomp_audio", 8, 40, 192, 24);
     row("check_mp3_audio", 8, 64, 192, 24);
     row("labelCodecCopy", 8, 9, 96, 21);
@@ -332,12 +337,14 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                            "progressBar1",     "button_run",    "select_all",
                                            "check_subfolders", "button_browse", "textBox_mp4_dir",
                                            "tabControl1",      "MP4ListBox"};
-    QTest::newRow("tabPage1") << "tabPage1" << QStringList{"group_audio", "groupVideo"};
+    QTest::newRow("tabPage1") << "tabPage1"
+                              << QStringList{"combo_target", "label_target", "group_audio",
+                                             "groupVideo"};
     QTest::newRow("groupVideo") << "groupVideo"
                                 << QStringList{"check_gen_LQ", "check_gen_HQ", "check_gen_copy"};
     QTest::newRow("group_audio") << "group_audio"
-                                 << QStringList{"check_mp3_audio", "check_uncomp_audio",
-                                                "check_no_audio"};
+                                 << QStringList{"check_audio_48k", "check_mp3_audio",
+                                                "check_uncomp_audio", "check_no_audio"};
     QTest::newRow("tabPage2") << "tabPage2"
                               << QStringList{"button_lq_lut",   "textBox_lq_lut", "panel_codec_LQ",
                                              "combo_codec_LQ",  "label1",         "panel_codec_HQ",
@@ -380,9 +387,10 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
                                "errorTextBox",    "MP4ListBox"};
     // Disabled controls ("MP2 audio for LQ version") and labels take no focus.
     QTest::newRow("Operations") << 0
-                                << before +
-                                       QStringList{"check_gen_copy", "check_gen_HQ", "check_gen_LQ",
-                                                   "check_no_audio", "check_uncomp_audio"} +
+                                << before + QStringList{"check_gen_copy",    "check_gen_HQ",
+                                                        "check_gen_LQ",      "combo_target",
+                                                        "check_no_audio",    "check_audio_48k",
+                                                        "check_uncomp_audio"} +
                                        after;
     QTest::newRow("Advanced") << 1
                               << before +

@@ -12,8 +12,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -257,25 +255,6 @@ qint64 videoPackets(const QString& path) {
         .toLongLong();
 }
 
-// MediaInfo's tracks by type ("General", "Video", "Audio", "Other"), the first of each.
-QHash<QString, QJsonObject> mediaInfoTracks(const QString& path) {
-    const QJsonArray tracks =
-        QJsonDocument::fromJson(outputOf(QStringLiteral("mediainfo"), {"--Output=JSON", path}))
-            .object()
-            .value("media")
-            .toObject()
-            .value("track")
-            .toArray();
-    QHash<QString, QJsonObject> byType;
-    for (const auto& track : tracks) {
-        const QString type = track.toObject().value("@type").toString();
-        if (!byType.contains(type)) {
-            byType.insert(type, track.toObject());
-        }
-    }
-    return byType;
-}
-
 QString anyTimecode(const QHash<QString, QJsonObject>& tracks) {
     for (const QJsonObject& track : tracks) {
         if (track.contains("TimeCode_FirstFrame")) {
@@ -440,7 +419,7 @@ void ReadersTest::readersShowWhatTheTableKeeps() {
     }
 
     if (m_mediaInfo) {
-        const QHash<QString, QJsonObject> tracks = mediaInfoTracks(output);
+        const QHash<QString, QJsonObject> tracks = TestMedia::mediaInfoTracks(output);
         const QJsonObject video = tracks.value("Video");
         const int sourceDepth = clip.pixelFormat.contains("10") ? 10 : 8;
         // ProRes states no depth.

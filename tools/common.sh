@@ -32,11 +32,14 @@ install_missing_packages() {
         "${missing[@]}"
 }
 
+# What build_reelprep builds: every target (the tests and benchmarks too) unless set to some.
+BUILD_TARGETS=()
+
 # Configures and builds; extra arguments go to CMake's configure step.
 build_reelprep() {
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
     cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DREELPREP_WERROR="$werror" -DREELPREP_SANITIZE="$SANITIZE" "$@"
-    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)" ${BUILD_TARGETS[@]+--target "${BUILD_TARGETS[@]}"}
 }

@@ -43,7 +43,7 @@ void RunSummary::count(JobOutcome outcome) {
     }
 }
 
-QString RunSummary::endMessage() const {
+QString RunSummary::endMessage(const QString& detailsIn) const {
     if (!fatalError.isEmpty()) {
         return QStringLiteral("Conversions could not run: %1").arg(fatalError);
     }
@@ -58,9 +58,8 @@ QString RunSummary::endMessage() const {
     if (details.isEmpty()) {
         return QStringLiteral("Conversions are done!");
     }
-    return QStringLiteral("Conversions are done! Of %1 jobs: %2. See the log for details.")
-        .arg(jobCount)
-        .arg(details);
+    return QStringLiteral("Conversions are done! Of %1 jobs: %2. See ").arg(jobCount).arg(details) +
+           detailsIn + QStringLiteral(" for details.");
 }
 
 } // namespace Reelprep

@@ -25,8 +25,8 @@ struct RunSummary {
     int doneJobs() const { return succeeded + succeededWithWarnings + failed + skipped; }
     bool allSucceeded() const { return succeeded == jobCount && fatalError.isEmpty() && !stopped; }
     // "Conversions are done!" when every job succeeded without warnings; otherwise says what
-    // went wrong.
-    QString endMessage() const;
+    // went wrong and where its details are (`detailsIn`: "the log", "the lines above").
+    QString endMessage(const QString& detailsIn = QStringLiteral("the log")) const;
 };
 
 } // namespace Reelprep

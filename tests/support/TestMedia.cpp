@@ -194,6 +194,21 @@ QStringList videoArguments(const ClipSpec& clipSpec) {
 
 } // namespace
 
+QHash<QString, QJsonObject> mediaInfoTracks(const QString& path) {
+    QByteArray json;
+    runProgram(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), path}, &json);
+    const QJsonArray tracks =
+        QJsonDocument::fromJson(json).object().value("media").toObject().value("track").toArray();
+    QHash<QString, QJsonObject> byType;
+    for (const auto& track : tracks) {
+        const QString type = track.toObject().value("@type").toString();
+        if (!byType.contains(type)) {
+            byType.insert(type, track.toObject());
+        }
+    }
+    return byType;
+}
+
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -115,6 +116,10 @@ QJsonObject formatTags(const QString& path);
 
 // Temporary outputs ("*.reelprep-partial*") left in a folder or its sub-folders.
 QStringList partialFiles(const QString& folder);
+
+// MediaInfo's first track of each type ("General", "Video", "Audio", ...) as its JSON gives it;
+// empty when mediainfo cannot read the file.
+QHash<QString, QJsonObject> mediaInfoTracks(const QString& path);
 
 // Runs a program to its end and returns its exit code (-1 when it could not start).
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
