@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CheckListBox.h"
+#include "ClipPreviewView.h"
 #include "CubeLut.h"
 #include "DBusDesktopNotices.h"
 #include "DesignScale.h"
@@ -81,6 +82,7 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
         this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
         dialogs, std::make_unique<DBusDesktopNotices>(QStringLiteral("reelprep")));
     m_walker = new FolderWalker(this);
+    new ClipPreviewView(MP4ListBox, ClipPreviewView::defaultSettings()); // a child of the list
     connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
     m_subDirectoryHQ =
         new SubDirectoryField(HQ_sub_dir, QStringLiteral("The HQ sub-folder name"), this);
