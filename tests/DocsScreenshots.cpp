@@ -1,5 +1,6 @@
 // Retakes the documents' pictures of the window: after a run, its Advanced page and its Run
-// page, each saved as a PNG into the folder given as the first argument (docs/). Not a test:
+// page, and the rows of clips that fared differently, each saved as a PNG into the folder given
+// as the first argument (docs/). Not a test:
 // run it by hand after a change to the window, on the offscreen platform or a display.
 #include "TestMedia.h"
 #include "WindowFixture.h"
@@ -53,6 +54,49 @@ bool runTwoOfThree(WindowFixture& ui) {
     return true;
 }
 
+// Rows that ended each their own way, and a file that is no video, in a wider window.
+bool rowsScene(const QString& folder) {
+    WindowFixture ui;
+    ui.window().resize(900, 600);
+    if (!ui.show()) {
+        return false;
+    }
+    TestMedia::ClipSpec cut;
+    cut.seconds = 4.0;
+    cut.indexFirst = true;
+    TestMedia::ClipSpec phone;
+    phone.rotation = 90;
+    phone.exactRate = QStringLiteral("30000/1001");
+    TestMedia::ClipSpec hdr;
+    hdr.width = 640;
+    hdr.height = 360;
+    hdr.pixelFormat = QStringLiteral("yuv420p10le");
+    hdr.hlg = true;
+    hdr.audioTracks = 2;
+    const bool made =
+        TestMedia::copyClip(ui.root.filePath(QStringLiteral("C0001.mp4")), hdr) &&
+        TestMedia::copyClip(ui.root.filePath(QStringLiteral("C0002.mp4")), cut) &&
+        TestMedia::cutOffHalf(ui.root.filePath(QStringLiteral("C0002.mp4"))) &&
+        TestMedia::copyClip(ui.root.filePath(QStringLiteral("C0003.mp4"))) &&
+        TestMedia::writeFile(ui.root.filePath(QStringLiteral("C0003.avi")), "converted before") &&
+        TestMedia::writeFile(ui.root.filePath(QStringLiteral("C0004.mp4")), "not a video") &&
+        TestMedia::copyClip(ui.root.filePath(QStringLiteral("PXL_0005.mp4")), phone);
+    if (!made) {
+        return false;
+    }
+    ui.addFolder(ui.root.path());
+    for (int row : {0, 1, 2, 4}) {
+        ui.clickRow(row);
+    }
+    ui.control<QPushButton>(QStringLiteral("button_run"))->click();
+    if (!QTest::qWaitFor([&] { return !ui.dialogs.messages.isEmpty(); }, RunTimeoutMs)) {
+        return false;
+    }
+    ui.dialogs.dismissMessage();
+    QTest::qWait(1000); // the last pictures
+    return save(ui, folder, QStringLiteral("reelprep-rows.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,5 +118,6 @@ int main(int argc, char** argv) {
     saved = save(ui, folder, QStringLiteral("reelprep-advanced.png")) && saved;
     tabs->setCurrentIndex(3);
     saved = save(ui, folder, QStringLiteral("reelprep-run.png")) && saved;
+    saved = rowsScene(folder) && saved;
     return saved ? 0 : 1;
 }
