@@ -64,7 +64,7 @@ bool waitForFacts(const QListWidget* list) {
         if (const int now = rowsWithFacts(list); now != seen) {
             seen = now;
             sinceLastFacts.restart();
-        } else if (sinceLastFacts.elapsed() > NoFactsWithinMs * (seen == 0 ? 1 : 20)) {
+        } else if (sinceLastFacts.elapsed() > qint64(NoFactsWithinMs) * (seen == 0 ? 1 : 20)) {
             return seen > 0;
         }
     }
