@@ -68,7 +68,9 @@ void ClipPreviewView::askForNewRows() {
 
 void ClipPreviewView::onPreviewed(const QList<ClipPreview>& batch) {
     for (const ClipPreview& preview : batch) {
-        for (const QPersistentModelIndex& row : m_waiting.take(preview.path)) {
+        const QList<QPersistentModelIndex> rows =
+            preview.pictureToCome ? m_waiting.value(preview.path) : m_waiting.take(preview.path);
+        for (const QPersistentModelIndex& row : rows) {
             if (row.isValid()) {
                 show(row, preview);
             }
@@ -82,7 +84,9 @@ void ClipPreviewView::show(const QPersistentModelIndex& row, const ClipPreview& 
     if (!preview.thumbnail.isEmpty()) {
         picture = QPixmap::fromImage(QImage(preview.thumbnail));
     }
-    item->setData(CheckListBox::ThumbnailRole, picture.isNull() ? m_plainIcon : picture);
+    if (!preview.pictureToCome) {
+        item->setData(CheckListBox::ThumbnailRole, picture.isNull() ? m_plainIcon : picture);
+    }
     QString facts = preview.facts;
     if (!preview.problem.isEmpty()) {
         const QString why = QStringLiteral("Cannot be shown: ") + preview.problem;

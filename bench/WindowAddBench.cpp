@@ -4,8 +4,8 @@
 // script. Timed from the click on Add until the rows are in the list, and until the list has
 // painted itself with them; meanwhile a 10 ms timer on the window's thread shows how long the
 // window was ever kept from its events. And Add of a folder of 2,000 real clips, whose facts and
-// pictures come after the rows: timed the same, and until every row shows its facts, with the
-// longest stall until then (each run with an empty picture cache).
+// pictures come after the rows: timed the same, and until every row shows its facts and its
+// picture, with the longest stall until then (each run with an empty picture cache).
 #include "Figures.h"
 #include "LoopLatency.h"
 #include "WindowSession.h"
@@ -29,23 +29,25 @@ constexpr int TreeFilesPerFolder = 100; // 10 of them *.mp4
 constexpr double TreeGoalSeconds = 1.0;
 constexpr int ClipCount = 2000;
 constexpr int ClipRuns = 3; // each takes its pictures afresh: tens of seconds
-// Where a row keeps its facts line (CheckListBox::FactsRole); a window without previews never
-// sets it, and is then timed until painted only.
+// Where a row keeps its facts line and picture (CheckListBox::FactsRole, ThumbnailRole); a
+// window without previews never sets them, and is then timed until painted only.
 constexpr int FactsRole = Qt::UserRole + 6;
-constexpr int NoFactsWithinMs = 3000;
+constexpr int ThumbnailRole = Qt::UserRole + 7;
+constexpr int NoneWithinMs = 3000;
 
 struct AddRun {
-    double listedSeconds = 0;  // Add has returned: the rows are in the list
-    double shownSeconds = 0;   // the list has painted itself with them
-    double longestStallMs = 0; // the 10 ms timer's worst lateness meanwhile
-    double factsSeconds = -1;  // every row shows its facts; -1: no facts came
-    double factsStallMs = 0;   // the worst lateness until then
+    double listedSeconds = 0;        // Add has returned: the rows are in the list
+    double shownSeconds = 0;         // the list has painted itself with them
+    double longestStallMs = 0;       // the 10 ms timer's worst lateness meanwhile
+    double factsSeconds = -1;        // every row shows its facts; -1: no facts came
+    double picturesSeconds = -1;     // and its picture
+    double stallUntilPicturesMs = 0; // the worst lateness until then
 };
 
-int rowsWithFacts(const QListWidget* list) {
+int rowsWith(const QListWidget* list, int role) {
     int rows = 0;
     for (int row = 0; row < list->count(); ++row) {
-        rows += list->item(row)->data(FactsRole).toString().isEmpty() ? 0 : 1;
+        rows += list->item(row)->data(role).isNull() ? 0 : 1;
     }
     return rows;
 }
@@ -54,17 +56,17 @@ double longest(const QList<double>& lateness, double fallbackMs) {
     return lateness.isEmpty() ? fallbackMs : *std::max_element(lateness.begin(), lateness.end());
 }
 
-// Spins the event loop until every row shows its facts; false when none has within the time.
-bool waitForFacts(const QListWidget* list) {
-    QElapsedTimer sinceLastFacts;
-    sinceLastFacts.start();
+// Spins the event loop until every row holds `role`; false when none has within the time.
+bool waitFor(const QListWidget* list, int role) {
+    QElapsedTimer sinceLastRow;
+    sinceLastRow.start();
     int seen = 0;
     while (seen < list->count()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (const int now = rowsWithFacts(list); now != seen) {
+        if (const int now = rowsWith(list, role); now != seen) {
             seen = now;
-            sinceLastFacts.restart();
-        } else if (sinceLastFacts.elapsed() > qint64(NoFactsWithinMs) * (seen == 0 ? 1 : 20)) {
+            sinceLastRow.restart();
+        } else if (sinceLastRow.elapsed() > qint64(NoneWithinMs) * (seen == 0 ? 1 : 20)) {
             return seen > 0;
         }
     }
@@ -107,9 +109,11 @@ AddRun addFolder(const QString& folder, bool includeSubFolders, int rowCount) {
     if (session.listCount() != rowCount) {
         qFatal("the list holds %d rows, not %d", session.listCount(), rowCount);
     }
-    if (rowCount == ClipCount && waitForFacts(list)) {
+    if (rowCount == ClipCount && waitFor(list, FactsRole)) {
         result.factsSeconds = double(clock.nsecsElapsed()) / 1e9;
-        result.factsStallMs = longest(latency.latenessMs(), result.factsSeconds * 1000);
+        waitFor(list, ThumbnailRole);
+        result.picturesSeconds = double(clock.nsecsElapsed()) / 1e9;
+        result.stallUntilPicturesMs = longest(latency.latenessMs(), result.picturesSeconds * 1000);
     }
     return result;
 }
@@ -164,7 +168,8 @@ bool measure(const QString& what, const QString& folder, bool includeSubFolders,
     QList<double> shown;
     QList<double> stalls;
     QList<double> facts;
-    QList<double> factsStalls;
+    QList<double> pictures;
+    QList<double> previewStalls;
     for (int run = 0; run < runs; ++run) {
         const QTemporaryDir cache; // the pictures are taken afresh
         qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
@@ -177,17 +182,20 @@ bool measure(const QString& what, const QString& folder, bool includeSubFolders,
             << add.longestStallMs << " ms";
         if (add.factsSeconds >= 0) {
             facts << add.factsSeconds;
-            factsStalls << add.factsStallMs;
-            out << "; every row's facts after " << add.factsSeconds << " s, longest stall "
-                << add.factsStallMs << " ms";
+            pictures << add.picturesSeconds;
+            previewStalls << add.stallUntilPicturesMs;
+            out << "; every row's facts after " << add.factsSeconds << " s, picture after "
+                << add.picturesSeconds << " s, longest stall " << add.stallUntilPicturesMs << " ms";
         }
         out << Qt::endl;
     }
     if (!facts.isEmpty()) {
         Figures::report(what + QStringLiteral(", until every row shows its facts"),
                         Figures::median(facts), "s");
+        Figures::report(what + QStringLiteral(", until every row shows its picture"),
+                        Figures::median(pictures), "s");
         Figures::report(what + QStringLiteral(", longest stall until then"),
-                        Figures::median(factsStalls), "ms");
+                        Figures::median(previewStalls), "ms");
     }
     Figures::report(what + QStringLiteral(", longest stall of the window"), Figures::median(stalls),
                     "ms");

@@ -155,6 +155,9 @@ void ClipPreviewWorker::describe(int id) {
         return;
     }
     clip.cachedPicture = cached;
+    ClipPreview factsFirst = preview;
+    factsFirst.pictureToCome = true;
+    send(std::move(factsFirst));
     m_toPicture.push_back(id);
     takeNextPictures();
 }
@@ -226,6 +229,10 @@ void ClipPreviewWorker::onPictureTaken(int id, const QString& partial, const QSt
 
 void ClipPreviewWorker::finish(int id, ClipPreview preview) {
     m_clips.erase(id);
+    send(std::move(preview));
+}
+
+void ClipPreviewWorker::send(ClipPreview preview) {
     m_batch << std::move(preview);
     if (!m_batchTimer.isActive()) {
         m_batchTimer.start();

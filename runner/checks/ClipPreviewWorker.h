@@ -23,6 +23,9 @@ struct ClipPreview {
     QString facts;     // ClipFacts::line; empty when the clip cannot be read
     QString problem;   // why it cannot be read, or why no picture could be taken; empty if none
     QString thumbnail; // a JPEG of a frame about a tenth of the way in, in the cache; or empty
+    // The facts are sent as soon as the clip is probed: its picture, or why there is none,
+    // comes in a later preview of the same path.
+    bool pictureToCome = false;
 };
 
 // How previews are made.
@@ -40,10 +43,10 @@ struct ClipPreviewSettings {
 };
 
 // Probes clips and takes a picture of each, a bounded number at a time, and sends what it
-// found in batches. A picture is kept in the cache under a name made of the clip's path, size
-// and modification time, so a clip changed since gets a new one and an unchanged one is never
-// taken again. Lives on a thread of its own (ClipPreviews); never blocks but when cancelAll()
-// or the destructor kills a busy ffmpeg.
+// found in batches: a clip's facts first, its picture once taken. A picture is kept in the cache
+// under a name made of the clip's path, size and modification time, so a clip changed since gets a
+// new one and an unchanged one is never taken again. Lives on a thread of its own (ClipPreviews);
+// never blocks but when cancelAll() or the destructor kills a busy ffmpeg.
 class ClipPreviewWorker : public QObject {
     Q_OBJECT
 
@@ -82,6 +85,7 @@ private:
     void takePicture(int id);
     void onPictureTaken(int id, const QString& partial, const QString& why);
     void finish(int id, ClipPreview preview);
+    void send(ClipPreview preview);
     void sendBatch();
     MediaProbe& probe();
 
