@@ -1,7 +1,9 @@
 // Retakes the documents' pictures of the window: after a run, its Advanced page and its Run
-// page, and the rows of clips that fared differently, each saved as a PNG into the folder given
-// as the first argument (docs/). Not a test:
-// run it by hand after a change to the window, on the offscreen platform or a display.
+// page, the rows of clips that fared differently and those of a run under way, each saved as a PNG
+// into the folder given as the first argument (docs/). Not a test: run it by hand after a change to
+// the window, on the offscreen platform or a display.
+#include "CheckListBox.h"
+#include "FakeFfmpegOnPath.h"
 #include "TestMedia.h"
 #include "WindowFixture.h"
 
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -97,6 +100,35 @@ bool rowsScene(const QString& folder) {
     return save(ui, folder, QStringLiteral("reelprep-rows.png"));
 }
 
+// A run under way: the first row shows its own percent, the others wait. The fake ffmpeg
+// stands still at 37 %, so the picture is the same each time.
+bool runningScene(const QString& folder) {
+    WindowFixture ui;
+    ui.window().resize(900, 600);
+    if (!ui.show()) {
+        return false;
+    }
+    for (const char* name : {"C0011.mp4", "C0012.mp4", "C0013.mp4"}) {
+        if (!TestMedia::copyClip(ui.root.filePath(QLatin1String(name)))) {
+            return false;
+        }
+    }
+    ui.addFolder(ui.root.path());
+    QTest::qWait(3000); // the pictures, taken by the real ffmpeg
+    const FakeFfmpegOnPath stuckAt37Percent("progress");
+    ui.control<QAbstractButton>(QStringLiteral("select_all"))->click();
+    ui.control<QPushButton>(QStringLiteral("button_run"))->click();
+    auto* list = ui.control<QListWidget>(QStringLiteral("MP4ListBox"));
+    const bool running = QTest::qWaitFor(
+        [&] {
+            return list->item(0)->data(Reelprep::CheckListBox::MarkRole).toString().endsWith("37%");
+        },
+        RunTimeoutMs);
+    const bool saved = running && save(ui, folder, QStringLiteral("reelprep-rows-running.png"));
+    ui.control<QPushButton>(QStringLiteral("button_run"))->click(); // Stop
+    return QTest::qWaitFor([&] { return !ui.dialogs.messages.isEmpty(); }, RunTimeoutMs) && saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,5 +151,6 @@ int main(int argc, char** argv) {
     tabs->setCurrentIndex(3);
     saved = save(ui, folder, QStringLiteral("reelprep-run.png")) && saved;
     saved = rowsScene(folder) && saved;
+    saved = runningScene(folder) && saved;
     return saved ? 0 : 1;
 }
