@@ -206,6 +206,13 @@ void Form1RowsTest::unreadableClipGetsAPlainIconAndWhy() {
     QVERIFY2(facts(recording).endsWith(" \u00b7 2 parts joined"), qPrintable(facts(recording)));
     QTRY_VERIFY(!picture(recording).isNull());
     QVERIFY(picture(recording) != plain.toImage());
+
+    // A run's status adds to the reason; it does not replace it.
+    m_ui->clickRow(broken);
+    m_ui->runToEndMessage();
+    QVERIFY2(mark(broken).startsWith("Failed: "), qPrintable(mark(broken)));
+    QVERIFY2(list()->item(broken)->toolTip().startsWith(facts(broken) + "\nFailed: "),
+             qPrintable(list()->item(broken)->toolTip()));
 }
 
 // Adding a clip again takes no new picture; the same path changed since gets one of its own.
