@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -32,6 +34,8 @@ ClipPreviewSettings ClipPreviewView::defaultSettings() {
     }
     settings.probeHelperProgram = RunDefaults::probeHelper();
     settings.cacheFolder = ClipPreviews::defaultCacheFolder();
+    // Half the cores, so that a run started meanwhile keeps the rest.
+    settings.picturesAtOnce = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
     settings.pictureWidth = ClipRowDelegate::PictureWidth;
     settings.pictureHeight = ClipRowDelegate::PictureHeight;
     return settings;

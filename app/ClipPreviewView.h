@@ -21,8 +21,8 @@ class ClipPreviewView : public QObject {
 public:
     ClipPreviewView(CheckListBox* list, ClipPreviewSettings settings);
 
-    // The settings the window previews with: ffmpeg as found on PATH now, the probe helper,
-    // the user's cache folder.
+    // The settings the window previews with: ffmpeg as found on PATH now, two to four pictures
+    // at once by the cores, the probe helper, the user's cache folder.
     static ClipPreviewSettings defaultSettings();
 
 private:
