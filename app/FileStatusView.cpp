@@ -35,11 +35,9 @@ QStyle::StandardPixmap standardPixmapOf(JobStatus::State state) {
 QString firstNote(const QList<JobStatus>& statuses) {
     for (const JobStatus& status : statuses) {
         if (!status.lostNote.isEmpty()) {
-            QString note = status.lostNote;
-            if (note.startsWith(QStringLiteral("Note: "))) {
-                note.remove(0, 6);
-            }
-            return note;
+            static const QString Said = QStringLiteral("Note: ");
+            return status.lostNote.startsWith(Said) ? status.lostNote.sliced(Said.size())
+                                                    : status.lostNote;
         }
     }
     return {};
