@@ -1,5 +1,7 @@
 #include "CheckListBox.h"
 
+#include "ClipRowDelegate.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -35,6 +37,8 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
     // Status icons no taller than a line of text, so rows keep their height.
     const int iconSide = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     setIconSize(QSize(iconSide, iconSide));
+    setItemDelegate(new ClipRowDelegate(this));
+    setUniformItemSizes(true); // thousands of rows are laid out without asking each
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
 }

@@ -9,7 +9,8 @@
 
 namespace Reelprep {
 
-// A list with a check box per row, in the order rows are added. One click on a row selects it
+// A list with a check box per row, in the order rows are added, each row painted as a clip
+// (ClipRowDelegate). One click on a row selects it
 // and toggles its check mark exactly once, wherever on the row it lands, the check box
 // included. At most one row is selected. Dropped files and folders and the Delete key are
 // passed on as signals; what they do is the window's to decide.
@@ -28,6 +29,12 @@ public:
     static constexpr int SidecarRole = Qt::UserRole + 4;
     // What the row's tooltip says of the recording before any status: its parts.
     static constexpr int RecordingTipRole = Qt::UserRole + 5;
+    // What the row shows besides its path (ClipRowDelegate): the clip's facts line, its
+    // picture (a QPixmap) and, once a run has taken it up, its mark's text beside the status
+    // icon.
+    static constexpr int FactsRole = Qt::UserRole + 6;
+    static constexpr int ThumbnailRole = Qt::UserRole + 7;
+    static constexpr int MarkRole = Qt::UserRole + 8;
 
     // Appends unchecked rows, one per recording, in order, each showing its first part and
     // naming every part in its tooltip.

@@ -31,10 +31,23 @@ QStyle::StandardPixmap standardPixmapOf(JobStatus::State state) {
     return QStyle::SP_MessageBoxQuestion;
 }
 
+// The first of the jobs' notes, without its "Note: ", which the mark's words say already.
+QString firstNote(const QList<JobStatus>& statuses) {
+    for (const JobStatus& status : statuses) {
+        if (!status.lostNote.isEmpty()) {
+            static const QString Said = QStringLiteral("Note: ");
+            return status.lostNote.startsWith(Said) ? status.lostNote.sliced(Said.size())
+                                                    : status.lostNote;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 void FileStatusView::start(const QList<Job>& jobs, const QList<QPersistentModelIndex>& jobRows) {
     m_icons.clear(); // a run takes the style's icons as they are now
+    m_noteIcon = QIcon();
     m_rows = jobRows;
     m_outputNames.clear();
     for (const Job& job : jobs) {
@@ -106,9 +119,22 @@ void FileStatusView::showRow(int index) {
             tip += QLatin1Char('\n') + status.lostNote;
         }
     }
-    item->setIcon(iconOf(worst.state));
+    const QString note = firstNote(statuses);
+    const bool doneWithNote = !note.isEmpty() && (worst.state == JobStatus::State::Done ||
+                                                  worst.state == JobStatus::State::Skipped);
+    item->setIcon(doneWithNote ? noteIcon() : iconOf(worst.state));
+    item->setData(CheckListBox::MarkRole,
+                  doneWithNote ? QStringLiteral("Done with a note: ") + note : worst.description());
     const QString recording = item->data(CheckListBox::RecordingTipRole).toString();
     item->setToolTip(recording.isEmpty() ? tip : recording + QLatin1Char('\n') + tip);
+}
+
+QIcon FileStatusView::noteIcon() {
+    if (m_noteIcon.isNull()) {
+        m_noteIcon =
+            m_list->style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, m_list);
+    }
+    return m_noteIcon;
 }
 
 QIcon FileStatusView::iconOf(JobStatus::State state) {

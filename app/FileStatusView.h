@@ -14,8 +14,11 @@ class QListWidget;
 
 namespace Reelprep {
 
-// Shows in the file list how a run's jobs fare: each row the run takes up gets an icon and a
-// tooltip for the worst of its jobs (JobStatus::severity), and its text stays the path. Jobs
+// Shows in the file list how a run's jobs fare: each row the run takes up gets an icon, a mark
+// (CheckListBox::MarkRole: a word, a running job's percent, the first words of why) and a
+// tooltip for the worst of its jobs (JobStatus::severity), and its text stays the path. A row
+// whose jobs are done but one of them cannot carry all of its input (a note) is marked done
+// with a note, apart from plain done. Jobs
 // know their row by index, not by path, since a folder added twice lists the same path twice;
 // a row removed meanwhile is simply no longer shown. Rows outside the run keep what an earlier
 // run showed. Window's thread only.
@@ -35,6 +38,7 @@ private:
     void set(int index, const JobStatus& status);
     void showRow(int index);
     QIcon iconOf(JobStatus::State state);
+    QIcon noteIcon();
 
     QListWidget* m_list;
     QList<QPersistentModelIndex> m_rows;
@@ -43,6 +47,7 @@ private:
     // One icon per state, shared by every row in it: the style makes a new icon with pixmaps of
     // its own on each call, which a long run's rows would otherwise each keep.
     std::map<JobStatus::State, QIcon> m_icons;
+    QIcon m_noteIcon;
 };
 
 } // namespace Reelprep

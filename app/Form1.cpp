@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CheckListBox.h"
+#include "ClipPreviewView.h"
 #include "CubeLut.h"
 #include "DBusDesktopNotices.h"
 #include "DesignScale.h"
@@ -84,6 +85,7 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
         this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
         dialogs, std::make_unique<DBusDesktopNotices>(QStringLiteral("reelprep")));
     m_walker = new FolderWalker(this);
+    new ClipPreviewView(MP4ListBox, ClipPreviewView::defaultSettings()); // a child of the list
     connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
     m_rollCheck = new RollCheckView(MP4ListBox, this);
     connect(m_rollCheck, &RollCheckView::checked, this,

@@ -4,7 +4,8 @@
 #        <- frontend <- app | cli
 #   offload (beside jobs, including nothing else of ours) <- runner/engine, frontend, app, cli
 # and that a folder of runner/ is entered from outside only through its entry headers (the
-# front ends reach the engine through engine/JobRunner.h and engine/RunSettings.h). Prints each
+# front ends reach the engine through engine/JobRunner.h and engine/RunSettings.h, and what
+# a clip holds through engine/ClipPreviews.h). Prints each
 # include that breaks the rule; exit 1 if any does.
 # Usage: layer_includes.sh SOURCE_DIR
 set -euo pipefail
@@ -31,8 +32,8 @@ declare -A entries=(
     [runner/ffmpeg]="FfmpegProcess.h FfmpegSettings.h ProgressParser.h ChildProcessTie.h LastErrorLine.h"
     [runner/log]="JobLog.h LogSequencer.h"
     [runner/staging]="OutputStaging.h"
-    [runner/checks]="JobChecks.h CheckSettings.h"
-    [runner/engine]="JobRunner.h RunSettings.h"
+    [runner/checks]="JobChecks.h CheckSettings.h ClipPreviewWorker.h"
+    [runner/engine]="JobRunner.h RunSettings.h ClipPreviews.h"
 )
 
 # Where an included name is: runner headers are named with their folder, the others alone.

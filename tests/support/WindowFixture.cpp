@@ -8,6 +8,14 @@
 #include <QSettings>
 #include <QTest>
 
+TemporaryCacheHome::TemporaryCacheHome() {
+    qputenv("XDG_CACHE_HOME", folder.path().toUtf8());
+}
+
+TemporaryCacheHome::~TemporaryCacheHome() {
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 WindowFixture::WindowFixture()
     : settings(std::make_unique<QSettings>(m_settingsFolder.filePath("reelprep.conf"),
                                            QSettings::IniFormat)),

@@ -7,9 +7,19 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// The user's cache folder ($XDG_CACHE_HOME) pointed at an empty temporary folder while it
+// lives, so that the clips' pictures a test's window takes are its own.
+struct TemporaryCacheHome {
+    TemporaryCacheHome();
+    ~TemporaryCacheHome();
+    TemporaryCacheHome(const TemporaryCacheHome&) = delete;
+    TemporaryCacheHome& operator=(const TemporaryCacheHome&) = delete;
+    QTemporaryDir folder;
+};
+
 // A main window for one test: its dialogs answered by a script, its settings in a store of its
-// own that starts empty, and a fresh temporary folder for the files the test adds. Controls
-// are found by their object names.
+// own that starts empty, a cache of its own, and a fresh temporary folder for the files the
+// test adds. Controls are found by their object names.
 class WindowFixture {
 public:
     WindowFixture();
@@ -37,6 +47,7 @@ public:
 
     ScriptedDialogs dialogs;
     QTemporaryDir root;
+    TemporaryCacheHome cacheHome;
 
 private:
     QTemporaryDir m_settingsFolder;
