@@ -82,7 +82,7 @@ void RunController::onJobProgress(int index, double fraction) {
 void RunController::onJobFinished(const JobResult& result, const RunSummary& soFar) {
     DoneJobs = soFar.doneJobs();
     showDoneJobs();
-    m_progress.jobFinished(result, DoneJobs);
+    m_progress.jobFinished(result);
     showLauncherProgress();
     m_fileStatuses.jobFinished(result);
 }

@@ -60,6 +60,8 @@ void Form1StatusTest::cleanup() {
     QCOMPARE(runningFakeFfmpegs(), 0);
 }
 
+// Two clips of one size, the first job at 37%: the run is 18% done, and the bar, its text and
+// the title all say so; the row says the job's own 37%.
 void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
     QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
     QVERIFY(TestMedia::copyClip(m_ui->root.filePath("b.mp4")));
@@ -69,13 +71,13 @@ void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
 
     click("button_run");
-    QTRY_VERIFY_WITH_TIMEOUT(bar->text().startsWith("37%"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tip(0), QStringLiteral("Running: 37%"), 10000);
 
     QCOMPARE(bar->maximum(), 2 * Steps);
     QCOMPARE(bar->value(), 37 * Steps / 100);
-    const QRegularExpression barText(R"(^37% - about \d+:\d\d left$)");
-    QVERIFY2(barText.match(bar->text()).hasMatch(), qPrintable(bar->text()));
-    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 37%"));
+    const QRegularExpression barText(R"(^18% - about \d+:\d\d left$)");
+    QTRY_VERIFY2(barText.match(bar->text()).hasMatch(), qPrintable(bar->text()));
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 18%"));
     QCOMPARE(tip(0), QStringLiteral("Running: 37%"));
     QCOMPARE(tip(1), QStringLiteral("Queued"));
     QVERIFY(icon(0) != icon(1));
@@ -114,7 +116,9 @@ void Form1StatusTest::barCountsEveryConversionAtOnce() {
 
     QCOMPARE(tip(2), QStringLiteral("Queued"));
     QCOMPARE(bar->value(), 2 * 37 * Steps / 100);
-    QVERIFY2(bar->text().startsWith("37%"), qPrintable(bar->text()));
+    // Two of three jobs at 37%: 24% of the run.
+    QVERIFY2(bar->text().startsWith("24%"), qPrintable(bar->text()));
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 24%"));
     QCOMPARE(m_ui->control<QLabel>("label_done_jobs")->text(), QStringLiteral("Done Jobs 0 of 3"));
     QTRY_COMPARE(runningFakeFfmpegs(), 2);
 
