@@ -68,14 +68,14 @@ double RunWork::doneWeight() const {
 }
 
 // A running job at its end is not done yet: until the last job has finished, the run stops
-// a step short of whole. Whole millionths first, so that the bar's steps and the percent
-// round down alike (their counts of steps differ).
+// a step short of whole. The nearest millionth first, so that the bar's steps and the
+// percent round down alike (their counts of steps differ) and a third of 300 steps is 100.
 int RunWork::doneSteps(int steps) const {
     if (m_wholeCount == m_weights.size()) {
         return steps;
     }
     constexpr qint64 Parts = 1000000;
-    const auto done = qint64(std::floor(doneWeight() / m_totalWeight * Parts));
+    const qint64 done = std::llround(doneWeight() / m_totalWeight * Parts);
     return std::clamp(int(std::clamp<qint64>(done, 0, Parts) * steps / Parts), 0, steps - 1);
 }
 

@@ -12,9 +12,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <optional>
@@ -29,6 +31,7 @@ private slots:
     void cleanup();
     void barAndTitleFollowTheJobUnderWay();
     void barCountsEveryConversionAtOnce();
+    void rowMenuStopsItsClipOnly();
     void rowsShowHowEachFileFared();
     void rowTellsWhatAnOutputCannotCarry();
     void statusFollowsTheRowNotThePath();
@@ -131,6 +134,39 @@ void Form1StatusTest::barCountsEveryConversionAtOnce() {
     }
     QCOMPARE(tip(2), QStringLiteral("Stopped: the run ended before this job was done"));
     QVERIFY(TestMedia::partialFiles(m_ui->root.path()).isEmpty());
+}
+
+// The first clip's conversion stands still (the fake ffmpeg), the second is the real ffmpeg's:
+// the first row's menu stops its clip as Stop would, and the run goes on with the second.
+void Form1StatusTest::rowMenuStopsItsClipOnly() {
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a_stuck.mp4")));
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("b.mp4")));
+    const FakeFfmpegOnPath stuckOnTheFirst("stuck-on");
+    qputenv("FAKE_FFMPEG_STUCK_ON", "a_stuck.mp4");
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_FFMPEG_STUCK_ON"); });
+    m_ui->addFolder(m_ui->root.path());
+    click("select_all");
+    click("button_run");
+    QTRY_COMPARE_WITH_TIMEOUT(tip(0), QStringLiteral("Running: 37%"), 10000);
+    QMenu* menu = m_ui->rightClickRow(0);
+    QVERIFY(menu != nullptr);
+    QVERIFY(!menu->findChild<QAction*>("action_remove_row")->isEnabled()); // a run goes on
+    auto* stop = menu->findChild<QAction*>("action_stop_clip");
+    QVERIFY(stop->isEnabled());
+
+    stop->trigger();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 30000);
+    QVERIFY2(tip(0).startsWith("Stopped: the conversion was stopped"), qPrintable(tip(0)));
+    QCOMPARE(tip(1), QStringLiteral("Done"));
+    QVERIFY(!QFileInfo::exists(m_ui->root.filePath("a_stuck.avi")));
+    QVERIFY(QFileInfo::exists(m_ui->root.filePath("b.avi")));
+    QVERIFY(TestMedia::partialFiles(m_ui->root.path()).isEmpty());
+    m_ui->dialogs.dismissMessage();
+    menu = m_ui->rightClickRow(1);
+    QVERIFY(!menu->findChild<QAction*>("action_stop_clip")->isEnabled()); // the run is over
+    QVERIFY(menu->findChild<QAction*>("action_remove_row")->isEnabled());
+    menu->close();
 }
 
 void Form1StatusTest::rowsShowHowEachFileFared() {
