@@ -35,15 +35,20 @@ void pickFormat(WindowFixture& ui, const char* list, const QString& id) {
     combo->setCurrentIndex(combo->findData(id));
 }
 
-// Three camera clips listed, two ticked, converted plain and to DNxHR.
-bool runTwoOfThree(WindowFixture& ui) {
-    for (const char* name : {"A001_C003.MP4", "A001_C004.MP4", "A001_C005.MP4"}) {
-        TestMedia::ClipSpec clip;
-        clip.width = 1280;
-        clip.height = 720;
-        if (!TestMedia::copyClip(ui.root.filePath(QLatin1String(name)), clip)) {
+// Clips named as a camera names them, 1280x720, one second long, in the window's folder.
+bool copyCameraClips(WindowFixture& ui, const QStringList& names) {
+    for (const QString& name : names) {
+        if (!TestMedia::copyClip(ui.root.filePath(name), {true, 25, 1.0, false, 1280, 720})) {
             return false;
         }
+    }
+    return true;
+}
+
+// Three camera clips listed, two ticked, converted plain and to DNxHR.
+bool runTwoOfThree(WindowFixture& ui) {
+    if (!copyCameraClips(ui, {"A001_C003.MP4", "A001_C004.MP4", "A001_C005.MP4"})) {
+        return false;
     }
     ui.addFolder(ui.root.path());
     ui.clickRow(0);
@@ -76,13 +81,9 @@ bool saveWithMenu(WindowFixture& ui, QMenu& menu, const QString& folder, const Q
 // job's percent; then that row's menu.
 bool progressAndRowMenu(const QString& folder) {
     WindowFixture ui;
-    for (const char* name : {"A001_C006.MP4", "A001_C007.MP4", "A001_C008.MP4", "A001_C009.MP4"}) {
-        TestMedia::ClipSpec clip;
-        clip.width = 1280;
-        clip.height = 720;
-        if (!TestMedia::copyClip(ui.root.filePath(QLatin1String(name)), clip)) {
-            return false;
-        }
+    if (!copyCameraClips(ui,
+                         {"A001_C006.MP4", "A001_C007.MP4", "A001_C008.MP4", "A001_C009.MP4"})) {
+        return false;
     }
     const FakeFfmpegOnPath stuckOnTheThird("stuck-on");
     qputenv("FAKE_FFMPEG_STUCK_ON", "A001_C008");
