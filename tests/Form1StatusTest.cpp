@@ -1,7 +1,7 @@
 // What the window shows while and after a run: the bar's position and text and the title for
-// the job under way (the fake ffmpeg, which can stand still part way through a job), each
-// row's icon and tooltip after real conversions of good, damaged, cut-off and already
-// converted files, and the overwrite option.
+// the whole run while a job is under way (the fake ffmpeg, which can stand still part way
+// through a job), a row's menu stopping its clip only, each row's icon and tooltip after real
+// conversions of good, damaged, cut-off and already converted files, and the overwrite option.
 #include "FakeFfmpegOnPath.h"
 #include "RunProgress.h"
 #include "TestMedia.h"

@@ -102,7 +102,7 @@ void overwriteMiddle(const char* path) {
 
 // "stuck-on": one input's conversion standing still among real ones.
 std::string modeFor(int argc, char* argv[]) {
-    const std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
+    std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
     if (mode != "stuck-on") {
         return mode;
     }
