@@ -3,8 +3,9 @@
 namespace Reelprep {
 
 void LiveProgress::start(const QList<Job>& jobs, const RunSettings& settings) {
-    m_estimate = TimeLeftEstimate(jobs, settings.conversionsAtOnce, settings.decodeOnce);
     m_work = RunWork(jobs);
+    m_estimate =
+        TimeLeftEstimate(jobs, settings.conversionsAtOnce, settings.decodeOnce, m_work.weights());
     m_percents.clear();
 }
 

@@ -31,6 +31,8 @@ public:
 
     // A job's share of the run's work, before it is set against the others'.
     static double weightOf(const Job& job);
+    // weightOf each job, in order.
+    const QList<double>& weights() const { return m_weights; }
 
 private:
     double doneWeight() const;
