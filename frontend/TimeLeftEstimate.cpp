@@ -113,7 +113,7 @@ QString TimeLeftEstimate::format(std::chrono::seconds time) {
                      : minutesAndSeconds;
 }
 
-std::optional<double> TimeLeftEstimate::expectedSeconds(int index) const {
+std::optional<double> TimeLeftEstimate::expectedSeconds(qsizetype index) const {
     const KindTimes& times = m_finished[slot(m_kinds.at(index))];
     if (times.totalWeight <= 0.0) {
         return std::nullopt;
@@ -136,7 +136,8 @@ std::optional<double> TimeLeftEstimate::runningJobLeft(int index, const Running&
 
 // How long the job at `index` would take at the pace of a running job of its kind, from that
 // job's own progress and the two jobs' weights.
-std::optional<double> TimeLeftEstimate::projectedSeconds(int index, Clock::time_point now) const {
+std::optional<double> TimeLeftEstimate::projectedSeconds(qsizetype index,
+                                                         Clock::time_point now) const {
     for (auto job = m_running.cbegin(); job != m_running.cend(); ++job) {
         if (m_kinds.at(job.key()) == m_kinds.at(index) && job->fraction > 0.0) {
             return std::max(0.0, secondsBetween(job->start, now)) / job->fraction /

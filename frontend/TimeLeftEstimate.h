@@ -55,10 +55,10 @@ private:
     };
 
     // How long the job at `index` is expected to take, from its kind's finished conversions.
-    std::optional<double> expectedSeconds(int index) const;
+    std::optional<double> expectedSeconds(qsizetype index) const;
     std::optional<double> runningJobLeft(int index, const Running& job,
                                          Clock::time_point now) const;
-    std::optional<double> projectedSeconds(int index, Clock::time_point now) const;
+    std::optional<double> projectedSeconds(qsizetype index, Clock::time_point now) const;
     std::optional<double> laterJobsTime(Clock::time_point now) const;
 
     QList<JobKind> m_kinds;

@@ -93,7 +93,7 @@ void TimeLeftEstimateTest::weighsLaterJobsByTheirLength() {
         jobs[index].input = folder.filePath(QStringLiteral("clip%1.mp4").arg(index));
         QFile file(jobs.at(index).input);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray((index + 1) * (index + 1) * 100000, 'x')); // sizes 1 and 4
+        file.write(QByteArray(qsizetype(index + 1) * (index + 1) * 100000, 'x')); // sizes 1 and 4
     }
     TimeLeftEstimate estimate(jobs);
     estimate.jobStarted(0, at(0));
