@@ -4,9 +4,11 @@
 #include "ClipPreviewView.h"
 #include "CubeLut.h"
 #include "DBusDesktopNotices.h"
+#include "DescriptionPanel.h"
 #include "DesignScale.h"
 #include "EditorTarget.h"
 #include "EditorTargetChoice.h"
+#include "FileRowMenu.h"
 #include "FolderWalker.h"
 #include "InputSelection.h"
 #include "JobTable.h"
@@ -28,9 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -49,25 +49,12 @@ QString selectedFormat(const QComboBox* combo) {
                : QString();
 }
 
-// Shows the selected format's description in its panel, wrapped to the panel's width; a text
-// taller than the panel scrolls up and down, never sideways. No selection leaves it as it is.
-void showDescription(const QComboBox* combo, QScrollArea* panel, QLabel* label, QSize design) {
+// Shows the selected format's description in its panel. No selection leaves it as it is.
+void showDescription(const QComboBox* combo, DescriptionPanel* panel, QLabel* label, QSize design) {
     const OutputFormat* format = findOutputFormat(combo->currentData().toString());
-    if (combo->currentIndex() < 0 || format == nullptr) {
-        return;
+    if (combo->currentIndex() >= 0 && format != nullptr) {
+        panel->showText(label, format->description, design);
     }
-    label->setText(format->description);
-    const int top = label->y();
-    int width = design.width();
-    const bool scrolls = label->heightForWidth(width) + 2 * top > panel->height();
-    const int scrollBar = scrolls ? panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    width -= scrollBar;
-    const int height = scrolls ? label->heightForWidth(width) : design.height();
-    label->resize(width, height);
-    // A text that fits keeps the content to the panel's size, so that no scroll bar shows for
-    // a pixel of margin.
-    panel->widget()->resize(panel->width() - scrollBar,
-                            scrolls ? height + 2 * top : panel->height());
 }
 
 } // namespace
@@ -84,6 +71,9 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
     m_run = new RunController(
         this, {label_done_jobs, progressBar1, errorTextBox, button_run, button_clear, MP4ListBox},
         dialogs, std::make_unique<DBusDesktopNotices>(QStringLiteral("reelprep")));
+    new FileRowMenu(MP4ListBox, *m_run, dialogs, [this](const InputFile& input) {
+        return outputFolderFor(input, outputDirectory());
+    });
     m_walker = new FolderWalker(this);
     new ClipPreviewView(MP4ListBox, ClipPreviewView::defaultSettings()); // a child of the list
     connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
@@ -156,6 +146,9 @@ void Form1::connectHandlers() {
             &Form1::combo_codec_LQ_SelectedIndexChanged);
     connect(MP4ListBox, &CheckListBox::urlsDropped, this, &Form1::MP4ListBox_UrlsDropped);
     connect(MP4ListBox, &CheckListBox::deletePressed, this, &Form1::MP4ListBox_DeletePressed);
+    connect(textBox_mp4_dir, &QLineEdit::returnPressed, this,
+            &Form1::textBox_mp4_dir_ReturnPressed);
+    connect(check_subfolders, &QCheckBox::toggled, this, &Form1::check_subfolders_CheckedChanged);
 }
 
 void Form1::Form1_ShowFolderDialog() {
@@ -165,7 +158,25 @@ void Form1::Form1_ShowFolderDialog() {
     }
 }
 
-// Add and a dropped folder both come here.
+// The typed folder is added as Add adds the folder chosen; relative to the current folder.
+void Form1::textBox_mp4_dir_ReturnPressed() {
+    const QString typed = textBox_mp4_dir->text().trimmed();
+    if (!typed.isEmpty()) {
+        addFolder(QDir::cleanPath(QDir::current().absoluteFilePath(typed)));
+    }
+}
+
+// Unticked, the list stays as it is.
+void Form1::check_subfolders_CheckedChanged() {
+    if (!check_subfolders->isChecked()) {
+        return;
+    }
+    for (const QString& folder : m_relisting.relist()) {
+        m_walker->addFolder(folder, listingOptions());
+    }
+}
+
+// Add, Enter in the folder field and a dropped folder all come here.
 void Form1::addFolder(const QString& folder) {
     DirPath = folder;
     textBox_mp4_dir->setText(DirPath);
@@ -176,6 +187,7 @@ void Form1::addFolder(const QString& folder) {
     }
     m_settings.setLastFolder(DirPath);
     m_walker->addFolder(DirPath, listingOptions());
+    m_relisting.folderAdded(DirPath);
     // An offloaded roll is read again against its manifest beside the listing.
     m_rollCheck->check(DirPath);
 }
@@ -183,13 +195,17 @@ void Form1::addFolder(const QString& folder) {
 // `folder` is empty for a dropped file.
 void Form1::onFolderListed(const QString& folder, const QList<InputFile>& recordings,
                            const QStringList& problems) {
-    if (!folder.isEmpty()) {
-        DirFileListing.clear();
-        for (const InputFile& recording : recordings) {
-            DirFileListing << recording.path;
+    if (!folder.isEmpty() && m_relisting.takeRelisting(folder)) {
+        MP4ListBox->addUncheckedItems(SubFolderRelisting::notListed(recordings, *MP4ListBox));
+    } else {
+        if (!folder.isEmpty()) {
+            DirFileListing.clear();
+            for (const InputFile& recording : recordings) {
+                DirFileListing << recording.path;
+            }
         }
+        MP4ListBox->addUncheckedItems(recordings);
     }
-    MP4ListBox->addUncheckedItems(recordings);
     m_rollCheck->annotateRows();
     for (const QString& problem : problems) {
         logNote(problem);
@@ -207,9 +223,12 @@ FolderListing::Options Form1::listingOptions() const {
 }
 
 void Form1::reportUnlistableFolder() {
+    const QFileInfo info(DirPath);
     const QString text =
-        QStringLiteral("The folder \"%1\" cannot be listed: it does not exist or cannot be read.")
-            .arg(DirPath);
+        !info.exists() ? QStringLiteral("The folder \"%1\" does not exist.").arg(DirPath)
+        : !info.isDir()
+            ? QStringLiteral("\"%1\" is not a folder.").arg(DirPath)
+            : QStringLiteral("The folder \"%1\" cannot be listed: it cannot be read.").arg(DirPath);
     logNote(text);
     m_dialogs.showMessage(this, text, QMessageBox::Warning);
 }
@@ -275,6 +294,7 @@ void Form1::select_all_CheckedChanged() {
 
 void Form1::button_clear_Click() {
     m_walker->cancelAll();
+    m_relisting.cleared();
     MP4ListBox->clear();
     m_run->clear();
 }

@@ -5,6 +5,7 @@
 #include "Form1Controls.h"
 #include "Job.h"
 #include "JobOptions.h"
+#include "SubFolderRelisting.h"
 
 #include <QList>
 #include <QPersistentModelIndex>
@@ -24,9 +25,11 @@ class WindowSettings;
 
 // The main window: the list of MP4 files, the output options, Run and the log. Run reads the
 // controls into the engine's options and hands the jobs to a RunController. Files come in by
-// Add or by dropping folders and MP4 files on the list; Delete removes the selected row when
-// no run is in progress. Folders are listed off the window's thread (with their sub-folders
-// when "Include sub-folders" is ticked) and their rows come in the order they were added.
+// Add, by Enter in the folder field, or by dropping folders and MP4 files on the list; Delete
+// or the row's menu removes a row when no run is in progress. Folders are listed off the
+// window's thread (with their sub-folders when "Include sub-folders" is ticked; ticking it
+// later adds the sub-folders' clips of the folders already added) and their rows come in the
+// order they were added.
 // Asks the user only through `dialogs`; remembers its options, last folder and geometry in
 // `settings`, saved when the window closes; both must outlive the window. Closing during a run
 // asks first.
@@ -70,6 +73,8 @@ private:
     void button_lq_lut_Click();
     void MP4ListBox_UrlsDropped(const QList<QUrl>& urls);
     void MP4ListBox_DeletePressed();
+    void textBox_mp4_dir_ReturnPressed();
+    void check_subfolders_CheckedChanged();
 
     void addFolder(const QString& folder);
     void onFolderListed(const QString& folder, const QList<InputFile>& recordings,
@@ -102,6 +107,7 @@ private:
     SubDirectoryField* m_subDirectoryLQ = nullptr;
     ControlAnchors m_anchors;
     RunController* m_run = nullptr; // a child of the window
+    SubFolderRelisting m_relisting;
     // The description labels' designed sizes; a longer text makes them taller, and narrower
     // by the scroll bar it brings.
     QSize m_descriptionSizeHQ;

@@ -3,6 +3,7 @@
 #include "CheckListBox.h"
 #include "CompactTabStyle.h"
 #include "ControlAnchors.h"
+#include "DescriptionPanel.h"
 #include "DesignScale.h"
 #include "EditorTargetChoice.h"
 #include "LogView.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -63,19 +63,13 @@ QComboBox* makeCodecList(const DesignScale& scale, const char* name, QRect desig
     return combo;
 }
 
-// A frameless panel that scrolls its label up and down; the label wraps to the panel's width.
-QScrollArea* makeDescriptionPanel(const DesignScale& scale, const char* name, QRect design,
-                                  QWidget* parent) {
-    auto* panel = make<QScrollArea>(scale, name, design, parent);
-    panel->setFrameShape(QFrame::NoFrame);
-    panel->setFocusPolicy(Qt::NoFocus);
-    panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panel->setWidget(new QWidget);
-    return panel;
+DescriptionPanel* makeDescriptionPanel(const DesignScale& scale, const char* name, QRect design,
+                                       QWidget* parent) {
+    return make<DescriptionPanel>(scale, name, design, parent);
 }
 
 QLabel* makeDescription(const DesignScale& scale, const char* name, QRect design,
-                        QScrollArea* panel) {
+                        DescriptionPanel* panel) {
     auto* label = make<QLabel>(scale, name, design, panel->widget());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -7,7 +7,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
@@ -16,6 +15,7 @@ namespace Reelprep {
 
 class CheckListBox;
 class ControlAnchors;
+class DescriptionPanel;
 class DesignScale;
 class LogView;
 
@@ -63,11 +63,11 @@ struct Form1Controls {
     QComboBox* combo_codec_copy = nullptr;
     QLabel* labelCodecHQ = nullptr;
     QComboBox* combo_codec_HQ = nullptr;
-    QScrollArea* panel_codec_HQ = nullptr;
+    DescriptionPanel* panel_codec_HQ = nullptr;
     QLabel* label_codec_HQ = nullptr;
     QLabel* label1 = nullptr;
     QComboBox* combo_codec_LQ = nullptr;
-    QScrollArea* panel_codec_LQ = nullptr;
+    DescriptionPanel* panel_codec_LQ = nullptr;
     QLabel* label_codec_LQ = nullptr;
     // The LQ outputs' look: a 3D LUT file, typed or picked.
     QLineEdit* textBox_lq_lut = nullptr;

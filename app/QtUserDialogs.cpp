@@ -1,6 +1,8 @@
 #include "QtUserDialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace Reelprep {
 
@@ -33,6 +35,10 @@ void QtUserDialogs::showMessage(QWidget* parent, const QString& text, QMessageBo
 bool QtUserDialogs::askYesNo(QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, Caption, text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool QtUserDialogs::openFolder(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 } // namespace Reelprep

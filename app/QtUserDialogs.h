@@ -14,6 +14,8 @@ public:
     void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                      std::function<void()> onDismissed = {}) override;
     bool askYesNo(QWidget* parent, const QString& text) override;
+    // Through QDesktopServices, which asks the desktop's own handler of folders.
+    bool openFolder(const QString& folder) override;
 };
 
 } // namespace Reelprep

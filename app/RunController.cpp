@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace Reelprep {
 
@@ -25,6 +26,13 @@ void RunController::start(const QList<Job>& jobs, const QList<QPersistentModelIn
                           const RunSettings& settings) {
     NbJobs = int(jobs.size());
     DoneJobs = 0;
+    m_jobRows = jobRows;
+    m_jobInputs.clear();
+    m_unfinishedJobs.clear();
+    for (qsizetype index = 0; index < jobs.size(); ++index) {
+        m_jobInputs << jobs.at(index).inputIndex;
+        m_unfinishedJobs << int(index);
+    }
     showDoneJobs();
     m_progress.start(jobs, settings);
     showLauncherProgress();
@@ -40,6 +48,19 @@ void RunController::stop() {
     m_stopping = true;
     m_controls.run->setEnabled(false);
     m_runner.stop();
+}
+
+bool RunController::runsRow(const QPersistentModelIndex& row) const {
+    return m_runner.isRunning() && row.isValid() &&
+           std::any_of(m_unfinishedJobs.cbegin(), m_unfinishedJobs.cend(),
+                       [this, &row](int index) { return m_jobRows.at(index) == row; });
+}
+
+void RunController::stopRow(const QPersistentModelIndex& row) {
+    if (m_stopping || !runsRow(row)) {
+        return;
+    }
+    m_runner.stopInput(m_jobInputs.at(m_jobRows.indexOf(row)));
 }
 
 void RunController::stopAndCloseWindow() {
@@ -80,9 +101,10 @@ void RunController::onJobProgress(int index, double fraction) {
 }
 
 void RunController::onJobFinished(const JobResult& result, const RunSummary& soFar) {
+    m_unfinishedJobs.remove(result.index);
     DoneJobs = soFar.doneJobs();
     showDoneJobs();
-    m_progress.jobFinished(result, DoneJobs);
+    m_progress.jobFinished(result);
     showLauncherProgress();
     m_fileStatuses.jobFinished(result);
 }

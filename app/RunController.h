@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <memory>
 
 class QLabel;
@@ -55,6 +56,11 @@ public:
                const RunSettings& settings);
     // Ends the running ffmpeg (its partial output is removed) and starts no further job.
     void stop();
+    // Whether the run under way has a job of `row` that has not finished.
+    bool runsRow(const QPersistentModelIndex& row) const;
+    // Stops the jobs of `row` as stop() stops a run's (JobRunner::stopInput); the run goes on
+    // with the other rows.
+    void stopRow(const QPersistentModelIndex& row);
     // Stops, then closes the window once the runner reports the end, with no end message.
     void stopAndCloseWindow();
     // Hides the label and the bar, puts the bar back to 0 and empties the log.
@@ -76,6 +82,10 @@ private:
     RunProgress m_progress;
     FileStatusView m_fileStatuses;
     JobRunner m_runner;
+    // The run's jobs: each one's row and input (Job::inputIndex), and those not finished.
+    QList<QPersistentModelIndex> m_jobRows;
+    QList<int> m_jobInputs;
+    QSet<int> m_unfinishedJobs;
     int NbJobs = 0;
     int DoneJobs = 0;
     bool m_inProgress = false;

@@ -1,7 +1,6 @@
 #include "RunProgress.h"
 
 #include <QProgressBar>
-#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -23,7 +22,6 @@ RunProgress::RunProgress(QWidget* window, QProgressBar* bar)
 void RunProgress::start(const QList<Job>& jobs, const RunSettings& settings) {
     const int maximum = std::max(int(jobs.size()), 1) * StepsPerJob;
     m_startPosition = jobs.isEmpty() ? 0 : std::min(m_bar->value(), maximum);
-    m_doneJobs = 0;
     m_live.start(jobs, settings);
     m_bar->setRange(0, maximum);
     m_bar->setValue(m_startPosition);
@@ -41,15 +39,15 @@ void RunProgress::jobProgress(int index, double fraction) {
     if (!m_live.jobProgress(index, fraction)) {
         return;
     }
-    showPosition();
+    // The texts first, so that they agree with the bar when it tells of its move.
     showTexts();
+    showPosition();
 }
 
-void RunProgress::jobFinished(const JobResult& result, int doneJobs) {
+void RunProgress::jobFinished(const JobResult& result) {
     m_live.jobFinished(result);
-    m_doneJobs = doneJobs;
-    showPosition();
     showTexts();
+    showPosition();
 }
 
 void RunProgress::finish() {
@@ -64,14 +62,8 @@ void RunProgress::clear() {
     m_bar->setValue(0);
 }
 
-// A running job's own part stops short of a whole step: the step is whole only once the job
-// is done.
 int RunProgress::runSteps() const {
-    int running = 0;
-    for (const int percent : m_live.runningPercents()) {
-        running += percent < 0 ? 0 : std::min(percent, StepsPerJob - 1);
-    }
-    return m_doneJobs * StepsPerJob + running;
+    return m_live.runSteps(m_bar->maximum());
 }
 
 void RunProgress::showPosition() {
@@ -83,19 +75,14 @@ double RunProgress::runFraction() const {
 }
 
 void RunProgress::showTexts() {
-    QStringList parts;
-    QString title = m_idleTitle;
-    if (const int percent = m_live.shownPercent(); percent >= 0) {
-        parts << QStringLiteral("%1%").arg(percent);
-        title += QStringLiteral(" - %1%").arg(percent);
-    }
+    const QString percent = QStringLiteral("%1%").arg(m_live.runPercent());
+    QString text = percent;
     if (const QString left = m_live.timeLeftText(); !left.isEmpty()) {
-        parts << left;
+        text += QStringLiteral(" - ") + left;
     }
-    const QString text = parts.join(QStringLiteral(" - "));
     m_bar->setFormat(text);
-    m_bar->setTextVisible(!text.isEmpty());
-    m_window->setWindowTitle(title);
+    m_bar->setTextVisible(true);
+    m_window->setWindowTitle(m_idleTitle + QStringLiteral(" - ") + percent);
 }
 
 } // namespace Reelprep

@@ -8,8 +8,9 @@ class QWidget;
 
 namespace Reelprep {
 
-// The window's questions to the user: the folder dialog, message boxes and yes/no questions.
-// Called on the window's thread. The window owns no dialog itself, so tests can answer them.
+// The window's questions to the user: the folder dialog, message boxes and yes/no questions,
+// and the folders it opens in the desktop's file manager. Called on the window's thread. The
+// window owns no dialog itself, so tests can answer them.
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
@@ -25,6 +26,9 @@ public:
                              std::function<void()> onDismissed = {}) = 0;
     // Asks a yes/no question and waits for the answer; true for yes.
     virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
+    // Shows `folder` (which exists) in the desktop's file manager and returns at once; false
+    // when no program could be asked to.
+    virtual bool openFolder(const QString& folder) = 0;
 };
 
 } // namespace Reelprep

@@ -155,28 +155,23 @@ QString StatusPrinter::counter(int index) const {
     return QStringLiteral("[%1/%2]").arg(index + 1).arg(m_jobs.size());
 }
 
+// The percent and the time left are the whole run's, as the window's; the job named is the
+// earliest under way.
 QString StatusPrinter::statusLine() const {
     const int current = m_live.shownIndex();
-    const int percent = m_live.shownPercent();
     const int running = int(m_live.runningPercents().size());
     const Job& job = m_jobs.at(current);
-    QStringList progress;
-    if (percent >= 0) {
-        progress << QStringLiteral("%1%").arg(percent);
-    }
-    if (running > 1) {
-        progress << QStringLiteral("(+%1 more running)").arg(running - 1);
-    }
     QStringList parts;
-    if (!progress.isEmpty()) {
-        parts << progress.join(QLatin1Char(' '));
+    if (running > 1) {
+        parts << QStringLiteral("(+%1 more running)").arg(running - 1);
     }
+    parts << QStringLiteral("- %1% of the run").arg(m_live.runPercent());
     if (const QString left = m_live.timeLeftText(); !left.isEmpty()) {
-        parts << left;
+        parts << QStringLiteral("- ") + left;
     }
     const QString head = counter(current) + QLatin1Char(' ');
-    const QString tail = QLatin1Char(' ') + kindName(job.kind) +
-                         (parts.isEmpty() ? QString() : QLatin1Char(' ') + parts.join(" - "));
+    const QString tail =
+        QLatin1Char(' ') + kindName(job.kind) + QLatin1Char(' ') + parts.join(QLatin1Char(' '));
     // The file name gives way first, from its front, so the line fits the terminal.
     const qsizetype room = terminalColumns(m_stream) - 1 - head.size() - tail.size();
     QString name = QFileInfo(job.input).fileName();

@@ -13,9 +13,10 @@
 namespace Reelprep {
 
 // What reelprep-cli tells on standard error while a run goes on. On a terminal: one status
-// line updated in place ("[3/12] clip.mp4 HQ 42% - about 1:05 left", the time following the
-// clock; with several jobs under way, the earliest of them and how many more run: "+1 more")
-// above the lines of finished jobs; elsewhere only the finished jobs' lines. Quiet
+// line updated in place ("[3/12] clip.mp4 HQ - 42% of the run - about 1:05 left": the job under
+// way, or the earliest of them and how many more run, "(+1 more running)", then the whole run's
+// percent and time left as the window shows them, the time following the clock) above the
+// lines of finished jobs; elsewhere only the finished jobs' lines. Quiet
 // leaves only failures; verbose adds ffmpeg's messages. Main thread only; writes and flushes
 // at once, never waits on anything else.
 class StatusPrinter {

@@ -3,7 +3,9 @@
 namespace Reelprep {
 
 void LiveProgress::start(const QList<Job>& jobs, const RunSettings& settings) {
-    m_estimate = TimeLeftEstimate(jobs, settings.conversionsAtOnce, settings.decodeOnce);
+    m_work = RunWork(jobs);
+    m_estimate =
+        TimeLeftEstimate(jobs, settings.conversionsAtOnce, settings.decodeOnce, m_work.weights());
     m_percents.clear();
 }
 
@@ -14,6 +16,7 @@ void LiveProgress::jobStarted(int index) {
 
 bool LiveProgress::jobProgress(int index, double fraction) {
     m_estimate.jobProgress(index, fraction);
+    m_work.jobProgress(index, fraction);
     const auto running = m_percents.find(index);
     if (running == m_percents.end()) {
         return false;
@@ -24,6 +27,7 @@ bool LiveProgress::jobProgress(int index, double fraction) {
 
 void LiveProgress::jobFinished(const JobResult& result) {
     m_estimate.jobFinished(result, TimeLeftEstimate::Clock::now());
+    m_work.jobFinished(result.index, result.outcome == JobOutcome::Stopped);
     m_percents.remove(result.index);
 }
 

@@ -1,6 +1,7 @@
 #include "TimeLeftEstimate.h"
 
 #include "JobTable.h"
+#include "RunWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +29,15 @@ bool converted(JobOutcome outcome) {
 
 } // namespace
 
-TimeLeftEstimate::TimeLeftEstimate(const QList<Job>& jobs, int conversionsAtOnce, bool decodeOnce)
+TimeLeftEstimate::TimeLeftEstimate(const QList<Job>& jobs, int conversionsAtOnce, bool decodeOnce,
+                                   const QList<double>& weights)
     : m_conversionsAtOnce(std::max(1, conversionsAtOnce)) {
     for (qsizetype first = 0; first < jobs.size();) {
         const qsizetype count = decodeOnce ? sameInputJobs(jobs, first) : 1;
         for (qsizetype index = first; index < first + count; ++index) {
             m_kinds << jobs.at(index).kind;
+            m_weights << (weights.size() == jobs.size() ? weights.at(index)
+                                                        : RunWork::weightOf(jobs.at(index)));
             m_firstOfFile << int(first);
         }
         first += count;
@@ -65,7 +69,7 @@ void TimeLeftEstimate::jobFinished(const JobResult& result, Clock::time_point no
     if (converted(result.outcome)) {
         KindTimes& times = m_finished[slot(m_kinds.at(result.index))];
         times.totalSeconds += secondsBetween(job->start, now);
-        ++times.count;
+        times.totalWeight += m_weights.at(result.index);
     }
     m_running.erase(job);
 }
@@ -109,12 +113,12 @@ QString TimeLeftEstimate::format(std::chrono::seconds time) {
                      : minutesAndSeconds;
 }
 
-std::optional<double> TimeLeftEstimate::averageSeconds(JobKind kind) const {
-    const KindTimes& times = m_finished[slot(kind)];
-    if (times.count == 0) {
+std::optional<double> TimeLeftEstimate::expectedSeconds(qsizetype index) const {
+    const KindTimes& times = m_finished[slot(m_kinds.at(index))];
+    if (times.totalWeight <= 0.0) {
         return std::nullopt;
     }
-    return times.totalSeconds / times.count;
+    return times.totalSeconds / times.totalWeight * m_weights.at(index);
 }
 
 std::optional<double> TimeLeftEstimate::runningJobLeft(int index, const Running& job,
@@ -123,19 +127,21 @@ std::optional<double> TimeLeftEstimate::runningJobLeft(int index, const Running&
     if (job.fraction > 0.0) {
         return elapsed * (1.0 - job.fraction) / job.fraction;
     }
-    const std::optional<double> average = averageSeconds(m_kinds.at(index));
-    if (average && elapsed < std::min(*average, StartGraceSeconds)) {
-        return *average - elapsed;
+    const std::optional<double> expected = expectedSeconds(index);
+    if (expected && elapsed < std::min(*expected, StartGraceSeconds)) {
+        return *expected - elapsed;
     }
     return std::nullopt;
 }
 
-// How long a running job of this kind is heading for, from its own progress.
-std::optional<double> TimeLeftEstimate::projectedSeconds(JobKind kind,
+// How long the job at `index` would take at the pace of a running job of its kind, from that
+// job's own progress and the two jobs' weights.
+std::optional<double> TimeLeftEstimate::projectedSeconds(qsizetype index,
                                                          Clock::time_point now) const {
     for (auto job = m_running.cbegin(); job != m_running.cend(); ++job) {
-        if (m_kinds.at(job.key()) == kind && job->fraction > 0.0) {
-            return std::max(0.0, secondsBetween(job->start, now)) / job->fraction;
+        if (m_kinds.at(job.key()) == m_kinds.at(index) && job->fraction > 0.0) {
+            return std::max(0.0, secondsBetween(job->start, now)) / job->fraction /
+                   m_weights.at(job.key()) * m_weights.at(index);
         }
     }
     return std::nullopt;
@@ -146,10 +152,9 @@ std::optional<double> TimeLeftEstimate::projectedSeconds(JobKind kind,
 std::optional<double> TimeLeftEstimate::laterJobsTime(Clock::time_point now) const {
     QMap<int, double> fileTime; // by first job of the file
     for (qsizetype index = m_nextToStart; index < m_kinds.size(); ++index) {
-        const JobKind kind = m_kinds.at(index);
-        std::optional<double> expected = averageSeconds(kind);
+        std::optional<double> expected = expectedSeconds(index);
         if (!expected) {
-            expected = projectedSeconds(kind, now);
+            expected = projectedSeconds(index, now);
         }
         if (!expected) {
             return std::nullopt;

@@ -25,7 +25,8 @@ QList<OutputFormat> makeTable() {
                               Keeps::RecordingDate | Keeps::ColourSpace,
                      // No AVI code GStreamer knows for them.
                      .unreadByGStreamer = {QStringLiteral("prores"), QStringLiteral("hevc"),
-                                           QStringLiteral("dnxhd")}};
+                                           QStringLiteral("dnxhd")},
+                     .cpuSecondsPerSecond = 0.03};
     table << avi;
 
     // A .mov is also read as a clip: the copy takes a tag of its own, so that it neither takes
@@ -43,7 +44,8 @@ QList<OutputFormat> makeTable() {
                      .audio = AudioCodec::PcmAsSource,
                      .plainNameTag = QStringLiteral("_copy"),
                      .keeps = WhatMovKeeps | Keeps::DataTracks,
-                     .unreadByGStreamer = {QStringLiteral("dnxhd")}};
+                     .unreadByGStreamer = {QStringLiteral("dnxhd")},
+                     .cpuSecondsPerSecond = 0.03};
     table << mov;
 
     OutputFormat huffyuv{.id = QStringLiteral("huffyuv"),
@@ -59,7 +61,8 @@ QList<OutputFormat> makeTable() {
                          .bytesPerPixel = 0.6,
                          .evenWidth = true,
                          .keeps = Keeps::AudioTracks | Keeps::RecordingDate,
-                         .lossless = true};
+                         .lossless = true,
+                         .cpuSecondsPerSecond = 0.44};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -76,7 +79,8 @@ QList<OutputFormat> makeTable() {
                          .bytesPerPixel = 0.6,
                          .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate,
                          .lossless = true,
-                         .unreadByGStreamer = {QStringLiteral("ffvhuff")}};
+                         .unreadByGStreamer = {QStringLiteral("ffvhuff")},
+                         .cpuSecondsPerSecond = 0.33};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -99,7 +103,8 @@ QList<OutputFormat> makeTable() {
         // ffmpeg's DNxHR encoder has no interlaced mode.
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel,
-        .unreadByGStreamer = {QStringLiteral("dnxhd")}};
+        .unreadByGStreamer = {QStringLiteral("dnxhd")},
+        .cpuSecondsPerSecond = 0.60};
     table << dnxhr;
 
     OutputFormat prores{
@@ -117,7 +122,8 @@ QList<OutputFormat> makeTable() {
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.45,
         .interlacedOption = QStringLiteral(" -flags +ildct"),
-        .keeps = WhatMovKeeps};
+        .keeps = WhatMovKeeps,
+        .cpuSecondsPerSecond = 0.90};
     table << prores;
 
     OutputFormat ffv1{
@@ -135,7 +141,8 @@ QList<OutputFormat> makeTable() {
         .bytesPerPixel = 0.6,
         .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel | Keeps::LensModel,
-        .lossless = true};
+        .lossless = true,
+        .cpuSecondsPerSecond = 0.90};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -151,7 +158,8 @@ QList<OutputFormat> makeTable() {
         .videoKbps = LQVideoKbps,
         .frameShape = FrameShape::Cif,
         .mpeg1FrameRates = true,
-        .keeps = Keeps::Timecode | Keeps::AudioTracks};
+        .keeps = Keeps::Timecode | Keeps::AudioTracks,
+        .cpuSecondsPerSecond = 0.25};
     table << mpeg1;
 
     OutputFormat dnxhrLB{
@@ -171,7 +179,8 @@ QList<OutputFormat> makeTable() {
         .minHeight = 120,
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
                  Keeps::ColourSpace | Keeps::CameraModel,
-        .unreadByGStreamer = {QStringLiteral("dnxhd")}};
+        .unreadByGStreamer = {QStringLiteral("dnxhd")},
+        .cpuSecondsPerSecond = 0.35};
     table << dnxhrLB;
 
     OutputFormat proresProxy{
@@ -189,7 +198,8 @@ QList<OutputFormat> makeTable() {
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.1,
         .frameShape = FrameShape::Proxy,
-        .keeps = WhatMovKeeps};
+        .keeps = WhatMovKeeps,
+        .cpuSecondsPerSecond = 0.39};
     table << proresProxy;
 
     // Its stand-in where the proxy cannot be copied writes the same container, for the same
@@ -206,7 +216,8 @@ QList<OutputFormat> makeTable() {
         .videoOption = QStringLiteral(" -vcodec copy"),
         .audio = AudioCodec::PcmAsSource,
         .keeps = WhatMovKeeps,
-        .cameraProxyFallback = QStringLiteral("prores-proxy")};
+        .cameraProxyFallback = QStringLiteral("prores-proxy"),
+        .cpuSecondsPerSecond = 0.03};
     table << camera;
     return table;
 }

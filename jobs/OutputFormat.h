@@ -90,6 +90,9 @@ struct OutputFormat {
     // recorded none or it does not match its clip, the format with this id is made from the
     // clip instead. Empty: the clip is read.
     QString cameraProxyFallback{};
+    // ffmpeg's CPU seconds per second of a 1080p clip (bench_formats): how heavy a job of this
+    // format is beside the others of a run, for the share of the run's work it stands for.
+    double cpuSecondsPerSecond = 0.0;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;

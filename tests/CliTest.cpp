@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <algorithm>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -172,6 +173,16 @@ void CliTest::terminalGetsStatusLineUpdatedInPlace() {
 
     QVERIFY2(terminal.contains("\r[1/1] clip.mp4 LQ"), terminal.constData());
     QVERIFY(terminal.contains("\x1b[K"));
+    // The percent is the run's, as the window's: it only grows, and is never whole while the
+    // job is under way.
+    QList<int> percents;
+    const QRegularExpression runPercent(R"( - (\d+)% of the run)");
+    for (auto match = runPercent.globalMatch(QString::fromUtf8(terminal)); match.hasNext();) {
+        percents << match.next().captured(1).toInt();
+    }
+    QVERIFY2(!percents.isEmpty(), terminal.constData());
+    QVERIFY(std::is_sorted(percents.cbegin(), percents.cend()));
+    QVERIFY(percents.last() < 100);
     // The terminal turns each "\n" into "\r\n".
     QVERIFY(terminal.contains("\r\x1b[K[1/1] done: " + folder.filePath("clip_lq.mpg").toUtf8() +
                               "\r\nConversions are done!\r\n"));

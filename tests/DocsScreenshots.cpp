@@ -1,7 +1,8 @@
 // Retakes the documents' pictures of the window: after a run, its Advanced page, its Run page,
 // its Operations page prepared for an editor, the rows of clips that fared differently and those
-// of a run under way, each saved as a PNG into the folder given as the first argument (docs/).
-// Not a test: run it by hand after a change to the window, on the offscreen platform or a display.
+// of a run under way, the run's progress and a row's menu, each saved as a PNG into the folder
+// given as the first argument (docs/). Not a test: run it by hand after a change to the window,
+// on the offscreen platform or a display.
 #include "CheckListBox.h"
 #include "FakeFfmpegOnPath.h"
 #include "TestMedia.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -34,15 +37,20 @@ void pickFormat(WindowFixture& ui, const char* list, const QString& id) {
     combo->setCurrentIndex(combo->findData(id));
 }
 
-// Three camera clips listed, two ticked, converted plain and to DNxHR.
-bool runTwoOfThree(WindowFixture& ui) {
-    for (const char* name : {"A001_C003.MP4", "A001_C004.MP4", "A001_C005.MP4"}) {
-        TestMedia::ClipSpec clip;
-        clip.width = 1280;
-        clip.height = 720;
-        if (!TestMedia::copyClip(ui.root.filePath(QLatin1String(name)), clip)) {
+// Clips named as a camera names them, 1280x720, one second long, in the window's folder.
+bool copyCameraClips(WindowFixture& ui, const QStringList& names) {
+    for (const QString& name : names) {
+        if (!TestMedia::copyClip(ui.root.filePath(name), {true, 25, 1.0, false, 1280, 720})) {
             return false;
         }
+    }
+    return true;
+}
+
+// Three camera clips listed, two ticked, converted plain and to DNxHR.
+bool runTwoOfThree(WindowFixture& ui) {
+    if (!copyCameraClips(ui, {"A001_C003.MP4", "A001_C004.MP4", "A001_C005.MP4"})) {
+        return false;
     }
     ui.addFolder(ui.root.path());
     ui.clickRow(0);
@@ -140,6 +148,56 @@ bool runningScene(const QString& folder) {
     return QTest::qWaitFor([&] { return !ui.dialogs.messages.isEmpty(); }, RunTimeoutMs) && saved;
 }
 
+// The window with the menu that pops up over it painted in, where it shows on the screen.
+bool saveWithMenu(WindowFixture& ui, QMenu& menu, const QString& folder, const QString& name) {
+    QTest::qWait(200);
+    QPixmap picture = ui.window().grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(ui.window().mapFromGlobal(menu.pos()), menu.grab());
+    painter.end();
+    const QString path = QDir(folder).filePath(name);
+    const bool saved = picture.save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// Four clips converted one at a time, the third standing still at 37% (the fake ffmpeg, the
+// real one for the others): the bar and its text say how far the whole run is, the row its own
+// job's percent; then that row's menu.
+bool progressAndRowMenu(const QString& folder) {
+    WindowFixture ui;
+    if (!copyCameraClips(ui,
+                         {"A001_C006.MP4", "A001_C007.MP4", "A001_C008.MP4", "A001_C009.MP4"})) {
+        return false;
+    }
+    const FakeFfmpegOnPath stuckOnTheThird("stuck-on");
+    qputenv("FAKE_FFMPEG_STUCK_ON", "A001_C008");
+    if (!ui.show()) {
+        return false;
+    }
+    ui.addFolder(ui.root.path());
+    ui.control<QAbstractButton>(QStringLiteral("select_all"))->click();
+    ui.control<QPushButton>(QStringLiteral("button_run"))->click();
+    auto* list = ui.control<QListWidget>(QStringLiteral("MP4ListBox"));
+    if (!QTest::qWaitFor([&] { return list->item(2)->toolTip() == "Running: 37%"; },
+                         RunTimeoutMs)) {
+        return false;
+    }
+    QTest::qWait(1500); // the time left settles
+    bool saved = save(ui, folder, QStringLiteral("reelprep-progress.png"));
+    QMenu* menu = ui.rightClickRow(2);
+    saved = menu != nullptr && saveWithMenu(ui, *menu, folder, "reelprep-row-menu.png") && saved;
+    if (menu != nullptr) {
+        menu->close();
+    }
+    ui.control<QPushButton>(QStringLiteral("button_run"))->click(); // Stop
+    const bool stopped =
+        QTest::qWaitFor([&] { return !ui.dialogs.messages.isEmpty(); }, RunTimeoutMs);
+    ui.dialogs.dismissMessage();
+    qunsetenv("FAKE_FFMPEG_STUCK_ON");
+    return saved && stopped;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +222,6 @@ int main(int argc, char** argv) {
     saved = savePreparedForResolve(ui, folder) && saved;
     saved = rowsScene(folder) && saved;
     saved = runningScene(folder) && saved;
+    saved = progressAndRowMenu(folder) && saved;
     return saved ? 0 : 1;
 }

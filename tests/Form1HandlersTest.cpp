@@ -1,10 +1,13 @@
 // The window's handlers, driven through the named controls: Add (through the scripted folder
 // dialog), All, clicks on the file list, the audio indicators, the HQ codec description, Run
-// with nothing to do, files and folders dropped on the list and the Delete key.
+// with nothing to do, files and folders dropped on the list, the Delete key, Enter in the
+// folder field, the paths given at start and the row's menu.
+#include "CheckListBox.h"
 #include "FakeFfmpegOnPath.h"
 #include "OutputFormat.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -53,9 +57,17 @@ private slots:
     void dropAddsFoldersAndMp4Files();
     void pathsGivenAtStartAreAddedAsDropsAre();
     void deleteRemovesSelectedRowOnlyWhenIdle();
+    void enterInFolderFieldAddsItAsAddDoes_data();
+    void enterInFolderFieldAddsItAsAddDoes();
+    void pathsGivenAtStartListAsAddDoes_data();
+    void pathsGivenAtStartListAsAddDoes();
+    void rowMenuOpensFoldersAndRemovesRow_data();
+    void rowMenuOpensFoldersAndRemovesRow();
 
 private:
     QStringList listed();
+    // Every row: its text and the folder it was added with.
+    QStringList rowsAndFolders();
 
     std::optional<WindowFixture> m_ui;
 };
@@ -304,6 +316,20 @@ void Form1HandlersTest::codecDescriptionFollowsHQCodec() {
              qPrintable(QString("label ends at %1, the panel shows %2")
                             .arg(label->geometry().right())
                             .arg(panel->viewport()->width())));
+    // Every line of it can be seen: the label holds the whole wrapped text, and what the panel
+    // does not show at once is under a scroll bar that shows.
+    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+             qPrintable(QString("the label is %1 high, its text %2")
+                            .arg(label->height())
+                            .arg(label->heightForWidth(label->width()))));
+    QVERIFY(panel->widget()->height() > label->geometry().bottom());
+    QTRY_COMPARE(panel->verticalScrollBar()->isVisible(),
+                 panel->widget()->height() > panel->viewport()->height());
+    if (panel->verticalScrollBar()->isVisible()) { // whole lines, scrolled line by line
+        const int line = label->fontMetrics().lineSpacing();
+        QCOMPARE((panel->viewport()->height() - label->y()) % line, 0);
+        QCOMPARE(panel->verticalScrollBar()->singleStep(), line);
+    }
 
     // Text typed into the list that names no codec leaves the description alone.
     combo->setEditText(QStringLiteral("x264"));
@@ -471,6 +497,160 @@ void Form1HandlersTest::deleteRemovesSelectedRowOnlyWhenIdle() {
     m_ui->dialogs.dismissMessage();
     QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(listed(), (QStringList{all.at(0), all.at(2)}));
+}
+
+QStringList Form1HandlersTest::rowsAndFolders() {
+    QStringList rows;
+    auto* list = m_ui->control<QListWidget>("MP4ListBox");
+    for (int row = 0; row < list->count(); ++row) {
+        rows << list->item(row)->text() + " from " +
+                    list->item(row)->data(CheckListBox::AddedFolderRole).toString();
+    }
+    return rows;
+}
+
+void Form1HandlersTest::enterInFolderFieldAddsItAsAddDoes_data() {
+    QTest::addColumn<QString>("typed"); // ROOT: the test's folder
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message");
+
+    const QStringList clips = {"clips/A.MP4", "clips/b.mp4"};
+    QTest::newRow("a folder, as Add lists it") << "ROOT/clips" << clips << QString();
+    QTest::newRow("with a trailing slash and spaces") << "  ROOT/clips/ " << clips << QString();
+    QTest::newRow("relative to the current folder") << "clips" << clips << QString();
+    QTest::newRow("a folder that does not exist")
+        << "ROOT/gone" << QStringList() << "The folder \"ROOT/gone\" does not exist.";
+    QTest::newRow("a file") << "ROOT/clips/b.mp4" << QStringList()
+                            << "\"ROOT/clips/b.mp4\" is not a folder.";
+    QTest::newRow("nothing typed") << "" << QStringList() << QString();
+}
+
+void Form1HandlersTest::enterInFolderFieldAddsItAsAddDoes() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    for (const char* name : {"clips/b.mp4", "clips/A.MP4", "clips/notes.txt"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_ui->root.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+    auto* field = m_ui->control<QLineEdit>("textBox_mp4_dir");
+    field->setText(typed.replace("ROOT", m_ui->root.path()));
+
+    QTest::keyClick(field, Qt::Key_Return);
+
+    m_ui->waitUntilListed();
+    QStringList expectedPaths;
+    for (const QString& path : std::as_const(expected)) {
+        expectedPaths << m_ui->root.filePath(path);
+    }
+    QCOMPARE(listed(), expectedPaths);
+    if (message.isEmpty()) {
+        QCOMPARE(m_ui->dialogs.messages.size(), 0);
+    } else {
+        QCOMPARE(m_ui->dialogs.messages.size(), 1);
+        QCOMPARE(m_ui->dialogs.messages.first().text, message.replace("ROOT", m_ui->root.path()));
+        QCOMPARE(m_ui->dialogs.messages.first().icon, QMessageBox::Warning);
+    }
+}
+
+void Form1HandlersTest::pathsGivenAtStartListAsAddDoes_data() {
+    QTest::addColumn<QString>("given"); // relative to the test's folder
+    QTest::newRow("a folder") << "clips";
+    QTest::newRow("with a trailing slash") << "clips/";
+    QTest::newRow("through dots") << "./clips/../clips";
+    QTest::newRow("a card's root") << "card";
+}
+
+// `reelprep PATH` lists a folder as Add with that folder chosen does: the same rows, each
+// added with the same folder (where outputs under an output folder go).
+void Form1HandlersTest::pathsGivenAtStartListAsAddDoes() {
+    QFETCH(QString, given);
+    for (const char* name : {"clips/b.mp4", "clips/A.MP4", "card/DCIM/100GOPRO/GX010042.MP4",
+                             "card/DCIM/100GOPRO/GX020042.MP4"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    m_ui->addFolder(QDir::cleanPath(m_ui->root.filePath(given)));
+    const QStringList byAdd = rowsAndFolders();
+    QVERIFY(!byAdd.isEmpty());
+    m_ui->control<QPushButton>("button_clear")->click();
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_ui->root.path()));
+
+    m_ui->window().addPaths({given});
+
+    QVERIFY(QDir::setCurrent(started));
+    m_ui->waitUntilListed();
+    QCOMPARE(rowsAndFolders(), byAdd);
+    QCOMPARE(m_ui->control<QLineEdit>("textBox_mp4_dir")->text(),
+             QDir::cleanPath(m_ui->root.filePath(given)));
+}
+
+void Form1HandlersTest::rowMenuOpensFoldersAndRemovesRow_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("outputFolder"); // typed on Options; ROOT: the test's folder
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("rowsLeft");
+
+    const QStringList all = {"clips/a.mp4", "clips/b.mp4", "clips/c.mp4"};
+    QTest::newRow("the clip's folder") << "action_open_clip_folder"
+                                       << "" << QStringList{"clips"} << "" << all;
+    QTest::newRow("the outputs' folder, beside the clip")
+        << "action_open_output_folder"
+        << "" << QStringList{"clips"} << "" << all;
+    QTest::newRow("the outputs' folder, under an output folder")
+        << "action_open_output_folder"
+        << "ROOT/out" << QStringList{"out/clips"} << "" << all;
+    QTest::newRow("the outputs' folder, not made yet")
+        << "action_open_output_folder"
+        << "ROOT/none" << QStringList()
+        << "The outputs' folder \"ROOT/none/clips\" is not there (yet): nothing can be shown."
+        << all;
+    QTest::newRow("removed from the list")
+        << "action_remove_row"
+        << "" << QStringList() << "" << QStringList{"clips/a.mp4", "clips/c.mp4"};
+}
+
+// On the second row of three.
+void Form1HandlersTest::rowMenuOpensFoldersAndRemovesRow() {
+    QFETCH(QString, action);
+    QFETCH(QString, outputFolder);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, message);
+    QFETCH(QStringList, rowsLeft);
+    for (const char* name : {"clips/a.mp4", "clips/b.mp4", "clips/c.mp4"}) {
+        touch(m_ui->root.filePath(name));
+    }
+    QVERIFY(QDir().mkpath(m_ui->root.filePath("out/clips")));
+    m_ui->control<QLineEdit>("textBox_output_dir")
+        ->setText(outputFolder.replace("ROOT", m_ui->root.path()));
+    m_ui->addFolder(m_ui->root.filePath("clips"));
+
+    QMenu* menu = m_ui->rightClickRow(1);
+    QVERIFY(menu != nullptr);
+    QVERIFY(!menu->findChild<QAction*>("action_stop_clip")->isEnabled()); // no run
+    auto* chosen = menu->findChild<QAction*>(action);
+    QVERIFY(chosen != nullptr && chosen->isEnabled());
+    chosen->trigger();
+
+    QStringList openedPaths;
+    for (const QString& folder : std::as_const(opened)) {
+        openedPaths << m_ui->root.filePath(folder);
+    }
+    QCOMPARE(m_ui->dialogs.openedFolders, openedPaths);
+    QCOMPARE(m_ui->dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(m_ui->dialogs.messages.first().text, message.replace("ROOT", m_ui->root.path()));
+    }
+    QStringList rowPaths;
+    for (const QString& row : std::as_const(rowsLeft)) {
+        rowPaths << m_ui->root.filePath(row);
+    }
+    QCOMPARE(listed(), rowPaths);
+    QVERIFY(m_ui->rightClickRow(0) != nullptr);
+    menu->close();
 }
 
 QTEST_MAIN(Form1HandlersTest)

@@ -151,16 +151,25 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     }
     const int jobs = int(outputs.size());
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
-    // The label as the bar moves: each count once, in turn, and never ahead of the bar (the
-    // next job may already be under way while one is checked, so the bar need not stop on
-    // each whole step).
+    // The label as the bar moves. The bar's text and the title say
+    // the bar's own percent of the whole run, which is whole only at the end.
     QStringList labelsSeen = {QStringLiteral("Done Jobs 0 of %1").arg(jobs)};
     QList<int> positions;
+    QStringList disagreements;
     connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
         positions << value;
         if (labelsSeen.last() != label()) {
             labelsSeen << label();
-            QVERIFY(value >= (int(labelsSeen.size()) - 1) * Steps);
+        }
+        const QString percent = QStringLiteral("%1%").arg(value * 100 / bar->maximum());
+        if (!bar->text().startsWith(percent + " ") && bar->text() != percent) {
+            disagreements << bar->text() + " at " + percent;
+        }
+        if (m_ui->window().windowTitle() != "Reelprep v0.2 - " + percent) {
+            disagreements << m_ui->window().windowTitle() + " at " + percent;
+        }
+        if (value == bar->maximum() && label() != QStringLiteral("Done Jobs %1 of %1").arg(jobs)) {
+            disagreements << "full at " + label();
         }
     });
 
@@ -180,8 +189,17 @@ void Form1RunTest::runsCheckedFilesThroughFfmpeg() {
     for (int done = 0; done <= jobs; ++done) {
         expectedLabels << QStringLiteral("Done Jobs %1 of %2").arg(done).arg(jobs);
     }
-    QCOMPARE(labelsSeen, expectedLabels);
+    // A light job's end may move the bar by less than a step, so the bar need not see every
+    // count; those it sees come in turn.
+    QCOMPARE(labelsSeen.first(), expectedLabels.first());
+    QCOMPARE(labelsSeen.last(), expectedLabels.last());
+    qsizetype next = 0;
+    for (const QString& seen : labelsSeen) {
+        next = expectedLabels.indexOf(seen, next);
+        QVERIFY2(next >= 0, qPrintable(labelsSeen.join(", ")));
+    }
     QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(", ")));
     QCOMPARE(bar->value(), jobs * Steps);
     // Over: the title and the bar as they are when idle.
     QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2"));

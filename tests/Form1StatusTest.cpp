@@ -1,7 +1,7 @@
 // What the window shows while and after a run: the bar's position and text and the title for
-// the job under way (the fake ffmpeg, which can stand still part way through a job), each
-// row's icon and tooltip after real conversions of good, damaged, cut-off and already
-// converted files, and the overwrite option.
+// the whole run while a job is under way (the fake ffmpeg, which can stand still part way
+// through a job), a row's menu stopping its clip only, each row's icon and tooltip after real
+// conversions of good, damaged, cut-off and already converted files, and the overwrite option.
 #include "FakeFfmpegOnPath.h"
 #include "RunProgress.h"
 #include "TestMedia.h"
@@ -12,9 +12,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <optional>
@@ -29,6 +31,7 @@ private slots:
     void cleanup();
     void barAndTitleFollowTheJobUnderWay();
     void barCountsEveryConversionAtOnce();
+    void rowMenuStopsItsClipOnly();
     void rowsShowHowEachFileFared();
     void rowTellsWhatAnOutputCannotCarry();
     void statusFollowsTheRowNotThePath();
@@ -60,6 +63,8 @@ void Form1StatusTest::cleanup() {
     QCOMPARE(runningFakeFfmpegs(), 0);
 }
 
+// Two clips of one size, the first job at 37%: the run is 18% done, and the bar, its text and
+// the title all say so; the row says the job's own 37%.
 void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
     QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a.mp4")));
     QVERIFY(TestMedia::copyClip(m_ui->root.filePath("b.mp4")));
@@ -69,13 +74,13 @@ void Form1StatusTest::barAndTitleFollowTheJobUnderWay() {
     auto* bar = m_ui->control<QProgressBar>("progressBar1");
 
     click("button_run");
-    QTRY_VERIFY_WITH_TIMEOUT(bar->text().startsWith("37%"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tip(0), QStringLiteral("Running: 37%"), 10000);
 
     QCOMPARE(bar->maximum(), 2 * Steps);
     QCOMPARE(bar->value(), 37 * Steps / 100);
-    const QRegularExpression barText(R"(^37% - about \d+:\d\d left$)");
-    QVERIFY2(barText.match(bar->text()).hasMatch(), qPrintable(bar->text()));
-    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 37%"));
+    const QRegularExpression barText(R"(^18% - about \d+:\d\d left$)");
+    QTRY_VERIFY2(barText.match(bar->text()).hasMatch(), qPrintable(bar->text()));
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 18%"));
     QCOMPARE(tip(0), QStringLiteral("Running: 37%"));
     QCOMPARE(tip(1), QStringLiteral("Queued"));
     QVERIFY(icon(0) != icon(1));
@@ -114,7 +119,9 @@ void Form1StatusTest::barCountsEveryConversionAtOnce() {
 
     QCOMPARE(tip(2), QStringLiteral("Queued"));
     QCOMPARE(bar->value(), 2 * 37 * Steps / 100);
-    QVERIFY2(bar->text().startsWith("37%"), qPrintable(bar->text()));
+    // Two of three jobs at 37%: 24% of the run.
+    QVERIFY2(bar->text().startsWith("24%"), qPrintable(bar->text()));
+    QCOMPARE(m_ui->window().windowTitle(), QStringLiteral("Reelprep v0.2 - 24%"));
     QCOMPARE(m_ui->control<QLabel>("label_done_jobs")->text(), QStringLiteral("Done Jobs 0 of 3"));
     QTRY_COMPARE(runningFakeFfmpegs(), 2);
 
@@ -127,6 +134,39 @@ void Form1StatusTest::barCountsEveryConversionAtOnce() {
     }
     QCOMPARE(tip(2), QStringLiteral("Stopped: the run ended before this job was done"));
     QVERIFY(TestMedia::partialFiles(m_ui->root.path()).isEmpty());
+}
+
+// The first clip's conversion stands still (the fake ffmpeg), the second is the real ffmpeg's:
+// the first row's menu stops its clip as Stop would, and the run goes on with the second.
+void Form1StatusTest::rowMenuStopsItsClipOnly() {
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("a_stuck.mp4")));
+    QVERIFY(TestMedia::copyClip(m_ui->root.filePath("b.mp4")));
+    const FakeFfmpegOnPath stuckOnTheFirst("stuck-on");
+    qputenv("FAKE_FFMPEG_STUCK_ON", "a_stuck.mp4");
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_FFMPEG_STUCK_ON"); });
+    m_ui->addFolder(m_ui->root.path());
+    click("select_all");
+    click("button_run");
+    QTRY_COMPARE_WITH_TIMEOUT(tip(0), QStringLiteral("Running: 37%"), 10000);
+    QMenu* menu = m_ui->rightClickRow(0);
+    QVERIFY(menu != nullptr);
+    QVERIFY(!menu->findChild<QAction*>("action_remove_row")->isEnabled()); // a run goes on
+    auto* stop = menu->findChild<QAction*>("action_stop_clip");
+    QVERIFY(stop->isEnabled());
+
+    stop->trigger();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->dialogs.messages.size(), 1, 30000);
+    QVERIFY2(tip(0).startsWith("Stopped: the conversion was stopped"), qPrintable(tip(0)));
+    QCOMPARE(tip(1), QStringLiteral("Done"));
+    QVERIFY(!QFileInfo::exists(m_ui->root.filePath("a_stuck.avi")));
+    QVERIFY(QFileInfo::exists(m_ui->root.filePath("b.avi")));
+    QVERIFY(TestMedia::partialFiles(m_ui->root.path()).isEmpty());
+    m_ui->dialogs.dismissMessage();
+    menu = m_ui->rightClickRow(1);
+    QVERIFY(!menu->findChild<QAction*>("action_stop_clip")->isEnabled()); // the run is over
+    QVERIFY(menu->findChild<QAction*>("action_remove_row")->isEnabled());
+    menu->close();
 }
 
 void Form1StatusTest::rowsShowHowEachFileFared() {

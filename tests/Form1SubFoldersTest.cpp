@@ -1,7 +1,8 @@
 // Folders with their sub-folders through the window: "Include sub-folders" takes the whole tree
 // but for the output sub-folders under their current names, a link loop goes to the log, rows
 // come in the order folders and files were added, Clear drops a walk under way, and an output
-// folder gets each added folder's tree; a card's root gives one row per recording.
+// folder gets each added folder's tree; a card's root gives one row per recording; ticking it
+// later adds the sub-folders' clips of the folders already added.
 #include "CheckListBox.h"
 #include "TestMedia.h"
 #include "WindowFixture.h"
@@ -23,6 +24,7 @@ class Form1SubFoldersTest : public QObject {
 
 private slots:
     void includesTheTreeButNotOutputFolders();
+    void tickingListsTheSubFoldersOfFoldersAdded();
     void keepsTheOrderOfAddsAndDrops();
     void clearDropsAWalkUnderWay();
     void runsIntoTheOutputFolderKeepingTheTree();
@@ -197,6 +199,41 @@ void Form1SubFoldersTest::listsOneRowPerRecording() {
     const QModelIndex dropped = list->model()->index(list->count() - 1, 0);
     QCOMPARE(CheckListBox::recordingOf(dropped).cameraProxies,
              QStringList{chapters + "GL020042.LRV"});
+}
+
+// Two folders added without their sub-folders, one inside the other: ticking lists what their
+// sub-folders hold, each clip once; unticking and ticking again change nothing.
+void Form1SubFoldersTest::tickingListsTheSubFoldersOfFoldersAdded() {
+    WindowFixture ui;
+    for (const char* name : {"clips/top.mp4", "clips/sub/a.mp4", "clips/sub/deeper/b.mp4",
+                             "clips/AVI_HQ/top_hq.mp4", "elsewhere/c.mp4"}) {
+        touch(ui.root.filePath(name));
+    }
+    auto* subFolders = ui.control<QCheckBox>("check_subfolders");
+    QVERIFY(!subFolders->isChecked());
+    ui.addFolder(ui.root.filePath("clips"));
+    ui.addFolder(ui.root.filePath("clips/sub"));
+    QCOMPARE(rowsUnder(ui), (QStringList{"clips/top.mp4", "clips/sub/a.mp4"}));
+    const QStringList withSubFolders = {"clips/top.mp4", "clips/sub/a.mp4",
+                                        "clips/sub/deeper/b.mp4"};
+
+    subFolders->click();
+    ui.waitUntilListed();
+    QCOMPARE(rowsUnder(ui).join(", "), withSubFolders.join(", "));
+
+    subFolders->click();
+    ui.waitUntilListed();
+    QCOMPARE(rowsUnder(ui).join(", "), withSubFolders.join(", "));
+    subFolders->click();
+    ui.waitUntilListed();
+    QCOMPARE(rowsUnder(ui).join(", "), withSubFolders.join(", "));
+
+    // After Clear no folder is in the list any more.
+    ui.control<QPushButton>("button_clear")->click();
+    subFolders->click();
+    subFolders->click();
+    ui.waitUntilListed();
+    QCOMPARE(rowsUnder(ui), QStringList());
 }
 
 QTEST_MAIN(Form1SubFoldersTest)

@@ -34,6 +34,8 @@ private slots:
     void stopEndsFfmpegAndLeavesNoPartialFile_data();
     void stopEndsFfmpegAndLeavesNoPartialFile();
     void stopKeepsFileItWouldReplace();
+    void stopInputEndsItsJobsOnly_data();
+    void stopInputEndsItsJobsOnly();
     void stopCutsShortHungFfprobe();
     void goesOnWhenFfprobeDoesNotAnswer();
     void destroyingRunnerLeavesNoFfmpeg();
@@ -79,6 +81,7 @@ void JobRunnerFaultsTest::cleanup() {
     qunsetenv("FAKE_FFMPEG_EXIT");
     qunsetenv("FAKE_FFMPEG_LINES");
     qunsetenv("FAKE_FFMPEG_ARGS");
+    qunsetenv("FAKE_FFMPEG_STUCK_ON");
     QTRY_COMPARE(runningFakeFfmpegs(), 0);
 }
 
@@ -281,6 +284,56 @@ void JobRunnerFaultsTest::stopEndsFfmpegAndLeavesNoPartialFile() {
     QVERIFY(!QFileInfo::exists(jobs.at(1).output));
     QCOMPARE(runningFakeFfmpegs(), 0);
     QVERIFY(!runner.isRunning());
+}
+
+void JobRunnerFaultsTest::stopInputEndsItsJobsOnly_data() {
+    QTest::addColumn<int>("conversionsAtOnce");
+    QTest::addColumn<bool>("decodeOnce");
+    QTest::newRow("one at a time: its later job never starts") << 1 << false;
+    QTest::newRow("two at once: both of its jobs ended") << 2 << false;
+    QTest::newRow("decode once: its shared ffmpeg ended") << 1 << true;
+}
+
+// The first clip's conversion stands still (the fake ffmpeg) while the real ffmpeg converts
+// the others; stopping that clip ends its jobs as Stop does and the run goes on.
+void JobRunnerFaultsTest::stopInputEndsItsJobsOnly() {
+    QFETCH(int, conversionsAtOnce);
+    QFETCH(bool, decodeOnce);
+    QTemporaryDir folder;
+    const QStringList inputs = {folder.filePath("stuck.mp4"), folder.filePath("b.mp4"),
+                                folder.filePath("c.mp4")};
+    for (const QString& input : inputs) {
+        QVERIFY(TestMedia::copyClip(input));
+    }
+    qputenv("FAKE_FFMPEG_MODE", "stuck-on");
+    qputenv("FAKE_FFMPEG_STUCK_ON", "stuck.mp4");
+    RunSettings settings;
+    settings.ffmpegProgram = FakeFfmpeg;
+    settings.conversionsAtOnce = conversionsAtOnce;
+    settings.decodeOnce = decodeOnce;
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+    JobOptions options;
+    options.generateLQ = true;
+    const QList<Job> jobs = CreateArgsList(inputs, options);
+    QCOMPARE(jobs.size(), 6);
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobs, settings));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains("progress 0 37"), 20000);
+
+    runner.stopInput(0);
+
+    QVERIFY(recorder.waitForRun(60000));
+    QCOMPARE(recorder.results.size(), 6);
+    for (const JobResult& result : recorder.results) {
+        const bool stuck = jobs.at(result.index).inputIndex == 0;
+        QVERIFY2(result.outcome == (stuck ? JobOutcome::Stopped : JobOutcome::Succeeded),
+                 qPrintable(QString::number(result.index) + ": " + result.reason));
+        QCOMPARE(QFileInfo::exists(jobs.at(result.index).output), !stuck);
+    }
+    QCOMPARE(recorder.summaries.last().succeeded, 4);
+    QVERIFY(TestMedia::partialFiles(folder.path()).isEmpty());
+    QCOMPARE(runningFakeFfmpegs(), 0);
 }
 
 void JobRunnerFaultsTest::stopKeepsFileItWouldReplace() {

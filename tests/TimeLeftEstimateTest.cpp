@@ -1,6 +1,8 @@
 // The time-left estimate, driven by job events at chosen moments of a made-up clock.
 #include "TimeLeftEstimate.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Reelprep;
@@ -12,6 +14,7 @@ class TimeLeftEstimateTest : public QObject {
 private slots:
     void followsSteadyJobDownToZero();
     void weighsLaterJobsByTheirKind();
+    void weighsLaterJobsByTheirLength();
     void saysNothingWithoutEvidence();
     void learnsOnlyFromConversions();
     void sharesWorkAmongConversionsAtOnce();
@@ -80,6 +83,24 @@ void TimeLeftEstimateTest::weighsLaterJobsByTheirKind() {
     // Rest of this HQ job 10 s, the plain job 2 s as the last one, the last HQ job 20 s as
     // this one is heading for.
     QCOMPARE(secondsLeft(estimate, 12), 32);
+}
+
+// A later clip four times the size of the one converted is expected to take four times as long.
+void TimeLeftEstimateTest::weighsLaterJobsByTheirLength() {
+    QTemporaryDir folder;
+    QList<Job> jobs = jobsOf({JobKind::Plain, JobKind::Plain});
+    for (int index = 0; index < 2; ++index) {
+        jobs[index].input = folder.filePath(QStringLiteral("clip%1.mp4").arg(index));
+        QFile file(jobs.at(index).input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(qsizetype(index + 1) * (index + 1) * 100000, 'x')); // sizes 1 and 4
+    }
+    TimeLeftEstimate estimate(jobs);
+    estimate.jobStarted(0, at(0));
+    estimate.jobProgress(0, 1.0);
+    estimate.jobFinished(result(0), at(10));
+
+    QCOMPARE(secondsLeft(estimate, 10), 40);
 }
 
 void TimeLeftEstimateTest::saysNothingWithoutEvidence() {

@@ -42,6 +42,11 @@ void JobPipeline::start() {
     });
 }
 
+void JobPipeline::settleStopped() {
+    log(m_jobLog.begin(m_job));
+    settle(JobOutcome::Stopped, JobTexts::StoppedBeforeStart);
+}
+
 bool JobPipeline::settlesWithoutProbing() {
     if (needsInput(m_job, m_settings)) {
         return false;

@@ -45,6 +45,8 @@ public:
     // Before start(): the job's output is written by its input's shared ffmpeg.
     void shareDecoding() { m_sharesDecoding = true; }
     void start();
+    // In place of start(): its input was stopped before the job's turn came.
+    void settleStopped();
     // Asks ffmpeg to finish (SIGTERM) and kills it after the grace period, and its partial
     // output is removed; a job still waiting for its input's check settles as stopped at once.
     // A job whose ffmpeg has finished is judged by its result. A shared ffmpeg is stopped by

@@ -41,6 +41,14 @@ void JobRunner::stop() {
     }
 }
 
+void JobRunner::stopInput(int inputIndex) {
+    if (m_running) {
+        QMetaObject::invokeMethod(m_scheduler, [scheduler = m_scheduler, inputIndex] {
+            scheduler->stopInput(inputIndex);
+        });
+    }
+}
+
 void JobRunner::onSchedulerRunFinished(const RunSummary& summary) {
     m_running = false;
     emit runFinished(summary);

@@ -42,6 +42,11 @@ public:
     // exited normally is judged by its result (checked, then kept or removed as usual).
     // Returns at once; runFinished reports the stop.
     void stop();
+    // Stops the jobs of one input (those whose Job::inputIndex is `inputIndex`) as stop() does
+    // a run's: their ffmpeg ended, their partial outputs removed, the ones still to come never
+    // started; each reports jobFinished as stopped. The run goes on with the other inputs.
+    // Returns at once; nothing happens outside a run.
+    void stopInput(int inputIndex);
     bool isRunning() const { return m_running; }
 
     // A fraction 0..1 as the whole percent that jobProgress moves by, rounded down: for every

@@ -22,6 +22,7 @@ void RunScheduler::run(const QList<Job>& jobs, const RunSettings& settings) {
     m_next = 0;
     m_running = true;
     m_stopRequested = false;
+    m_stoppedInputs.clear();
     m_sequencer = LogSequencer();
     m_checks.emplace(m_settings, m_settings);
     startJobs();
@@ -41,6 +42,27 @@ void RunScheduler::stop() {
     const std::map<int, JobPipeline*> active = m_active;
     for (const auto& [index, job] : active) {
         job->stop();
+    }
+    startJobs();
+}
+
+// A file's shared ffmpeg writes only that file's outputs: stopping it stops no other input (but
+// the same file listed twice, whose jobs it may write together).
+void RunScheduler::stopInput(int inputIndex) {
+    if (!m_running || m_stopRequested || m_stoppedInputs.contains(inputIndex)) {
+        return;
+    }
+    m_stoppedInputs.insert(inputIndex);
+    for (SharedDecode* shared : QList<SharedDecode*>(m_sharedDecodes)) {
+        if (shared->writesInput(inputIndex)) {
+            shared->stop();
+        }
+    }
+    const std::map<int, JobPipeline*> active = m_active;
+    for (const auto& [index, job] : active) {
+        if (job->job().inputIndex == inputIndex) {
+            job->stop();
+        }
     }
     startJobs();
 }
@@ -116,15 +138,21 @@ bool RunScheduler::outputBusy(const Job& job) const {
 void RunScheduler::takeUp(int first, int count) {
     QList<JobPipeline*> jobs;
     QList<JobPipeline*> converting;
+    QList<JobPipeline*> stopped;
     for (int index = first; index < first + count; ++index) {
         emit jobStarted(index);
         jobs << createJob(index);
-        if (JobPipeline::needsInput(m_jobs.at(index), m_settings)) {
+        if (m_stoppedInputs.contains(m_jobs.at(index).inputIndex)) {
+            stopped << jobs.takeLast();
+        } else if (JobPipeline::needsInput(m_jobs.at(index), m_settings)) {
             converting << jobs.last();
         }
     }
     if (converting.size() >= 2) {
         shareDecoding(converting);
+    }
+    for (JobPipeline* job : stopped) {
+        job->settleStopped();
     }
     for (JobPipeline* job : jobs) {
         job->start();

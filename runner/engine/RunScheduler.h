@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <map>
 #include <optional>
@@ -35,6 +36,9 @@ public:
     // checks of inputs; no further job starts. A job whose ffmpeg has finished is judged by its
     // result.
     void stop();
+    // Stops the jobs of the input at `inputIndex` (Job::inputIndex) as stop() does, and
+    // settles those not yet taken up as stopped when their turn comes; the others go on.
+    void stopInput(int inputIndex);
     // Kills every ffmpeg at once and waits for it; used when the runner is destroyed.
     void abort();
 
@@ -64,6 +68,7 @@ private:
     RunSettings m_settings;
     RunSummary m_summary;
     int m_next = 0; // the next job to take up
+    QSet<int> m_stoppedInputs;
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_takingUp = false; // startJobs() is on the stack

@@ -13,6 +13,7 @@ SharedDecode::SharedDecode(const QList<JobPipeline*>& jobs, const RunSettings& s
     : QObject(parent), m_settings(settings) {
     for (JobPipeline* job : jobs) {
         m_jobs << job;
+        m_inputs << job->job().inputIndex;
         m_waiting << job->index();
         m_unsettled << job->index();
         job->shareDecoding();

@@ -32,6 +32,8 @@ public:
                  QObject* parent = nullptr);
 
     bool holdsSlot() const;
+    // Whether a job of the input at `inputIndex` (Job::inputIndex) is written by it.
+    bool writesInput(int inputIndex) const { return m_inputs.contains(inputIndex); }
     // Asks the shared ffmpeg to finish and starts nothing more; the jobs are stopped by the
     // runner, as any.
     void stop();
@@ -60,6 +62,7 @@ private:
     void afterChange(bool heldSlot);
 
     const RunSettings& m_settings;
+    QSet<int> m_inputs; // its jobs' Job::inputIndex
     QList<QPointer<JobPipeline>> m_jobs;
     QSet<int> m_waiting; // not yet staged nor settled
     QSet<int> m_unsettled;

@@ -2,7 +2,9 @@
 // a flood of output, a conversion standing still part way. FAKE_FFMPEG_MODE picks the
 // behaviour; the last argument is the output.
 // Modes: lines, each-output, creep, flood, crash, hang, ignore-term, progress, finish-on-term,
-// read-stdin; and real, alter-frame and damage-output, which leave every run to the real
+// read-stdin; stuck-on, which stands still as progress does where an argument holds
+// FAKE_FFMPEG_STUCK_ON and leaves the other runs to the real ffmpeg; and real, alter-frame and
+// damage-output, which leave every run to the real
 // ffmpeg (FAKE_FFMPEG_REAL), the first as it is, the others spoiling what a conversion writes:
 // a box drawn on its 13th frame, or bytes overwritten in the middle of its file.
 // FAKE_FFMPEG_CALLS, when set, names a file to which each call adds its arguments, one line.
@@ -98,11 +100,26 @@ void overwriteMiddle(const char* path) {
     }
 }
 
+// "stuck-on": one input's conversion standing still among real ones.
+std::string modeFor(int argc, char* argv[]) {
+    std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
+    if (mode != "stuck-on") {
+        return mode;
+    }
+    const std::string stuckOn = environment("FAKE_FFMPEG_STUCK_ON");
+    for (int i = 1; i < argc; ++i) {
+        if (!stuckOn.empty() && std::string(argv[i]).find(stuckOn) != std::string::npos) {
+            return "progress";
+        }
+    }
+    return "real";
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     recordArguments(argc, argv);
-    const std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
+    const std::string mode = modeFor(argc, argv);
     const char* output = argc > 1 ? argv[argc - 1] : "/dev/null";
     if (mode == "real" || mode == "alter-frame" || mode == "damage-output") {
         recordCall(argc, argv);

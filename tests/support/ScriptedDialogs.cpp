@@ -22,6 +22,11 @@ bool ScriptedDialogs::askYesNo(QWidget*, const QString& text) {
     return !answers.isEmpty() && answers.takeFirst();
 }
 
+bool ScriptedDialogs::openFolder(const QString& folder) {
+    openedFolders << folder;
+    return true;
+}
+
 void ScriptedDialogs::dismissMessage() {
     if (m_onDismissed.isEmpty()) {
         return;

@@ -22,6 +22,8 @@ public:
     void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                      std::function<void()> onDismissed = {}) override;
     bool askYesNo(QWidget* parent, const QString& text) override;
+    // Records the folder in `openedFolders`; no file manager is started.
+    bool openFolder(const QString& folder) override;
 
     // Closes the oldest open message, as its OK button does.
     void dismissMessage();
@@ -34,6 +36,7 @@ public:
     QStringList startDirs;
     QStringList questions;
     QList<Message> messages;
+    QStringList openedFolders;
 
 private:
     QList<std::function<void()>> m_onDismissed;

@@ -2,7 +2,10 @@
 
 #include "FolderWalker.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -43,6 +46,15 @@ void WindowFixture::clickRow(int row) const {
     auto* list = control<QListWidget>(QStringLiteral("MP4ListBox"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(row)).center());
+}
+
+QMenu* WindowFixture::rightClickRow(int row) const {
+    auto* list = control<QListWidget>(QStringLiteral("MP4ListBox"));
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    auto* menu = list->findChild<QMenu*>(QStringLiteral("MP4ListBox_menu"));
+    return menu != nullptr && menu->isVisible() ? menu : nullptr;
 }
 
 void WindowFixture::runToEndMessage(int timeoutMs) const {

@@ -5,6 +5,8 @@
 #include "WindowSettings.h"
 
 #include <QTemporaryDir>
+
+class QMenu;
 #include <memory>
 
 // The user's cache folder ($XDG_CACHE_HOME) pointed at an empty temporary folder while it
@@ -40,6 +42,8 @@ public:
     void waitUntilListed() const;
     // Clicks a row of the file list on its text.
     void clickRow(int row) const;
+    // Right-clicks a row of the file list; the menu that pops up, or nullptr.
+    QMenu* rightClickRow(int row) const;
     // Clicks Run and returns once the run's end message is shown (a test failure after
     // `timeoutMs`).
     void runToEndMessage(int timeoutMs = 120000) const;
