@@ -84,6 +84,9 @@ public:
     QCommandLineOption watch;
     QCommandLineOption newOnly;
     QCommandLineOption quietPeriod;
+    QCommandLineOption offload;
+    QCommandLineOption offloadTo;
+    QCommandLineOption roll;
     QCommandLineOption stallTimeout;
     QCommandLineOption listFormats;
 
