@@ -1,5 +1,7 @@
 #include "RollName.h"
 
+#include "VolumeLabel.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,7 +67,8 @@ QString RollName::volumeLabelAt(const QString& mountPoint) {
             return unescaped(link.fileName(), true);
         }
     }
-    return {};
+    // No udev here (a container, a minimal system): the file system's own label.
+    return VolumeLabel::ofDevice(device);
 }
 
 QString RollName::ofCard(const QString& cardFolder) {
