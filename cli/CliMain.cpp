@@ -9,6 +9,7 @@
 #include "JobListWriter.h"
 #include "JobTable.h"
 #include "OutputPlacement.h"
+#include "RollCheck.h"
 #include "StatusPrinter.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,9 @@ ExitStatus offloadAndConvert(CliOptions options, StatusPrinter& printer) {
 ExitStatus start(const CliOptions& options) {
     StatusPrinter printer(stderr,
                           {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose});
+    if (!options.verifyOffloadRoll.isEmpty()) {
+        return RollCheck::verify(options.verifyOffloadRoll, stdout, printer);
+    }
     return options.offloadCard.isEmpty() ? convert(options, printer)
                                          : offloadAndConvert(options, printer);
 }

@@ -37,6 +37,8 @@ struct CliOptions {
     QStringList offloadDestinations;
     QString rollName;
     bool convertAfterOffload = false;
+    // --verify-offload: the offloaded roll read again instead of a run; empty otherwise.
+    QString verifyOffloadRoll;
 };
 
 } // namespace Reelprep

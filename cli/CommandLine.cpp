@@ -108,6 +108,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
     options.logFile = parser.value(o.log);
     options.watchFolder = parser.value(o.watch);
     options.newOnly = parser.isSet(o.newOnly);
+    options.verifyOffloadRoll = parser.value(o.verifyOffload);
     readDuration<std::chrono::milliseconds>(parser, o.quietPeriod, options.quietPeriod);
     options.offloadCard = parser.value(o.offload);
     options.offloadDestinations = parser.values(o.offloadTo);

@@ -86,7 +86,9 @@ QString watchProblem(const QCommandLineParser& parser, const Table& o) {
                     .arg(Table::written(*option), Table::written(o.watch));
             }
         }
-        return hasPaths || parser.isSet(o.offload) ? QString() : QStringLiteral("no PATH given");
+        return hasPaths || parser.isSet(o.offload) || parser.isSet(o.verifyOffload)
+                   ? QString()
+                   : QStringLiteral("no PATH given");
     }
     if (hasPaths) {
         return QStringLiteral("%1 takes its folder alone, without PATHs")
@@ -118,6 +120,16 @@ QString offloadProblem(const QCommandLineParser& parser, const Table& o) {
     return {};
 }
 
+// Why --verify-offload does not fit with the PATHs or --watch, or empty.
+QString verifyOffloadProblem(const QCommandLineParser& parser, const Table& o) {
+    if (!parser.isSet(o.verifyOffload) ||
+        (parser.positionalArguments().isEmpty() && !parser.isSet(o.watch))) {
+        return {};
+    }
+    return QStringLiteral("%1 takes its roll alone, without PATHs or %2")
+        .arg(Table::written(o.verifyOffload), Table::written(o.watch));
+}
+
 QString jobsProblem(const QCommandLineParser& parser, const Table& o) {
     const QString value = parser.value(o.jobs);
     bool isNumber = false;
@@ -138,7 +150,8 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           unusableName(parser, table.hqSubdir, QStringLiteral("The HQ sub-folder name")),
           unusableName(parser, table.lqSubdir, QStringLiteral("The LQ sub-folder name")),
           unknownNaming(parser, table), lutProblem(parser, table), verifyProblem(parser, table),
-          watchProblem(parser, table), offloadProblem(parser, table),
+          verifyOffloadProblem(parser, table), watchProblem(parser, table),
+          offloadProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
           jobsProblem(parser, table)}) {
         if (!problem.isEmpty()) {

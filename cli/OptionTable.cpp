@@ -150,16 +150,23 @@ OptionTable::OptionTable()
                   QStringLiteral("Print the names of the copy's containers, or of the HQ or LQ "
                                  "formats, one per line, the default first (for scripts and "
                                  "shell completion)."),
-                  QStringLiteral("copy|hq|lq")} {}
+                  QStringLiteral("copy|hq|lq")},
+      verifyOffload{QStringLiteral("verify-offload"),
+                    QStringLiteral("Read every file of the offloaded roll in ROLL again, from the "
+                                   "disk, against the roll's ASC MHL manifest, and seal what was "
+                                   "found as its next generation; lists the files missing, "
+                                   "changed or new, and exits 1 when there is any. No PATH with "
+                                   "it."),
+                    QStringLiteral("ROLL")} {}
 
 void OptionTable::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({copy.option,    copy.value,      hq.option,      hq.value,  lq.option,
-                       lq.value,       lqName,          lqLut,          noAudio,   hqSubdir.option,
-                       hqSubdir.value, lqSubdir.option, lqSubdir.value, outputDir, overwrite,
-                       decodeOnce,     verify,          keepHashes,     recursive, noJoin,
-                       listJobs,       quiet,           verbose,        jobs,      log,
-                       watch,          newOnly,         quietPeriod,    offload,   offloadTo,
-                       roll,           stallTimeout,    listFormats});
+    parser.addOptions({copy.option,    copy.value,      hq.option,      hq.value,   lq.option,
+                       lq.value,       lqName,          lqLut,          noAudio,    hqSubdir.option,
+                       hqSubdir.value, lqSubdir.option, lqSubdir.value, outputDir,  overwrite,
+                       decodeOnce,     verify,          keepHashes,     recursive,  noJoin,
+                       listJobs,       quiet,           verbose,        jobs,       log,
+                       watch,          newOnly,         quietPeriod,    offload,    offloadTo,
+                       roll,           verifyOffload,   stallTimeout,   listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | %1 DIR").arg(written(watch)));

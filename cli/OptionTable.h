@@ -89,6 +89,7 @@ public:
     QCommandLineOption roll;
     QCommandLineOption stallTimeout;
     QCommandLineOption listFormats;
+    QCommandLineOption verifyOffload;
 
 private:
     std::array<const OptionalValue*, 5> optionalValues() const;

@@ -34,7 +34,7 @@ _reelprep_cli() {
                 return
             fi
             ;;
-        --output-dir | --watch)
+        --output-dir | --watch | --verify-offload)
             _filedir -d
             return
             ;;

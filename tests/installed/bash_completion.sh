@@ -34,6 +34,7 @@ check "copy hq lq" reelprep-cli --list-formats ""
 check "card" reelprep-cli --output-dir ""
 check "card" reelprep-cli --watch ""
 check "card" reelprep-cli --watch=""
+check "card" reelprep-cli --verify-offload ""
 check "card clip.mp4" reelprep-cli --copy c  # --copy alone: a PATH follows
 check "avi mov" reelprep-cli --copy = ""
 check "notes.txt" reelprep-cli --log n
