@@ -6,6 +6,7 @@
 // mounting is not available.
 #include "ExfatImage.h"
 #include "FailingReads.h"
+#include "TestMedia.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +26,7 @@
 namespace {
 
 const QString Cli = QStringLiteral(REELPREP_CLI_PATH);
-const QString Schemas = QStringLiteral(REELPREP_MHL_SCHEMAS);
+const QString Schemas = QStringLiteral(REELPREP_TEST_DATA "/mhl");
 
 struct Run {
     int exitCode = -1;
@@ -61,7 +62,7 @@ QByteArray randomBytes(qint64 size) {
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void putFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
@@ -82,7 +83,7 @@ QStringList writeCard(const QString& card) {
     };
     QStringList paths;
     for (const auto& [path, size] : files) {
-        writeFile(card + QLatin1Char('/') + path, randomBytes(size));
+        putFile(card + QLatin1Char('/') + path, randomBytes(size));
         paths << path;
     }
     QDir().mkpath(card + QStringLiteral("/DCIM/EMPTY"));
@@ -174,6 +175,7 @@ private slots:
     void failedCardReadFailsThatFileAlone();
     void destinationThatCannotBeWrittenFailsItsFiles_data();
     void destinationThatCannotBeWrittenFailsItsFiles();
+    void preparesFromTheVerifiedCopyOutsideTheRoll();
 
 private:
     // Every card file in the roll, equal to the card, listed in its manifest with the hash
@@ -243,9 +245,9 @@ void OffloadTest::resumesAnInterruptedOffload() {
     QFETCH(int, generationsBefore);
     QTemporaryDir work;
     const QString card = work.filePath(QStringLiteral("CARD"));
-    writeFile(card + QStringLiteral("/A_first.MP4"), randomBytes(qint64(1) << 20));
-    writeFile(card + QStringLiteral("/B_big.MP4"), randomBytes(qint64(192) << 20));
-    writeFile(card + QStringLiteral("/C_last.XML"), randomBytes(3000));
+    putFile(card + QStringLiteral("/A_first.MP4"), randomBytes(qint64(1) << 20));
+    putFile(card + QStringLiteral("/B_big.MP4"), randomBytes(qint64(192) << 20));
+    putFile(card + QStringLiteral("/C_last.XML"), randomBytes(3000));
     const QStringList files{QStringLiteral("A_first.MP4"), QStringLiteral("B_big.MP4"),
                             QStringLiteral("C_last.XML")};
     const QString roll = work.filePath(QStringLiteral("D1/CARD"));
@@ -303,7 +305,7 @@ void OffloadTest::neverReplacesAFileThatDiffersFromTheCard() {
         file.write(bytes);
         file.setFileTime(modified, QFileDevice::FileModificationTime);
     }
-    writeFile(card + QStringLiteral("/PRIVATE/M4ROOT/CLIP/C0002.MP4"), randomBytes(5000));
+    putFile(card + QStringLiteral("/PRIVATE/M4ROOT/CLIP/C0002.MP4"), randomBytes(5000));
 
     const Run refused = offload(card, destinations);
     QCOMPARE(refused.exitCode, 1);
@@ -320,9 +322,9 @@ void OffloadTest::neverReplacesAFileThatDiffersFromTheCard() {
 void OffloadTest::failedCardReadFailsThatFileAlone() {
     FailingReads card;
     QTemporaryDir work;
-    writeFile(card.backingPath(QStringLiteral("C0001.MP4")), randomBytes(qint64(2) << 20));
-    writeFile(card.backingPath(QStringLiteral("C0002.MP4")), randomBytes(qint64(2) << 20));
-    writeFile(card.backingPath(QStringLiteral("C0002M01.XML")), randomBytes(900));
+    putFile(card.backingPath(QStringLiteral("C0001.MP4")), randomBytes(qint64(2) << 20));
+    putFile(card.backingPath(QStringLiteral("C0002.MP4")), randomBytes(qint64(2) << 20));
+    putFile(card.backingPath(QStringLiteral("C0002M01.XML")), randomBytes(900));
     if (const QString why = card.mount(QStringLiteral("C0002.MP4"), qint64(1) << 20, 4096);
         !why.isEmpty()) {
         QSKIP(qPrintable(why));
@@ -355,9 +357,9 @@ void OffloadTest::destinationThatCannotBeWrittenFailsItsFiles() {
     QFETCH(QString, reason);
     QTemporaryDir work;
     const QString card = work.filePath(QStringLiteral("CARD"));
-    writeFile(card + QStringLiteral("/A_small.XML"), randomBytes(4000));
-    writeFile(card + QStringLiteral("/B_large.MP4"), randomBytes(qint64(12) << 20));
-    writeFile(card + QStringLiteral("/C_after.XML"), randomBytes(4000));
+    putFile(card + QStringLiteral("/A_small.XML"), randomBytes(4000));
+    putFile(card + QStringLiteral("/B_large.MP4"), randomBytes(qint64(12) << 20));
+    putFile(card + QStringLiteral("/C_after.XML"), randomBytes(4000));
 
     // A disk with room for the small files but not the large one; or one mounted read-only
     // with the roll's folder already made on it.
@@ -395,6 +397,36 @@ void OffloadTest::destinationThatCannotBeWrittenFailsItsFiles() {
         // What was verified before the disk filled is sealed, and nothing else.
         QCOMPARE(manifestHashes(failingRoll).keys(), QStringList{QStringLiteral("A_small.XML")});
     }
+}
+
+void OffloadTest::preparesFromTheVerifiedCopyOutsideTheRoll() {
+    QTemporaryDir work;
+    const QString card = work.filePath(QStringLiteral("A004"));
+    QVERIFY(QDir().mkpath(card + QStringLiteral("/DCIM/100MEDIA")));
+    QVERIFY(TestMedia::makeClip(card + QStringLiteral("/DCIM/100MEDIA/C0001.MP4")));
+    const QString log = work.filePath(QStringLiteral("run.log"));
+
+    const Run prepared = run(Cli, {QStringLiteral("--offload"), card, QStringLiteral("--to"),
+                                   work.filePath(QStringLiteral("D1")), QStringLiteral("--to"),
+                                   work.filePath(QStringLiteral("D2")), QStringLiteral("--lq"),
+                                   QStringLiteral("--log"), log});
+    QVERIFY2(prepared.exitCode == 0, qPrintable(prepared.output));
+    // The run's last word is the offload's figures.
+    QVERIFY2(prepared.output.trimmed()
+                 .section(QLatin1Char('\n'), -1)
+                 .startsWith(QStringLiteral("Offloaded 1 files")),
+             qPrintable(prepared.output));
+    const QString roll = work.filePath(QStringLiteral("D1/A004"));
+    const QString outputs = roll + QStringLiteral("_prepared/A004/DCIM/100MEDIA");
+    QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 1);
+    // ffmpeg read the proven copy, never the card.
+    const QString logText = QString::fromUtf8(contentOf(log));
+    QVERIFY2(logText.contains(roll + QStringLiteral("/DCIM/100MEDIA/C0001.MP4")),
+             qPrintable(logText));
+    QVERIFY(!logText.contains(card + QStringLiteral("/DCIM")));
+    // The roll holds what its manifest says and nothing else.
+    const Run verified = run(Cli, {QStringLiteral("--verify-offload"), roll});
+    QVERIFY2(verified.exitCode == 0, qPrintable(verified.output));
 }
 
 QTEST_GUILESS_MAIN(OffloadTest)
