@@ -1,5 +1,6 @@
 #include "TeeCopy.h"
 
+#include "DiskReader.h"
 #include "Xxh64.h"
 
 #include <QFile>
@@ -145,8 +146,13 @@ public:
         : m_path(std::move(path)), m_modified(modified) {}
 
     void run(ChunkRing& ring) {
-        m_descriptor = ::open(QFile::encodeName(m_path).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const QByteArray name = QFile::encodeName(m_path);
+        constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        m_descriptor = ::open(name.constData(), Flags | O_DIRECT, 0644);
+        m_direct = m_descriptor >= 0;
+        if (!m_direct) {
+            m_descriptor = ::open(name.constData(), Flags, 0644);
+        }
         if (m_descriptor < 0) {
             m_error = systemError(errno);
         }
@@ -176,9 +182,15 @@ public:
 
 private:
     void writeChunk(const ChunkRing::Slot& slot, qint64 offset) {
+        if (m_direct && writeDirect(slot)) {
+            return;
+        }
         int error = 0;
-        if (!writeAll(m_descriptor, slot.data.get(), slot.length, error)) {
-            m_error = systemError(error);
+        const std::size_t done = m_directBytes;
+        m_directBytes = 0;
+        if (!m_error.isEmpty() ||
+            !writeAll(m_descriptor, slot.data.get() + done, slot.length - done, error)) {
+            m_error = m_error.isEmpty() ? systemError(error) : m_error;
             return;
         }
         ::sync_file_range(m_descriptor, offset, qint64(slot.length), SYNC_FILE_RANGE_WRITE);
@@ -189,6 +201,40 @@ private:
                                   SYNC_FILE_RANGE_WAIT_AFTER);
             ::posix_fadvise(m_descriptor, before, qint64(ChunkBytes), POSIX_FADV_DONTNEED);
         }
+    }
+
+    // Straight to the disk, past the cache: whole aligned blocks with O_DIRECT; false when the
+    // rest of the chunk (the file's tail, or all of it where the file system refuses) is to go
+    // through the cache, from m_directBytes on.
+    bool writeDirect(const ChunkRing::Slot& slot) {
+        const std::size_t aligned = slot.length & ~(PageAlignment - 1);
+        std::size_t written = 0;
+        while (written < aligned) {
+            const ssize_t count =
+                ::write(m_descriptor, slot.data.get() + written, aligned - written);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 && errno == EINVAL) {
+                break; // refused, or a short write left the rest unaligned: the cache takes it
+            }
+            if (count <= 0) {
+                m_error = systemError(count < 0 ? errno : ENOSPC);
+                return true;
+            }
+            written += std::size_t(count);
+        }
+        m_directBytes = written;
+        if (written == slot.length) {
+            return true;
+        }
+        const int flags = ::fcntl(m_descriptor, F_GETFL);
+        m_direct = false;
+        if (flags < 0 || ::fcntl(m_descriptor, F_SETFL, flags & ~O_DIRECT) != 0) {
+            m_error = systemError(errno);
+            return true;
+        }
+        return false;
     }
 
     void finish(bool sourceRead) {
@@ -210,41 +256,33 @@ private:
     const QString m_path;
     const struct timespec m_modified;
     int m_descriptor = -1;
+    bool m_direct = false;
+    std::size_t m_directBytes = 0; // of the current chunk, written with O_DIRECT
     QString m_error;
 };
 
 // Reads the whole source into the ring, hashing it; false with the reason on a failed read or
 // a stop.
-bool readInto(ChunkRing& ring, int source, const std::atomic_bool& stop, TeeCopy::Result& result) {
+bool readInto(ChunkRing& ring, DiskReader& source, const std::atomic_bool& stop,
+              TeeCopy::Result& result) {
     Xxh64 hash;
     for (std::size_t n = 0;; ++n) {
         ChunkRing::Slot& slot = ring.slotToFill(n);
-        std::size_t length = 0;
-        int error = 0;
-        while (length < ChunkBytes && error == 0) {
-            const ssize_t got = ::read(source, slot.data.get() + length, ChunkBytes - length);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                error = got < 0 ? errno : -1;
-                break;
-            }
-            length += std::size_t(got);
-        }
+        const ssize_t got = source.read(slot.data.get(), ChunkBytes);
         const bool stopped = stop.load();
-        const bool failed = error > 0 || stopped;
+        const bool failed = got < 0 || stopped;
+        const std::size_t length = failed ? 0 : std::size_t(got);
         if (!failed) {
             hash.add(QByteArrayView(slot.data.get(), qsizetype(length)));
             result.size += qint64(length);
         }
         const bool ending = failed || length < ChunkBytes;
-        ring.publish(n, failed ? 0 : length, ending, failed);
+        ring.publish(n, length, ending, failed);
         if (ending) {
             result.xxh64 = hash.value();
-            result.readError = stopped     ? QStringLiteral("stopped")
-                               : error > 0 ? systemError(error)
-                                           : QString();
+            result.readError = stopped   ? QStringLiteral("stopped")
+                               : got < 0 ? systemError(source.error())
+                                         : QString();
             return !failed;
         }
     }
@@ -263,21 +301,15 @@ QStringList notWritten(qsizetype targets) {
 TeeCopy::Result TeeCopy::copy(const QString& source, const QStringList& targets,
                               const std::atomic_bool& stop) {
     Result result;
-    const int descriptor = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    DiskReader card(source);
     struct stat status {};
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
-        result.readError = systemError(errno);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
+    if (!card.isOpen() || ::fstat(card.descriptor(), &status) != 0) {
+        result.readError = systemError(card.isOpen() ? errno : card.error());
         result.writeErrors = notWritten(targets.size());
         return result;
     }
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-
     ChunkRing ring(int(targets.size()));
     if (!ring.allocated()) {
-        ::close(descriptor);
         result.readError = systemError(ENOMEM);
         result.writeErrors = notWritten(targets.size());
         return result;
@@ -290,8 +322,7 @@ TeeCopy::Result TeeCopy::copy(const QString& source, const QStringList& targets,
     for (const auto& writer : writers) {
         threads.emplace_back([&ring, writer = writer.get()] { writer->run(ring); });
     }
-    result.read = readInto(ring, descriptor, stop, result);
-    ::close(descriptor);
+    result.read = readInto(ring, card, stop, result);
     for (std::thread& thread : threads) {
         thread.join();
     }
