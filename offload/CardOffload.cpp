@@ -16,6 +16,7 @@
 #include <QSet>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Reelprep {
@@ -68,8 +69,8 @@ RollFile rollFileOf(const Entry& file, quint64 xxh64) {
 // What is already in the rolls, proven equal to the card or not, before anything is written.
 class RollsAsFound {
 public:
-    RollsAsFound(const QString& card, const QStringList& rollFolders)
-        : m_card(card), m_rollFolders(rollFolders), m_verified(rollFolders.size()) {}
+    RollsAsFound(QString card, const QStringList& rollFolders)
+        : m_card(std::move(card)), m_rollFolders(rollFolders), m_verified(rollFolders.size()) {}
 
     void check(const Entry& file) {
         const QList<Present> present = presentCopies(file, m_rollFolders);
@@ -136,8 +137,8 @@ private:
 // The copying of the files not yet in a roll, with each destination's verifier behind it.
 class CopyRun {
 public:
-    CopyRun(const QString& card, const QStringList& rollFolders, const std::atomic_bool& stop)
-        : m_card(card), m_rollFolders(rollFolders), m_stop(stop),
+    CopyRun(QString card, const QStringList& rollFolders, const std::atomic_bool& stop)
+        : m_card(std::move(card)), m_rollFolders(rollFolders), m_stop(stop),
           m_failedDestination(rollFolders.size(), false) {
         for (qsizetype d = 0; d < rollFolders.size(); ++d) {
             m_verifiers.push_back(std::make_unique<CopyVerifier>());

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 namespace Reelprep {
@@ -40,7 +40,7 @@ QString renameIntoPlace(const QString& partialPath, const QString& finalPath) {
     const int folder = ::open(QFile::encodeName(QFileInfo(finalPath).path()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool flushed = folder >= 0 && ::fsync(folder) == 0;
-    const QString error = flushed ? QString() : systemError();
+    QString error = flushed ? QString() : systemError();
     if (folder >= 0) {
         ::close(folder);
     }

@@ -22,8 +22,8 @@ namespace {
 
 // Large enough that a disk streams, aligned as O_DIRECT would want; a few of them in flight so
 // that the reader runs ahead of a writer that stalls for a moment.
-constexpr std::size_t ChunkBytes = std::size_t(8) << 20;
-constexpr std::size_t ChunksInFlight = 4;
+constexpr std::size_t ChunkBytes = std::size_t(16) << 20;
+constexpr std::size_t ChunksInFlight = 6;
 constexpr std::size_t PageAlignment = 4096;
 
 QString systemError(int error) {
@@ -316,6 +316,8 @@ TeeCopy::Result TeeCopy::copy(const QString& source, const QStringList& targets,
     }
     std::vector<std::unique_ptr<TargetWriter>> writers;
     std::vector<std::thread> threads;
+    writers.reserve(std::size_t(targets.size()));
+    threads.reserve(std::size_t(targets.size()));
     for (const QString& target : targets) {
         writers.push_back(std::make_unique<TargetWriter>(target, status.st_mtim));
     }

@@ -12,7 +12,7 @@ namespace Reelprep {
 
 namespace {
 
-constexpr std::size_t ChunkBytes = std::size_t(8) << 20;
+constexpr std::size_t ChunkBytes = std::size_t(16) << 20;
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -18,8 +18,8 @@ quint32 littleEndian32(const QByteArray& bytes, qsizetype offset) {
 
 // The root folder's first cluster, where mkfs and cameras put the label entry.
 QByteArray exfatRootCluster(QFile& device, const QByteArray& bootSector) {
-    const int sectorShift = bootSector[108];
-    const int clusterShift = bootSector[109];
+    const int sectorShift = static_cast<unsigned char>(bootSector[108]);
+    const int clusterShift = static_cast<unsigned char>(bootSector[109]);
     if (sectorShift < 9 || sectorShift > 12 || clusterShift < 0 ||
         clusterShift > 25 - sectorShift) {
         return {};
@@ -30,7 +30,7 @@ QByteArray exfatRootCluster(QFile& device, const QByteArray& bootSector) {
     if (rootCluster < 2 || !device.seek(heapOffset + qint64(rootCluster - 2) * clusterBytes)) {
         return {};
     }
-    return device.read(std::min<qint64>(clusterBytes, 64 * 1024));
+    return device.read(std::min<qint64>(clusterBytes, qint64(64) * 1024));
 }
 
 } // namespace
@@ -38,11 +38,12 @@ QByteArray exfatRootCluster(QFile& device, const QByteArray& bootSector) {
 QString VolumeLabel::ofExfatEntries(const QByteArray& entries) {
     for (qsizetype at = 0; at + EntryBytes <= entries.size(); at += EntryBytes) {
         if (entries[at] == ExfatLabelEntry) {
-            const int characters = std::min<int>(entries[at + 1], ExfatLabelMaxCharacters);
+            const int characters =
+                std::min<int>(static_cast<unsigned char>(entries[at + 1]), ExfatLabelMaxCharacters);
             QString label;
             for (int i = 0; i < characters; ++i) {
-                label.append(
-                    QChar(qFromLittleEndian<quint16>(entries.constData() + at + 2 + 2 * i)));
+                label.append(QChar(
+                    qFromLittleEndian<quint16>(entries.constData() + at + 2 + qsizetype(2) * i)));
             }
             return label;
         }
