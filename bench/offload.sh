@@ -4,8 +4,8 @@
 # each destination, then `xxhsum -H1` over the card and both copies, then `sync`
 # (bench/offload_naive.sh; the offload flushes every copy, and a copy not yet on the disk
 # proves nothing). Before each side of each
-# round the card's pages are dropped from the cache (dd's nocache: posix_fadvise DONTNEED of
-# each file), so both read it from the disk; the sides take turns going first. Both pinned to
+# round the card's pages are dropped from the cache (see drop_cache), so both read it from the
+# disk; the sides take turns going first. Both pinned to
 # the same cores. Prints each run and the medians of wall and CPU ratios; exits 1 when a goal
 # is missed (wall <= 0.75, CPU <= 1.1 of the script's).
 #   bash bench/offload.sh [ROUNDS] [CARD_GB]   (defaults 3 and 3); REELPREP_CLI names the program
@@ -36,20 +36,33 @@ make_card() {
     echo "$card"
 }
 
+# The card's pages dropped (posix_fadvise through dd's nocache); with REELPREP_BENCH_DROP=all, as
+# root, the whole page cache, so that both sides also start with the same free memory (the
+# script's copies fill the cache, and reclaiming what others left there costs it CPU).
 drop_cache() {
-    find "$@" -type f -exec dd if={} iflag=nocache count=0 status=none \;
+    sync
+    if [ "${REELPREP_BENCH_DROP:-card}" = all ] && [ "$(id -u)" = 0 ]; then
+        echo 3 >/proc/sys/vm/drop_caches
+    else
+        find "$@" -type f -exec dd if={} iflag=nocache count=0 status=none \;
+    fi
 }
 
 # "wall cpu" of a command, from GNU time.
 measure() {
-    /usr/bin/time -o "$WORK/time" -f '%e %U %S' taskset -c "$CORES" "$@" >/dev/null 2>&1
+    if ! /usr/bin/time -o "$WORK/time" -f '%e %U %S' taskset -c "$CORES" "$@" >"$WORK/output" 2>&1; then
+        echo "failed: $*" >&2
+        tail -n5 "$WORK/output" >&2
+        exit 1
+    fi
     awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }' "$WORK/time"
 }
 
 CARD=$(make_card)
 echo "card: $(du -sh "$CARD" | cut -f1), $(find "$CARD" -type f | wc -l) files; destinations on" \
     "the same disk as the card: $(df --output=source,fstype "$WORK" | tail -n1 | xargs)"
-echo "cores: taskset -c $CORES of $(nproc); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cores: taskset -c $CORES of $(nproc); caches dropped: ${REELPREP_BENCH_DROP:-card}; load" \
+    "average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 walls=()
 cpus=()
@@ -57,7 +70,6 @@ for round in $(seq 1 "$ROUNDS"); do
     for side in $( ((round % 2)) && echo "offload script" || echo "script offload"); do
         rm -rf "$WORK/D1" "$WORK/D2"
         mkdir -p "$WORK/D1" "$WORK/D2"
-        sync
         drop_cache "$CARD"
         if [ "$side" = offload ]; then
             read -r offload_wall offload_cpu < <(measure "$CLI" --offload "$CARD" --to "$WORK/D1" --to "$WORK/D2")
