@@ -176,6 +176,7 @@ private slots:
     void destinationThatCannotBeWrittenFailsItsFiles_data();
     void destinationThatCannotBeWrittenFailsItsFiles();
     void preparesFromTheVerifiedCopyOutsideTheRoll();
+    void namesTheRollAfterTheCardsVolumeLabel();
 
 private:
     // Every card file in the roll, equal to the card, listed in its manifest with the hash
@@ -288,7 +289,7 @@ void OffloadTest::resumesAnInterruptedOffload() {
 void OffloadTest::neverReplacesAFileThatDiffersFromTheCard() {
     QTemporaryDir work;
     const QString card = work.filePath(QStringLiteral("CARD"));
-    const QStringList files = writeCard(card);
+    writeCard(card);
     const QStringList destinations{work.filePath(QStringLiteral("D1")),
                                    work.filePath(QStringLiteral("D2"))};
     QCOMPARE(offload(card, destinations).exitCode, 0);
@@ -427,6 +428,21 @@ void OffloadTest::preparesFromTheVerifiedCopyOutsideTheRoll() {
     // The roll holds what its manifest says and nothing else.
     const Run verified = run(Cli, {QStringLiteral("--verify-offload"), roll});
     QVERIFY2(verified.exitCode == 0, qPrintable(verified.output));
+}
+
+void OffloadTest::namesTheRollAfterTheCardsVolumeLabel() {
+    // Read from the exFAT file system itself where udev's by-label links are missing.
+    ExfatImage card(ExfatImage::DefaultBytes, QStringLiteral("A005 Día"));
+    if (!card.unavailable().isEmpty()) {
+        QSKIP(qPrintable(card.unavailable()));
+    }
+    putFile(card.filePath(QStringLiteral("DCIM/C0001.MP4")), randomBytes(5000));
+    QTemporaryDir work;
+
+    const Run offloaded = offload(card.path(), {work.path()});
+    QVERIFY2(offloaded.exitCode == 0, qPrintable(offloaded.output));
+    QVERIFY(QFileInfo::exists(work.filePath(QStringLiteral("A005 Día/DCIM/C0001.MP4"))));
+    QCOMPARE(generationsOf(work.filePath(QStringLiteral("A005 Día"))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(OffloadTest)

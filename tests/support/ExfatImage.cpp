@@ -53,10 +53,10 @@ QString missingRequirement() {
 } // namespace
 
 // Sparse, so it costs little.
-ExfatImage::ExfatImage(qint64 bytes) {
+ExfatImage::ExfatImage(qint64 bytes, const QString& label) {
     m_unavailable = missingRequirement();
     if (m_unavailable.isEmpty()) {
-        m_unavailable = mount(bytes);
+        m_unavailable = mount(bytes, label);
     }
 }
 
@@ -75,7 +75,7 @@ QString ExfatImage::filePath(const QString& name) const {
     return path() + QLatin1Char('/') + name;
 }
 
-QString ExfatImage::mount(qint64 bytes) {
+QString ExfatImage::mount(qint64 bytes, const QString& label) {
     const QString image = m_folder.filePath(QStringLiteral("card.img"));
     const QString mountPoint = m_folder.filePath(QStringLiteral("card"));
     QFile imageFile(image);
@@ -84,7 +84,10 @@ QString ExfatImage::mount(qint64 bytes) {
         return QStringLiteral("cannot make the image file: ") + imageFile.errorString();
     }
     imageFile.close();
-    if (const Outcome made = run(QStringLiteral("mkfs.exfat"), {image}); !made.ok) {
+    const QStringList labelled =
+        label.isEmpty() ? QStringList() : QStringList{QStringLiteral("-L"), label};
+    if (const Outcome made = run(QStringLiteral("mkfs.exfat"), labelled + QStringList{image});
+        !made.ok) {
         return QStringLiteral("mkfs.exfat failed: ") + made.text;
     }
     const Outcome attached =

@@ -14,7 +14,8 @@ public:
     // smaller one serves as a disk that fills.
     static constexpr qint64 DefaultBytes = qint64(256) << 20;
 
-    explicit ExfatImage(qint64 bytes = DefaultBytes);
+    // `label`: the volume label mkfs.exfat gives it, none when empty.
+    explicit ExfatImage(qint64 bytes = DefaultBytes, const QString& label = {});
     ~ExfatImage();
     ExfatImage(const ExfatImage&) = delete;
     ExfatImage& operator=(const ExfatImage&) = delete;
@@ -26,7 +27,7 @@ public:
     QString filePath(const QString& name) const;
 
 private:
-    QString mount(qint64 bytes);
+    QString mount(qint64 bytes, const QString& label);
 
     QTemporaryDir m_folder; // the image and the mount point
     QString m_unavailable;
