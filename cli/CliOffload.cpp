@@ -25,8 +25,20 @@ ExitStatus CliOffload::exec(const CardOffload::Request& request) {
     QEventLoop loop;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &loop, [&stop] { stop = true; });
+    // Told on the offload's thread, shown on this one.
+    const CardOffload::Progress progress = [&loop, this](const QString& path, qint64 done,
+                                                         qint64 total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        QMetaObject::invokeMethod(
+            &loop,
+            [this, path, percent] {
+                m_printer.status(
+                    QStringLiteral("Offloading %1% %2").arg(QString::number(percent), path));
+            },
+            Qt::QueuedConnection);
+    };
     std::thread offload([&] {
-        m_result = CardOffload::run(request, stop);
+        m_result = CardOffload::run(request, stop, progress);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
