@@ -1,7 +1,6 @@
 #include "VolumeLabel.h"
 
 #include <QFile>
-#include <QtEndian>
 
 namespace Reelprep {
 
@@ -12,8 +11,13 @@ constexpr qsizetype EntryBytes = 32;
 constexpr char ExfatLabelEntry = char(0x83);
 constexpr int ExfatLabelMaxCharacters = 11;
 
-quint32 littleEndian32(const QByteArray& bytes, qsizetype offset) {
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+// Byte by byte: the fields are read from buffers whose size is checked beforehand.
+quint32 littleEndian(const QByteArray& bytes, qsizetype offset, int size) {
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(offset + i));
+    }
+    return value;
 }
 
 // The root folder's first cluster, where mkfs and cameras put the label entry.
@@ -24,8 +28,8 @@ QByteArray exfatRootCluster(QFile& device, const QByteArray& bootSector) {
         clusterShift > 25 - sectorShift) {
         return {};
     }
-    const qint64 heapOffset = qint64(littleEndian32(bootSector, 88)) << sectorShift;
-    const quint32 rootCluster = littleEndian32(bootSector, 96);
+    const qint64 heapOffset = qint64(littleEndian(bootSector, 88, 4)) << sectorShift;
+    const quint32 rootCluster = littleEndian(bootSector, 96, 4);
     const qint64 clusterBytes = qint64(1) << (sectorShift + clusterShift);
     if (rootCluster < 2 || !device.seek(heapOffset + qint64(rootCluster - 2) * clusterBytes)) {
         return {};
@@ -42,8 +46,7 @@ QString VolumeLabel::ofExfatEntries(const QByteArray& entries) {
                 std::min<int>(static_cast<unsigned char>(entries[at + 1]), ExfatLabelMaxCharacters);
             QString label;
             for (int i = 0; i < characters; ++i) {
-                label.append(QChar(
-                    qFromLittleEndian<quint16>(entries.constData() + at + 2 + qsizetype(2) * i)));
+                label.append(QChar(char16_t(littleEndian(entries, at + 2 + qsizetype(2) * i, 2))));
             }
             return label;
         }

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <csignal>
 #include <sys/stat.h>
@@ -258,15 +260,31 @@ void OffloadTest::resumesAnInterruptedOffload() {
     interrupted.start(Cli, {QStringLiteral("--offload"), card, QStringLiteral("--to"),
                             work.filePath(QStringLiteral("D1")), QStringLiteral("--to"),
                             work.filePath(QStringLiteral("D2"))});
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 30000);
+    QVERIFY(interrupted.waitForStarted());
+    // Closely watched, so that the signal comes while the big file is being copied.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(partial).size() == 0 && waited.elapsed() < 30000 &&
+           interrupted.state() == QProcess::Running) {
+        QThread::usleep(1000);
+    }
+    QVERIFY2(QFileInfo(partial).size() > 0, "the big file's copy never began");
     ::kill(pid_t(interrupted.processId()), signalNumber);
     QVERIFY(interrupted.waitForFinished(60000));
     if (signalNumber == SIGINT) {
         QCOMPARE(interrupted.exitCode(), 130);
     }
-    QVERIFY(!QFileInfo::exists(roll + QStringLiteral("/B_big.MP4")));
     QCOMPARE(generationsOf(roll).size(), generationsBefore);
-    QVERIFY(!manifestHashes(roll).contains(QStringLiteral("B_big.MP4")));
+    // A copy whose writing was over when the signal came is still read back and named: under
+    // its name it is the card's, and sealed after Ctrl+C; otherwise it is nowhere.
+    const QString big = roll + QStringLiteral("/B_big.MP4");
+    if (QFileInfo::exists(big)) {
+        QCOMPARE(xxhsumOf(big), xxhsumOf(card + QStringLiteral("/B_big.MP4")));
+        QCOMPARE(manifestHashes(roll).contains(QStringLiteral("B_big.MP4")),
+                 signalNumber == SIGINT);
+    } else {
+        QVERIFY(!manifestHashes(roll).contains(QStringLiteral("B_big.MP4")));
+    }
     struct stat first {};
     QCOMPARE(::stat(QFile::encodeName(roll + QStringLiteral("/A_first.MP4")).constData(), &first),
              0);
