@@ -10,6 +10,7 @@
 #include "LogView.h"
 #include "OutputFormat.h"
 #include "OutputPlacement.h"
+#include "RollCheckView.h"
 #include "RunController.h"
 #include "RunDefaults.h"
 #include "SubDirectoryField.h"
@@ -82,6 +83,9 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
         dialogs, std::make_unique<DBusDesktopNotices>(QStringLiteral("reelprep")));
     m_walker = new FolderWalker(this);
     connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
+    m_rollCheck = new RollCheckView(MP4ListBox, this);
+    connect(m_rollCheck, &RollCheckView::checked, this,
+            [this](const QStringList& lines) { logNote(lines.join(QLatin1Char('\n'))); });
     m_subDirectoryHQ =
         new SubDirectoryField(HQ_sub_dir, QStringLiteral("The HQ sub-folder name"), this);
     m_subDirectoryLQ =
@@ -163,6 +167,8 @@ void Form1::addFolder(const QString& folder) {
     }
     m_settings.setLastFolder(DirPath);
     m_walker->addFolder(DirPath, listingOptions());
+    // An offloaded roll is read again against its manifest beside the listing.
+    m_rollCheck->check(DirPath);
 }
 
 // `folder` is empty for a dropped file.
@@ -175,6 +181,7 @@ void Form1::onFolderListed(const QString& folder, const QList<InputFile>& record
         }
     }
     MP4ListBox->addUncheckedItems(recordings);
+    m_rollCheck->annotateRows();
     for (const QString& problem : problems) {
         logNote(problem);
     }

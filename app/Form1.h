@@ -16,6 +16,7 @@
 namespace Reelprep {
 
 class FolderWalker;
+class RollCheckView;
 class RunController;
 class SubDirectoryField;
 class UserDialogs;
@@ -96,6 +97,7 @@ private:
     UserDialogs& m_dialogs;
     WindowSettings& m_settings;
     FolderWalker* m_walker = nullptr;              // a child of the window
+    RollCheckView* m_rollCheck = nullptr;          // a child of the window
     SubDirectoryField* m_subDirectoryHQ = nullptr; // children of the window
     SubDirectoryField* m_subDirectoryLQ = nullptr;
     ControlAnchors m_anchors;

@@ -29,8 +29,9 @@ QString C4Id::of(QByteArrayView data) {
     QString digits(Digits, QLatin1Char(Alphabet[0]));
     // A 512-bit number has at most 88 digits in base 58; the ones left over stay '1' (zero).
     for (int position = Digits - 1; position >= 0; --position) {
-        if (std::all_of(number.cbegin(), number.cend(), [](char byte) { return byte == 0; }))
+        if (std::all_of(number.cbegin(), number.cend(), [](char byte) { return byte == 0; })) {
             break;
+        }
         digits[position] = QLatin1Char(Alphabet[divideByBase(number)]);
     }
     return QStringLiteral("c4") + digits;

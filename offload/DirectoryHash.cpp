@@ -26,8 +26,9 @@ quint64 structureEntry(const QString& name, quint64 childHash) {
 quint64 hashOfSorted(QList<quint64> hashes) {
     std::sort(hashes.begin(), hashes.end());
     Xxh64 hash;
-    for (const quint64 value : hashes)
+    for (const quint64 value : hashes) {
         hash.add(Xxh64::digestBytes(value));
+    }
     return hash.value();
 }
 
@@ -49,8 +50,9 @@ int depthOf(const QString& path) {
 QStringList everyFolder(const QList<RollFile>& files, const QStringList& folders) {
     QSet<QString> all{QString()};
     QStringList paths = folders;
-    for (const RollFile& file : files)
+    for (const RollFile& file : files) {
         paths.append(DirectoryHash::parentOf(file.path));
+    }
     for (QString path : paths) {
         while (!path.isEmpty() && !all.contains(path)) {
             all.insert(path);
@@ -79,16 +81,18 @@ QString DirectoryHash::nameOf(const QString& path) {
 QHash<QString, DirectoryHash::Hashes> DirectoryHash::ofRoll(const QList<RollFile>& files,
                                                             const QStringList& folders) {
     QHash<QString, QList<Child>> children;
-    for (const RollFile& file : files)
+    for (const RollFile& file : files) {
         children[parentOf(file.path)].append(
             {file.xxh64, structureEntry(nameOf(file.path), file.xxh64)});
+    }
     QHash<QString, Hashes> hashes;
     for (const QString& folder : everyFolder(files, folders)) {
         const Hashes folderHashes = hashesOf(children.value(folder));
         hashes.insert(folder, folderHashes);
-        if (!folder.isEmpty())
+        if (!folder.isEmpty()) {
             children[parentOf(folder)].append(
                 {folderHashes.content, structureEntry(nameOf(folder), folderHashes.structure)});
+        }
     }
     return hashes;
 }

@@ -21,10 +21,12 @@ bool writeAll(int descriptor, const QByteArray& data) {
     while (written < data.size()) {
         const ssize_t done =
             ::write(descriptor, data.constData() + written, size_t(data.size() - written));
-        if (done < 0 && errno == EINTR)
+        if (done < 0 && errno == EINTR) {
             continue;
-        if (done < 0)
+        }
+        if (done < 0) {
             return false;
+        }
         written += done;
     }
     return true;
@@ -33,10 +35,12 @@ bool writeAll(int descriptor, const QByteArray& data) {
 // A rename that never replaces a file there, where the file system can say so; where it cannot
 // (exFAT through FUSE), a look first.
 bool renameKeepingExisting(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
         return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
         return false;
+    }
     if (QFileInfo::exists(QFile::decodeName(to))) {
         errno = EEXIST;
         return false;
@@ -71,17 +75,20 @@ bool DurableFile::write(const QString& path, const QByteArray& data, Existing ex
         return false;
     }
     bool done = writeAll(descriptor, data) && ::fsync(descriptor) == 0;
-    if (!done)
+    if (!done) {
         *error = systemError();
+    }
     ::close(descriptor);
     if (done) {
         done = existing == Existing::Kept ? renameKeepingExisting(partial, final)
                                           : ::rename(partial.constData(), final.constData()) == 0;
-        if (!done)
+        if (!done) {
             *error = systemError();
+        }
     }
-    if (!done)
+    if (!done) {
         ::unlink(partial.constData());
+    }
     flushFolderOf(path);
     return done;
 }

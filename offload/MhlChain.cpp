@@ -1,5 +1,7 @@
 #include "MhlChain.h"
 
+#include "MhlGeneration.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -14,11 +16,7 @@ const QString Namespace = QStringLiteral("urn:ASC:MHL:DIRECTORY:v2.0");
 QByteArray MhlChain::xml(const QList<Link>& links) {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(Namespace);
-    xml.writeStartElement(Namespace, QStringLiteral("ascmhldirectory"));
+    MhlGeneration::startDocument(xml, Namespace, QStringLiteral("ascmhldirectory"));
     for (const Link& link : links) {
         xml.writeStartElement(QStringLiteral("hashlist"));
         xml.writeAttribute(QStringLiteral("sequencenr"), QString::number(link.sequenceNumber));
@@ -40,12 +38,13 @@ bool MhlChain::parse(const QByteArray& text, QList<Link>* links, QString* error)
         xml.readNext();
         if (xml.isStartElement()) {
             element = xml.name().toString();
-            if (element == QLatin1String("hashlist"))
+            if (element == QLatin1String("hashlist")) {
                 link = {xml.attributes().value(QLatin1String("sequencenr")).toInt(), {}, {}};
-            else if (element == QLatin1String("path"))
+            } else if (element == QLatin1String("path")) {
                 link.fileName = xml.readElementText();
-            else if (element == QLatin1String("c4"))
+            } else if (element == QLatin1String("c4")) {
                 link.c4 = xml.readElementText();
+            }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("hashlist")) {
             links->append(link);
         }

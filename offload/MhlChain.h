@@ -21,7 +21,7 @@ public:
 
     static QByteArray xml(const QList<Link>& links);
     // The links of a chain file's text; false with the reason in `error` when it is none.
-    static bool parse(const QByteArray& xml, QList<Link>* links, QString* error);
+    static bool parse(const QByteArray& text, QList<Link>* links, QString* error);
 };
 
 } // namespace Reelprep

@@ -23,8 +23,9 @@ struct Entry {
 void writeXxh64(QXmlStreamWriter& xml, quint64 hash, const QDateTime& hashDate,
                 const QString& action = QString()) {
     xml.writeStartElement(QStringLiteral("xxh64"));
-    if (!action.isEmpty())
+    if (!action.isEmpty()) {
         xml.writeAttribute(QStringLiteral("action"), action);
+    }
     xml.writeAttribute(QStringLiteral("hashdate"), MhlGeneration::dateText(hashDate));
     xml.writeCharacters(Xxh64::hexText(hash));
     xml.writeEndElement();
@@ -60,8 +61,9 @@ void writeProcessInfo(QXmlStreamWriter& xml, const MhlGeneration::Content& conte
     xml.writeEndElement();
     if (!content.ignorePatterns.isEmpty()) {
         xml.writeStartElement(QStringLiteral("ignore"));
-        for (const QString& pattern : content.ignorePatterns)
+        for (const QString& pattern : content.ignorePatterns) {
             xml.writeTextElement(QStringLiteral("pattern"), pattern);
+        }
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -97,19 +99,22 @@ bool comesBefore(const Entry& a, const Entry& b) {
     const QStringList bParts = b.path().split(u'/');
     const qsizetype common = std::min(aParts.size(), bParts.size());
     for (qsizetype part = 0; part < common; ++part) {
-        if (aParts[part] != bParts[part])
+        if (aParts[part] != bParts[part]) {
             return aParts[part] < bParts[part];
+        }
     }
     return aParts.size() > bParts.size();
 }
 
 QList<Entry> entriesInOrder(const MhlGeneration::Content& content) {
     QList<Entry> entries;
-    for (const RollFile& file : content.files)
+    for (const RollFile& file : content.files) {
         entries.append({&file, nullptr});
+    }
     for (const MhlGeneration::Folder& folder : content.folders) {
-        if (!folder.path.isEmpty())
+        if (!folder.path.isEmpty()) {
             entries.append({nullptr, &folder});
+        }
     }
     std::sort(entries.begin(), entries.end(), comesBefore);
     return entries;
@@ -120,11 +125,7 @@ QList<Entry> entriesInOrder(const MhlGeneration::Content& content) {
 QByteArray MhlGeneration::xml(const Content& content) {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(Namespace);
-    xml.writeStartElement(Namespace, QStringLiteral("hashlist"));
+    startDocument(xml, Namespace, QStringLiteral("hashlist"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
     writeCreatorInfo(xml, content);
     writeProcessInfo(xml, content);
@@ -133,16 +134,26 @@ QByteArray MhlGeneration::xml(const Content& content) {
     if (!entries.isEmpty()) {
         xml.writeStartElement(QStringLiteral("hashes"));
         for (const Entry& entry : entries) {
-            if (entry.file)
+            if (entry.file) {
                 writeFile(xml, *entry.file);
-            else
+            } else {
                 writeFolder(xml, *entry.folder, content.creationDate);
+            }
         }
         xml.writeEndElement();
     }
     xml.writeEndElement();
     xml.writeEndDocument();
     return bytes;
+}
+
+void MhlGeneration::startDocument(QXmlStreamWriter& xml, const QString& namespaceUri,
+                                  const QString& rootElement) {
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(namespaceUri);
+    xml.writeStartElement(namespaceUri, rootElement);
 }
 
 QString MhlGeneration::fileName(int sequenceNumber, const QString& rollName,

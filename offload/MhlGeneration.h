@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QXmlStreamWriter;
+
 namespace Reelprep {
 
 // One generation of a roll's ASC MHL v2.0 manifest: what one offload or verification found, as
@@ -41,6 +43,11 @@ public:
     // The XML: every file's `hash` and every folder's `directoryhash` in name order, a folder's
     // after what it holds.
     static QByteArray xml(const Content& content);
+
+    // Starts a manifest's XML as every ASC MHL file is laid out: indented by two, UTF-8, the
+    // root element in its namespace.
+    static void startDocument(QXmlStreamWriter& xml, const QString& namespaceUri,
+                              const QString& rootElement);
 
     // "0001_A001_2025-03-04_101500Z.mhl": the sequence number from 1 up, the time in UTC.
     static QString fileName(int sequenceNumber, const QString& rollName, const QDateTime& created);

@@ -14,8 +14,9 @@ namespace {
 
 bool readWhole(const QString& path, QByteArray* bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return false;
+    }
     *bytes = file.readAll();
     return file.error() == QFile::NoError;
 }
@@ -56,11 +57,16 @@ MhlHistory MhlHistory::read(const QString& rollFolder) {
     }
     QByteArray chainText;
     const QString chainPath = folder.filePath(MhlChain::FileName);
-    if (!QFile::exists(chainPath))
+    if (!QFile::exists(chainPath)) {
         return history;
-    if (!readWhole(chainPath, &chainText) ||
-        !MhlChain::parse(chainText, &history.m_chain, &history.m_error)) {
-        history.m_error = chainPath + QStringLiteral(" cannot be read: ") + history.m_error;
+    }
+    if (!readWhole(chainPath, &chainText)) {
+        history.m_error = chainPath + QStringLiteral(" cannot be read");
+        return history;
+    }
+    if (!MhlChain::parse(chainText, &history.m_chain, &history.m_error)) {
+        history.m_error =
+            chainPath + QStringLiteral(" is not an ASC MHL chain: ") + history.m_error;
         return history;
     }
     for (const MhlChain::Link& link : std::as_const(history.m_chain)) {
@@ -68,40 +74,46 @@ MhlHistory MhlHistory::read(const QString& rollFolder) {
             std::max(history.m_nextSequenceNumber, link.sequenceNumber + 1);
         QByteArray generation;
         const QString path = folder.filePath(link.fileName);
-        if (!readWhole(path, &generation))
+        if (!readWhole(path, &generation)) {
             history.m_error = path + QStringLiteral(" is missing or cannot be read");
-        else if (C4Id::of(generation) != link.c4)
+        } else if (C4Id::of(generation) != link.c4) {
             history.m_error = path + QStringLiteral(" was changed after it was written: its C4 id "
                                                     "is not the one the chain gives it");
-        else if (!history.readGeneration(path))
+        } else if (!history.readGeneration(path)) {
             history.m_error = path + QStringLiteral(" is not an ASC MHL manifest");
-        if (!history.isValid())
+        }
+        if (!history.isValid()) {
             break;
+        }
     }
     return history;
 }
 
 bool MhlHistory::readGeneration(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return false;
+    }
     QXmlStreamReader xml(&file);
     QStringList patterns;
     bool isHashList = false;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement())
+        if (!xml.isStartElement()) {
             continue;
+        }
         if (xml.name() == QLatin1String("hashlist")) {
             isHashList = true;
         } else if (xml.name() == QLatin1String("pattern")) {
             patterns.append(xml.readElementText());
         } else if (xml.name() == QLatin1String("hash")) {
             RollFile known;
-            if (!readHash(xml, &known))
+            if (!readHash(xml, &known)) {
                 return false;
-            if (known.action != RollFile::Action::Failed)
+            }
+            if (known.action != RollFile::Action::Failed) {
                 m_lastVerified.insert(known.path, known);
+            }
         }
     }
     m_ignorePatterns = patterns;

@@ -15,8 +15,9 @@ void listFolder(const QString& rollFolder, const QString& relative, const QStrin
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const bool isFolder = entry.isDir() && !entry.isSymLink();
-        if (RollListing::ignored(entry.fileName(), isFolder, patterns))
+        if (RollListing::ignored(entry.fileName(), isFolder, patterns)) {
             continue;
+        }
         const QString path =
             relative.isEmpty() ? entry.fileName() : relative + u'/' + entry.fileName();
         const QDateTime modified = entry.lastModified().toUTC();
@@ -38,13 +39,15 @@ QStringList RollListing::defaultIgnorePatterns() {
 bool RollListing::ignored(const QString& name, bool isFolder, const QStringList& patterns) {
     for (const QString& pattern : patterns) {
         const bool foldersOnly = pattern.endsWith(u'/');
-        if (foldersOnly && !isFolder)
+        if (foldersOnly && !isFolder) {
             continue;
+        }
         const QString namePattern = foldersOnly ? pattern.chopped(1) : pattern;
         const QRegularExpression matcher(
             QRegularExpression::wildcardToRegularExpression(namePattern));
-        if (matcher.match(name).hasMatch())
+        if (matcher.match(name).hasMatch()) {
             return true;
+        }
     }
     return false;
 }

@@ -8,8 +8,12 @@
 #include "RollListing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Reelprep {
 
@@ -20,8 +24,9 @@ QList<MhlGeneration::Folder> foldersOf(const RollSeal::Request& request,
                                        const QList<RollListing::Entry>& listed,
                                        const QHash<QString, DirectoryHash::Hashes>& hashes) {
     QHash<QString, QDateTime> dates;
-    for (const RollListing::Entry& folder : listed)
+    for (const RollListing::Entry& folder : listed) {
         dates.insert(folder.path, folder.lastModificationDate);
+    }
     QList<MhlGeneration::Folder> folders;
     for (auto folder = hashes.cbegin(); folder != hashes.cend(); ++folder) {
         const QString& path = folder.key();
@@ -38,8 +43,9 @@ MhlGeneration::Content contentOf(const RollSeal::Request& request) {
     const QList<RollListing::Entry> listed =
         RollListing::of(request.rollFolder, request.ignorePatterns).folders;
     QStringList folderPaths;
-    for (const RollListing::Entry& folder : listed)
+    for (const RollListing::Entry& folder : listed) {
         folderPaths.append(folder.path);
+    }
     const QHash<QString, DirectoryHash::Hashes> hashes =
         DirectoryHash::ofRoll(request.files, folderPaths);
     MhlGeneration::Content content;
@@ -57,6 +63,30 @@ MhlGeneration::Content contentOf(const RollSeal::Request& request) {
     return content;
 }
 
+// Two runs sealing one roll at once (an offload and a verification) each take the next number
+// and the chain as they find them: the manifests' folder is held under a lock for the whole
+// seal. Where the file system has no locks (FUSE), it is sealed without one.
+class ManifestFolderLock {
+public:
+    explicit ManifestFolderLock(const QString& folder)
+        : m_descriptor(
+              ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_descriptor >= 0) {
+            ::flock(m_descriptor, LOCK_EX);
+        }
+    }
+    ~ManifestFolderLock() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor); // the lock goes with it
+        }
+    }
+    ManifestFolderLock(const ManifestFolderLock&) = delete;
+    ManifestFolderLock& operator=(const ManifestFolderLock&) = delete;
+
+private:
+    int m_descriptor;
+};
+
 } // namespace
 
 QStringList RollSeal::defaultIgnorePatterns() {
@@ -65,14 +95,15 @@ QStringList RollSeal::defaultIgnorePatterns() {
 
 RollSeal::Result RollSeal::seal(const Request& request) {
     Result result;
-    const MhlHistory history = MhlHistory::read(request.rollFolder);
-    if (!history.isValid()) {
-        result.error = history.error();
-        return result;
-    }
     const QString folder = MhlHistory::folderOf(request.rollFolder);
     if (!QDir().mkpath(folder)) {
         result.error = folder + QStringLiteral(" cannot be made");
+        return result;
+    }
+    const ManifestFolderLock lock(folder);
+    const MhlHistory history = MhlHistory::read(request.rollFolder);
+    if (!history.isValid()) {
+        result.error = history.error();
         return result;
     }
     const MhlGeneration::Content content = contentOf(request);

@@ -8,9 +8,8 @@
 #include "MhlChain.h"
 #include "MhlGeneration.h"
 #include "MhlHistory.h"
-#include "RollListing.h"
 #include "RollSeal.h"
-#include "UncachedRead.h"
+#include "SealedRoll.h"
 #include "Xxh64.h"
 
 #include <QDir>
@@ -21,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
+#include <vector>
 
 class OffloadManifestTest : public QObject {
     Q_OBJECT
@@ -33,9 +34,11 @@ private slots:
     void folderHashesOfTheExampleRoll();
     void sealedRollMatchesXxhsumAndTheSchemas();
     void nextGenerationJoinsTheChain();
+    void sealsAtOnceEachGetANumberOfTheirOwn();
     void verifyOffloadPassesOnAnUntouchedRoll();
     void verifyOffloadNamesChangedMissingAndNewFiles();
-    void generationChangedAfterSealingIsRefused();
+    void damagedHistoryIsRefused_data();
+    void damagedHistoryIsRefused();
     void generationIsNeverReplaced();
     void verifyOffloadTakesItsRollAlone();
 
@@ -63,8 +66,9 @@ Run run(const QString& program, const QStringList& arguments) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     Run result;
-    if (process.waitForFinished(5 * Minutes) && process.exitStatus() == QProcess::NormalExit)
+    if (process.waitForFinished(5 * Minutes) && process.exitStatus() == QProcess::NormalExit) {
         result.exitCode = process.exitCode();
+    }
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
@@ -96,13 +100,15 @@ const QStringList RollFiles = {
 };
 
 QString makeRoll(const QString& parent) {
-    const QString roll = parent + "/A001R1AB";
+    QString roll = parent + "/A001R1AB";
     for (int index = 0; index < RollFiles.size(); ++index) {
         QByteArray bytes = QByteArray("content of ") + RollFiles[index].toUtf8();
-        if (RollFiles[index] == "empty.bin")
+        if (RollFiles[index] == "empty.bin") {
             bytes.clear();
-        if (RollFiles[index] == "large.bin")
+        }
+        if (RollFiles[index] == "large.bin") {
             bytes = QByteArray(9 * 1024 * 1024 + 7, char('a' + index));
+        }
         writeFile(roll + '/' + RollFiles[index], bytes);
     }
     QDir().mkpath(roll + "/Empty folder");
@@ -110,22 +116,7 @@ QString makeRoll(const QString& parent) {
     return roll;
 }
 
-// Every file of the roll hashed where it is, as an offload's verified copy lists it.
-QList<RollFile> hashedInPlace(const QString& roll) {
-    QList<RollFile> files;
-    for (const RollListing::Entry& entry : RollListing::of(roll).files) {
-        const UncachedRead::Result read = UncachedRead::xxh64Of(roll + '/' + entry.path);
-        files.append({entry.path, entry.size, entry.lastModificationDate, read.xxh64,
-                      QDateTime::currentDateTimeUtc(), RollFile::Action::Original});
-    }
-    return files;
-}
-
-QString seal(const QString& roll) {
-    const RollSeal::Result sealed = RollSeal::seal(
-        {roll, QFileInfo(roll).fileName(), MhlGeneration::Transfer, hashedInPlace(roll)});
-    return sealed.sealed ? sealed.generationPath : "not sealed: " + sealed.error;
-}
+using SealedRoll::seal;
 
 QStringList generationsOf(const QString& roll) {
     return QDir(roll + "/ascmhl").entryList({"*.mhl"}, QDir::Files, QDir::Name);
@@ -161,11 +152,13 @@ void OffloadManifestTest::xxh64OfChunksIsTheWholeInputs() {
     QFETCH(QByteArray, input);
     QFETCH(QString, hex);
     Xxh64 chunked;
-    for (qsizetype start = 0; start < input.size(); start += 7)
+    for (qsizetype start = 0; start < input.size(); start += 7) {
         chunked.add(input.mid(start, 7));
+    }
     QCOMPARE(Xxh64::hexText(chunked.value()), Xxh64::hexText(Xxh64::of(input)));
-    if (!hex.isEmpty())
+    if (!hex.isEmpty()) {
         QCOMPARE(Xxh64::hexText(chunked.value()), hex);
+    }
 }
 
 void OffloadManifestTest::c4IdsOfTheExampleGenerations() {
@@ -267,6 +260,36 @@ void OffloadManifestTest::nextGenerationJoinsTheChain() {
     QCOMPARE(QDir(roll + "/ascmhl").entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
+void OffloadManifestTest::sealsAtOnceEachGetANumberOfTheirOwn() {
+    QTemporaryDir parent;
+    const QString roll = makeRoll(parent.path());
+    const QList<RollFile> files = SealedRoll::hashedInPlace(roll);
+    constexpr int Seals = 4;
+    std::vector<RollSeal::Result> results(Seals);
+    std::vector<std::thread> sealing;
+    sealing.reserve(Seals);
+    for (int index = 0; index < Seals; ++index) {
+        sealing.emplace_back([&, index] {
+            results[std::size_t(index)] =
+                RollSeal::seal({roll, "A001R1AB", MhlGeneration::Transfer, files});
+        });
+    }
+    for (std::thread& each : sealing) {
+        each.join();
+    }
+    for (const RollSeal::Result& result : results) {
+        QVERIFY2(result.sealed, qPrintable(result.error));
+    }
+    QList<MhlChain::Link> links;
+    QString error;
+    QVERIFY(MhlChain::parse(readFile(roll + "/ascmhl/ascmhl_chain.xml"), &links, &error));
+    QCOMPARE(links.size(), Seals);
+    for (int index = 0; index < Seals; ++index) {
+        QCOMPARE(links[index].sequenceNumber, index + 1);
+    }
+    QCOMPARE(generationsOf(roll).size(), Seals);
+}
+
 void OffloadManifestTest::verifyOffloadPassesOnAnUntouchedRoll() {
     QTemporaryDir parent;
     const QString roll = makeRoll(parent.path());
@@ -274,7 +297,7 @@ void OffloadManifestTest::verifyOffloadPassesOnAnUntouchedRoll() {
     const Run verified = run(Cli, {"--verify-offload", roll});
     QVERIFY2(verified.exitCode == 0, qPrintable(verified.err + verified.out));
     QVERIFY(verified.out.isEmpty());
-    QVERIFY2(verified.err.contains("7 of 7 files verified"), qPrintable(verified.err));
+    QVERIFY2(verified.err.contains("7 of 7 files of A001R1AB verified"), qPrintable(verified.err));
     QCOMPARE(generationsOf(roll).size(), 2);
     const QString generation = roll + "/ascmhl/" + generationsOf(roll).last();
     const Run valid = run(m_xmllint, {"--noout", "--schema", Data + "/ASCMHL.xsd", generation});
@@ -322,7 +345,8 @@ void OffloadManifestTest::verifyOffloadNamesChangedMissingAndNewFiles() {
             qPrintable(lines[0]));
         QCOMPARE(lines[1], "missing: Sub folder/Prise de vue été/Ärger & Öl.txt");
         QCOMPARE(lines[2], "new: Clips/added later.txt");
-        QVERIFY2(verified.err.contains("5 of 7 files verified; 1 changed, 1 missing, 1 new"),
+        QVERIFY2(verified.err.contains("5 of 7 files of A001R1AB verified against its manifest; 1 "
+                                       "changed, 1 missing, 1 new"),
                  qPrintable(verified.err));
         const QString generation = roll + "/ascmhl/" + generationsOf(roll).last();
         const Run valid = run(m_xmllint, {"--noout", "--schema", Data + "/ASCMHL.xsd", generation});
@@ -334,19 +358,38 @@ void OffloadManifestTest::verifyOffloadNamesChangedMissingAndNewFiles() {
     QCOMPARE(generationsOf(roll).size(), 3);
 }
 
-void OffloadManifestTest::generationChangedAfterSealingIsRefused() {
+void OffloadManifestTest::damagedHistoryIsRefused_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("generation changed") << "generation"
+                                        << "was changed after it was written";
+    QTest::newRow("generation gone") << "remove"
+                                     << "is missing or cannot be read";
+    QTest::newRow("chain not XML") << "chain"
+                                   << "is not an ASC MHL chain";
+}
+
+void OffloadManifestTest::damagedHistoryIsRefused() {
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
     QTemporaryDir parent;
     const QString roll = makeRoll(parent.path());
     const QString generation = seal(roll);
-    QByteArray text = readFile(generation);
-    text.replace("<hostname>", "<hostname>x");
-    writeFile(generation, text);
+    const QString chain = roll + "/ascmhl/ascmhl_chain.xml";
+    if (damage == "generation") {
+        writeFile(generation, readFile(generation).replace("<hostname>", "<hostname>x"));
+    } else if (damage == "remove") {
+        QVERIFY(QFile::remove(generation));
+    } else {
+        writeFile(chain, readFile(chain).replace("</ascmhldirectory>", ""));
+    }
+    const QByteArray chainBefore = readFile(chain);
     const Run verified = run(Cli, {"--verify-offload", roll});
     QCOMPARE(verified.exitCode, 1);
-    QVERIFY2(verified.err.contains(QFileInfo(generation).fileName()) &&
-                 verified.err.contains("changed after it was written"),
-             qPrintable(verified.err));
-    QCOMPARE(generationsOf(roll).size(), 1);
+    QVERIFY2(verified.err.contains(reason), qPrintable(verified.err));
+    // Nothing is written to a roll whose history cannot be trusted.
+    QCOMPARE(readFile(chain), chainBefore);
+    QCOMPARE(generationsOf(roll).size(), damage == "remove" ? 0 : 1);
 }
 
 void OffloadManifestTest::generationIsNeverReplaced() {

@@ -28,10 +28,11 @@ add_library(reelprep_testsupport STATIC
     ${test_support}/FakeFfmpegOnPath.h ${test_support}/FakeFfmpegOnPath.cpp
     ${test_support}/OutputKinds.h ${test_support}/OutputKinds.cpp
     ${test_support}/RunRecorder.h ${test_support}/RunRecorder.cpp
+    ${test_support}/SealedRoll.h ${test_support}/SealedRoll.cpp
     ${test_support}/TestMedia.h ${test_support}/TestMedia.cpp
 )
 target_include_directories(reelprep_testsupport PUBLIC ${test_support})
-target_link_libraries(reelprep_testsupport PUBLIC reelprep_frontend Qt6::Test)
+target_link_libraries(reelprep_testsupport PUBLIC reelprep_frontend reelprep_offload Qt6::Test)
 target_compile_definitions(reelprep_testsupport PUBLIC
     FAKE_FFMPEG_PATH="$<TARGET_FILE:fake_ffmpeg>"
     ENGINE_RUN_PATH="$<TARGET_FILE:engine_run>"
