@@ -8,6 +8,7 @@
 #include "InputSelection.h"
 #include "JobListWriter.h"
 #include "JobTable.h"
+#include "OffloadRun.h"
 #include "OutputPlacement.h"
 #include "RollCheck.h"
 #include "StatusPrinter.h"
@@ -74,7 +75,7 @@ void convertFromRoll(CliOptions& options, const CardOffload::Destination& roll) 
     options.paths = {roll.rollFolder};
     options.recursive = true;
     if (options.jobOptions.outputDirectory.isEmpty()) {
-        options.jobOptions.outputDirectory = roll.rollFolder + QStringLiteral("_prepared");
+        options.jobOptions.outputDirectory = CardOffload::preparedFolderOf(roll.rollFolder);
     }
 }
 
@@ -125,7 +126,7 @@ ExitStatus offloadAndConvert(CliOptions options, StatusPrinter& printer) {
     }
     convertFromRoll(options, offload.result().destinations.constFirst());
     const ExitStatus converted = convert(options, printer);
-    printer.note(CliOffload::summary(offload.result()));
+    printer.note(OffloadRun::summary(offload.result()));
     return converted;
 }
 

@@ -60,6 +60,12 @@ public:
     static Result run(const Request& request, const std::atomic_bool& stop,
                       const Progress& progress = {});
 
+    // Where the outputs prepared from a roll go unless told otherwise: beside the roll, outside
+    // what its manifest seals ("DEST/A001_prepared" for "DEST/A001").
+    static QString preparedFolderOf(const QString& rollFolder) {
+        return rollFolder + QStringLiteral("_prepared");
+    }
+
     // Why the request cannot be carried out at all (no card folder, a destination inside the
     // card, the same destination twice), or "".
     static QString problemWith(const Request& request);
