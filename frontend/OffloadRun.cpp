@@ -51,6 +51,35 @@ QString OffloadRun::summary(const CardOffload::Result& result) {
              QString::number(result.destinations.size()));
 }
 
+namespace {
+
+QString inRoll(const QString& path, const QString& card, const QString& rollFolder) {
+    return path.startsWith(card + QLatin1Char('/')) ? rollFolder + path.mid(card.size()) : path;
+}
+
+} // namespace
+
+QList<InputFile> OffloadRun::inputsInRoll(const QList<InputFile>& inputs, const QString& card,
+                                          const QString& rollFolder) {
+    QList<InputFile> moved;
+    for (const InputFile& input : inputs) {
+        InputFile copy = input;
+        if (input.addedFolder == card) {
+            copy.addedFolder = rollFolder;
+            copy.path = inRoll(input.path, card, rollFolder);
+            copy.sidecar = inRoll(input.sidecar, card, rollFolder);
+            for (QString& part : copy.laterParts) {
+                part = inRoll(part, card, rollFolder);
+            }
+            for (QString& proxy : copy.cameraProxies) {
+                proxy = inRoll(proxy, card, rollFolder);
+            }
+        }
+        moved << copy;
+    }
+    return moved;
+}
+
 QString OffloadRun::progressText(const QString& path, qint64 done, qint64 total) {
     const int percent = total > 0 ? int(done * 100 / total) : 100;
     return QStringLiteral("Offloading %1% %2").arg(QString::number(percent), path);

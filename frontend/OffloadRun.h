@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CardOffload.h"
+#include "InputFile.h"
+
+#include <QList>
 
 #include <QObject>
 #include <QString>
@@ -32,6 +35,11 @@ public:
     static QString summary(const CardOffload::Result& result);
     // "Offloading 42% Clips/A001.MOV"
     static QString progressText(const QString& path, qint64 done, qint64 total);
+    // The inputs found on `card` as they are in its roll: every path (parts, the camera's
+    // proxies, the sidecar) and the added folder moved from the card to `rollFolder`, so that
+    // the conversions read the proven copy, never the card. Inputs from elsewhere are kept.
+    static QList<InputFile> inputsInRoll(const QList<InputFile>& inputs, const QString& card,
+                                         const QString& rollFolder);
 
 signals:
     void progressed(const QString& text);
