@@ -13,6 +13,7 @@
 #include "InputSelection.h"
 #include "JobTable.h"
 #include "LogView.h"
+#include "OffloadRun.h"
 #include "OutputFormat.h"
 #include "OutputPlacement.h"
 #include "RollCheckView.h"
@@ -76,6 +77,8 @@ Form1::Form1(UserDialogs& dialogs, WindowSettings& settings, QWidget* parent)
     });
     m_walker = new FolderWalker(this);
     new ClipPreviewView(MP4ListBox, ClipPreviewView::defaultSettings()); // a child of the list
+    m_offload = new OffloadRun(this);
+    connect(m_offload, &OffloadRun::finished, this, &Form1::onOffloadFinished);
     connect(m_walker, &FolderWalker::listed, this, &Form1::onFolderListed);
     m_rollCheck = new RollCheckView(MP4ListBox, this);
     connect(m_rollCheck, &RollCheckView::checked, this,
@@ -112,6 +115,9 @@ void Form1::rememberOptions() {
     m_settings.remember(check_join_parts, QStringLiteral("files/joinParts"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.remember(m_stallSeconds, QStringLiteral("run/stallSeconds"));
+    m_settings.remember(check_offload, QStringLiteral("offload/enabled"));
+    m_settings.remember(textBox_offload_to, QStringLiteral("offload/to"));
+    m_settings.remember(textBox_offload_to2, QStringLiteral("offload/to2"));
     m_settings.restore(this);
 }
 
@@ -324,6 +330,10 @@ void Form1::combo_codec_LQ_SelectedIndexChanged() {
 }
 
 void Form1::button_run_Click() {
+    if (m_offload->inProgress()) {
+        m_offload->stop();
+        return;
+    }
     if (m_run->inProgress()) {
         m_run->stop();
         return;
@@ -349,20 +359,102 @@ void Form1::button_run_Click() {
     settings.verifyFrames = check_verify_frames->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
     settings.stallTimeout = std::chrono::seconds(m_stallSeconds->value());
+    if (check_offload->isChecked()) {
+        offloadThenRun(settings);
+        return;
+    }
     const CheckedJobs checked = jobsOfCheckedRows();
     m_run->start(checked.jobs, checked.rows, settings);
 }
 
+QStringList Form1::offloadDestinations() const {
+    QStringList destinations;
+    for (const QLineEdit* field : {textBox_offload_to, textBox_offload_to2}) {
+        if (const QString folder = field->text().trimmed(); !folder.isEmpty()) {
+            destinations << QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+        }
+    }
+    return destinations;
+}
+
+QString Form1::offloadProblem(QString* card) const {
+    if (offloadDestinations().isEmpty()) {
+        return QStringLiteral("Copy the card first: name a folder to copy it to.");
+    }
+    QStringList cards;
+    for (const QPersistentModelIndex& row : MP4ListBox->checkedRows()) {
+        const QString folder = CheckListBox::recordingOf(row).addedFolder;
+        if (!cards.contains(folder)) {
+            cards << folder;
+        }
+    }
+    if (cards.size() != 1 || cards.constFirst().isEmpty()) {
+        return QStringLiteral("Copy the card first takes the checked files of one added folder, "
+                              "the card.");
+    }
+    *card = cards.constFirst();
+    return CardOffload::problemWith({*card, offloadDestinations(), {}});
+}
+
+// Run's button stops the offload as it stops a run.
+void Form1::offloadThenRun(const RunSettings& settings) {
+    QString card;
+    if (const QString problem = offloadProblem(&card); !problem.isEmpty()) {
+        tabControl1->setCurrentWidget(tabPage4);
+        m_dialogs.showMessage(this, problem, QMessageBox::Warning);
+        return;
+    }
+    m_settingsAfterOffload = settings;
+    m_offloadedCard = card;
+    button_run->setText(QStringLiteral("Stop"));
+    logNote(QStringLiteral("Copying %1 to %2")
+                .arg(card, offloadDestinations().join(QStringLiteral(", "))));
+    m_offload->start({card, offloadDestinations(), {}});
+}
+
+void Form1::onOffloadFinished(const CardOffload::Result& result) {
+    button_run->setText(QStringLiteral("Run"));
+    QStringList lines = result.problems;
+    for (const CardOffload::Destination& destination : result.destinations) {
+        if (!destination.generationPath.isEmpty()) {
+            lines << QStringLiteral("Sealed %1").arg(destination.generationPath);
+        }
+    }
+    lines << OffloadRun::summary(result);
+    logNote(lines.join(QLatin1Char('\n')));
+    if (!result.succeeded()) {
+        m_dialogs.showMessage(this,
+                              result.stopped
+                                  ? QStringLiteral("The copy of the card was stopped; nothing was "
+                                                   "converted.")
+                                  : QStringLiteral("The card could not be copied whole and proven; "
+                                                   "nothing was converted (see the log)."),
+                              QMessageBox::Warning);
+        return;
+    }
+    const QString roll = result.destinations.constFirst().rollFolder;
+    const CheckedJobs checked = jobsOfCheckedRows(m_offloadedCard, roll);
+    m_run->start(checked.jobs, checked.rows, m_settingsAfterOffload);
+}
+
 // All checked paths at once, so the engine sees every output of the run; each job names its
 // path's position, which is its row even where two rows hold the same path.
-Form1::CheckedJobs Form1::jobsOfCheckedRows() const {
+Form1::CheckedJobs Form1::jobsOfCheckedRows(const QString& card, const QString& rollFolder) const {
     const QList<QPersistentModelIndex> rows = MP4ListBox->checkedRows();
     QList<InputFile> inputs;
     for (const QPersistentModelIndex& row : rows) {
         inputs << CheckListBox::recordingOf(row);
     }
+    JobOptions options = readOptions();
+    if (!rollFolder.isEmpty()) {
+        inputs = OffloadRun::inputsInRoll(inputs, card, rollFolder);
+        if (options.outputDirectory.isEmpty()) {
+            options.outputDirectory = CardOffload::preparedFolderOf(rollFolder);
+            prepareOutputDirectory(options.outputDirectory);
+        }
+    }
     CheckedJobs checked;
-    checked.jobs = CreateArgsList(inputs, readOptions());
+    checked.jobs = CreateArgsList(inputs, options);
     for (const Job& job : checked.jobs) {
         checked.rows << rows.at(job.inputIndex);
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "CardOffload.h"
 #include "ControlAnchors.h"
 #include "FolderListing.h"
 #include "Form1Controls.h"
 #include "Job.h"
 #include "JobOptions.h"
 #include "SubFolderRelisting.h"
+#include "engine/RunSettings.h"
 
 #include <QList>
 #include <QPersistentModelIndex>
@@ -17,6 +19,7 @@
 namespace Reelprep {
 
 class FolderWalker;
+class OffloadRun;
 class RollCheckView;
 class RunController;
 class SubDirectoryField;
@@ -91,7 +94,15 @@ private:
         QList<Job> jobs;
         QList<QPersistentModelIndex> rows;
     };
-    CheckedJobs jobsOfCheckedRows() const;
+    // With `rollFolder`, the checked rows of `card` as copied into that roll, converted into
+    // the roll's prepared folder unless an output folder is named.
+    CheckedJobs jobsOfCheckedRows(const QString& card = {}, const QString& rollFolder = {}) const;
+    // "Copy the card first, to": the card is offloaded, then its copy converted.
+    void offloadThenRun(const RunSettings& settings);
+    void onOffloadFinished(const CardOffload::Result& result);
+    // The one card the checked rows come from (in `card`), or why there is none to offload.
+    QString offloadProblem(QString* card) const;
+    QStringList offloadDestinations() const;
     JobOptions readOptions() const;
     void reportUnlistableFolder();
     void logNote(const QString& text);
@@ -108,6 +119,10 @@ private:
     ControlAnchors m_anchors;
     RunController* m_run = nullptr; // a child of the window
     SubFolderRelisting m_relisting;
+    OffloadRun* m_offload = nullptr; // a child of the window
+    // What Run was clicked with, kept while the card is offloaded.
+    RunSettings m_settingsAfterOffload;
+    QString m_offloadedCard;
     // The description labels' designed sizes; a longer text makes them taller, and narrower
     // by the scroll bar it brings.
     QSize m_descriptionSizeHQ;

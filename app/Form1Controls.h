@@ -91,6 +91,11 @@ struct Form1Controls {
     QCheckBox* check_decode_once = nullptr;
     QCheckBox* check_verify_frames = nullptr;
     QCheckBox* check_join_parts = nullptr;
+    // "Copy the card first, to": Run offloads the checked rows' card to these one or two
+    // folders and converts from the copy.
+    QCheckBox* check_offload = nullptr;
+    QLineEdit* textBox_offload_to = nullptr;
+    QLineEdit* textBox_offload_to2 = nullptr;
     QLabel* m_stallLabel = nullptr;
     QSpinBox* m_stallSeconds = nullptr;
 

@@ -22,4 +22,6 @@ for bench in bench_job_building bench_drain bench_window_flood bench_window_add 
 done
 echo
 "$BUILD_DIR/bench/bench_formats" 1 4k || status=1
+echo
+REELPREP_CLI=$BUILD_DIR/cli/reelprep-cli bash "$REPO_ROOT/bench/offload.sh" || status=1
 exit $status

@@ -1,5 +1,6 @@
 #include "CliMain.h"
 
+#include "CliOffload.h"
 #include "CliRun.h"
 #include "CliWatch.h"
 #include "CommandLine.h"
@@ -7,6 +8,7 @@
 #include "InputSelection.h"
 #include "JobListWriter.h"
 #include "JobTable.h"
+#include "OffloadRun.h"
 #include "OutputPlacement.h"
 #include "RollCheck.h"
 #include "StatusPrinter.h"
@@ -67,12 +69,17 @@ ExitStatus watch(const CliOptions& options, StatusPrinter& printer) {
     return watching.exec();
 }
 
-ExitStatus convert(const CliOptions& options) {
-    StatusPrinter printer(stderr, {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose,
-                                   options.logFile});
-    if (!options.verifyOffloadRoll.isEmpty()) {
-        return RollCheck::verify(options.verifyOffloadRoll, stdout, printer);
+// The conversions of an offload read the roll of its first destination, and write outside the
+// roll unless told where: a sealed roll holds what its manifest lists and nothing else.
+void convertFromRoll(CliOptions& options, const CardOffload::Destination& roll) {
+    options.paths = {roll.rollFolder};
+    options.recursive = true;
+    if (options.jobOptions.outputDirectory.isEmpty()) {
+        options.jobOptions.outputDirectory = CardOffload::preparedFolderOf(roll.rollFolder);
     }
+}
+
+ExitStatus convert(const CliOptions& options, StatusPrinter& printer) {
     const JobOptions& jobOptions = options.jobOptions;
     if (!jobOptions.outputDirectory.isEmpty() && jobOptions.makeFolders) {
         if (const QString problem = prepareOutputDirectory(jobOptions.outputDirectory);
@@ -108,6 +115,31 @@ ExitStatus convert(const CliOptions& options) {
     return status == ExitSuccess ? pathsStatus : status;
 }
 
+// --offload, then, when outputs were asked for, the conversions from the verified copy; the
+// offload's figures close the run.
+ExitStatus offloadAndConvert(CliOptions options, StatusPrinter& printer) {
+    CliOffload offload(printer);
+    const ExitStatus offloaded =
+        offload.exec({options.offloadCard, options.offloadDestinations, options.rollName});
+    if (offloaded != ExitSuccess || !options.convertAfterOffload) {
+        return offloaded;
+    }
+    convertFromRoll(options, offload.result().destinations.constFirst());
+    const ExitStatus converted = convert(options, printer);
+    printer.note(OffloadRun::summary(offload.result()));
+    return converted;
+}
+
+ExitStatus start(const CliOptions& options) {
+    StatusPrinter printer(stderr, {bool(::isatty(::fileno(stderr))), options.quiet, options.verbose,
+                                   options.logFile});
+    if (!options.verifyOffloadRoll.isEmpty()) {
+        return RollCheck::verify(options.verifyOffloadRoll, stdout, printer);
+    }
+    return options.offloadCard.isEmpty() ? convert(options, printer)
+                                         : offloadAndConvert(options, printer);
+}
+
 } // namespace
 
 int CliMain(int& argc, char** argv) {
@@ -130,7 +162,7 @@ int CliMain(int& argc, char** argv) {
     case CommandLine::Action::Run:
         break;
     }
-    return convert(parsed.options);
+    return start(parsed.options);
 }
 
 } // namespace Reelprep

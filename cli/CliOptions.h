@@ -30,6 +30,13 @@ struct CliOptions {
     bool newOnly = false; // leave the files already in the watched folder alone
     // How long a new file must be left alone before it is taken.
     std::chrono::milliseconds quietPeriod{DefaultQuietPeriod};
+    // --offload: the card copied off to the --to folders first, into a roll named --roll (or
+    // after the card); empty otherwise. With an output named (--copy, --hq, --lq), the
+    // conversions then read the first destination's roll, never the card.
+    QString offloadCard;
+    QStringList offloadDestinations;
+    QString rollName;
+    bool convertAfterOffload = false;
     // --verify-offload: the offloaded roll read again instead of a run; empty otherwise.
     QString verifyOffloadRoll;
 };

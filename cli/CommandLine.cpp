@@ -129,6 +129,11 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
     options.newOnly = parser.isSet(o.newOnly);
     options.verifyOffloadRoll = parser.value(o.verifyOffload);
     readDuration<std::chrono::milliseconds>(parser, o.quietPeriod, options.quietPeriod);
+    options.offloadCard = parser.value(o.offload);
+    options.offloadDestinations = parser.values(o.offloadTo);
+    options.rollName = parser.value(o.roll);
+    options.convertAfterOffload =
+        parser.isSet(o.copy.option) || parser.isSet(o.hq.option) || parser.isSet(o.lq.option);
     return options;
 }
 

@@ -96,14 +96,38 @@ QString watchProblem(const QCommandLineParser& parser, const Table& o) {
                     .arg(Table::written(*option), Table::written(o.watch));
             }
         }
-        return hasPaths || parser.isSet(o.verifyOffload) ? QString()
-                                                         : QStringLiteral("no PATH given");
+        return hasPaths || parser.isSet(o.offload) || parser.isSet(o.verifyOffload)
+                   ? QString()
+                   : QStringLiteral("no PATH given");
     }
     if (hasPaths) {
         return QStringLiteral("%1 takes its folder alone, without PATHs")
             .arg(Table::written(o.watch));
     }
     return notFromZero(parser, o.quietPeriod, QStringLiteral("milliseconds"));
+}
+
+QString offloadProblem(const QCommandLineParser& parser, const Table& o) {
+    if (!parser.isSet(o.offload)) {
+        for (const QCommandLineOption* option : {&o.offloadTo, &o.roll}) {
+            if (parser.isSet(*option)) {
+                return QStringLiteral("%1 goes with %2")
+                    .arg(Table::written(*option), Table::written(o.offload));
+            }
+        }
+        return {};
+    }
+    const qsizetype destinations = parser.values(o.offloadTo).size();
+    if (destinations < 1 || destinations > 2) {
+        return QStringLiteral("%1 takes one or two %2 folders")
+            .arg(Table::written(o.offload), Table::written(o.offloadTo));
+    }
+    if (!parser.positionalArguments().isEmpty() || parser.isSet(o.watch) ||
+        parser.isSet(o.listJobs)) {
+        return QStringLiteral("%1 takes its card alone, without PATHs, %2 or %3")
+            .arg(Table::written(o.offload), Table::written(o.watch), Table::written(o.listJobs));
+    }
+    return {};
 }
 
 // Why --verify-offload does not fit with the PATHs or --watch, or empty.
@@ -137,7 +161,7 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           unusableName(parser, table.lqSubdir, QStringLiteral("The LQ sub-folder name")),
           unknownNaming(parser, table), unknownEditor(parser, table), lutProblem(parser, table),
           verifyProblem(parser, table), verifyOffloadProblem(parser, table),
-          watchProblem(parser, table),
+          watchProblem(parser, table), offloadProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
           jobsProblem(parser, table)}) {
         if (!problem.isEmpty()) {

@@ -130,6 +130,22 @@ OptionTable::OptionTable()
                                  "it is taken, in milliseconds (default: %1).")
                       .arg(DefaultQuietPeriod.count()),
                   QStringLiteral("MS")},
+      offload{QStringLiteral("offload"),
+              QStringLiteral("Copy the card in CARD off first, to each --to folder, into "
+                             "DEST/ROLL/, reading the card once: every copy read back from its "
+                             "disk and compared by xxHash64, then the roll sealed with an ASC "
+                             "MHL manifest (DEST/ROLL/ascmhl/). Run again, it copies only what "
+                             "is not yet there. With --copy, --hq or --lq, the outputs are made "
+                             "from the first copy, into DEST/ROLL_prepared/ unless "
+                             "--output-dir; no PATH with it."),
+              QStringLiteral("CARD")},
+      offloadTo{QStringLiteral("to"),
+                QStringLiteral("With --offload: a destination folder; give it once or twice."),
+                QStringLiteral("DEST")},
+      roll{QStringLiteral("roll"),
+           QStringLiteral("With --offload: the roll's name (default: the card's volume label, "
+                          "or its folder's name)."),
+           QStringLiteral("NAME")},
       stallTimeout{
           QStringLiteral("stall-timeout"),
           QStringLiteral("Stop a conversion whose ffmpeg has made no progress for this many "
@@ -180,9 +196,12 @@ void OptionTable::addTo(QCommandLineParser& parser) const {
                        watch,
                        newOnly,
                        quietPeriod,
+                       offload,
+                       offloadTo,
+                       roll,
+                       verifyOffload,
                        stallTimeout,
-                       listFormats,
-                       verifyOffload});
+                       listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | %1 DIR").arg(written(watch)));

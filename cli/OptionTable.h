@@ -85,6 +85,9 @@ public:
     QCommandLineOption watch;
     QCommandLineOption newOnly;
     QCommandLineOption quietPeriod;
+    QCommandLineOption offload;
+    QCommandLineOption offloadTo;
+    QCommandLineOption roll;
     QCommandLineOption stallTimeout;
     QCommandLineOption listFormats;
     QCommandLineOption verifyOffload;

@@ -190,6 +190,14 @@ void StatusPrinter::showStatus() {
     m_statusShown = true;
 }
 
+void StatusPrinter::status(const QString& text) {
+    if (!m_mode.terminal || m_mode.quiet) {
+        return;
+    }
+    write(QLatin1Char('\r') + text + EraseToEndOfLine);
+    m_statusShown = true;
+}
+
 void StatusPrinter::printLine(const QString& text) {
     clearStatus();
     write(text + QLatin1Char('\n'));

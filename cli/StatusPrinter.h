@@ -35,6 +35,8 @@ public:
     void problem(const QString& text);
     // A line of its own that quiet leaves out.
     void note(const QString& text);
+    // On a terminal only, unless quiet: `text` as the status line, until the next line.
+    void status(const QString& text);
 
     // Shows what `runner` reports of its jobs as it comes, and appends its log text to `log`
     // when that is open; the connections last as long as `context`.

@@ -34,7 +34,7 @@ _reelprep_cli() {
                 return
             fi
             ;;
-        --output-dir | --watch | --verify-offload)
+        --output-dir | --watch | --verify-offload | --offload | --to)
             _filedir -d
             return
             ;;

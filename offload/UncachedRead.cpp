@@ -1,60 +1,52 @@
 #include "UncachedRead.h"
 
+#include "DiskReader.h"
 #include "Xxh64.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <cerrno>
+#include <QByteArrayView>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace Reelprep {
 
 namespace {
 
-constexpr qsizetype ChunkBytes = 4 * 1024 * 1024;
+constexpr std::size_t ChunkBytes = std::size_t(16) << 20;
 
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Clean pages only are dropped: a file written by this process must be flushed first.
-void dropCachedPages(int descriptor) {
-    posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
-}
+struct FreeDeleter {
+    void operator()(char* data) const { std::free(data); }
+};
 
 } // namespace
 
 UncachedRead::Result UncachedRead::xxh64Of(const QString& path) {
     Result result;
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        result.error = systemError();
+    DiskReader file(path);
+    const std::unique_ptr<char, FreeDeleter> chunk(
+        static_cast<char*>(std::aligned_alloc(DiskReader::Alignment, ChunkBytes)));
+    if (!file.isOpen() || !chunk) {
+        result.error = systemError(chunk ? file.error() : ENOMEM);
         return result;
     }
-    dropCachedPages(descriptor);
-    posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     Xxh64 hash;
-    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
     for (;;) {
-        const ssize_t got = ::read(descriptor, chunk.data(), size_t(chunk.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = file.read(chunk.get(), ChunkBytes);
         if (got < 0) {
-            result.error = systemError();
+            result.error = systemError(file.error());
             break;
         }
-        if (got == 0) {
+        hash.add(QByteArrayView(chunk.get(), got));
+        result.size += got;
+        if (std::size_t(got) < ChunkBytes) {
             result.read = true;
             break;
         }
-        hash.add(QByteArrayView(chunk.constData(), got));
-        result.size += got;
-        // What was read goes too, so that a roll's verification leaves the cache as it was.
-        dropCachedPages(descriptor);
     }
-    ::close(descriptor);
     result.xxh64 = hash.value();
     return result;
 }

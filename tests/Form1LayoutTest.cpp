@@ -203,6 +203,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("label_stall", "Stall time");
     row("spin_stall", "120 s");
     row("check_join_parts", "Join split recordings", Checked);
+    row("check_offload", "Copy the card first, to", Unchecked);
     row("label_output_dir", "Output folder");
     row("textBox_output_dir", "");
     row("button_output_dir", "Browse");
@@ -284,6 +285,9 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("label_stall", 8, 88, 136, 20);
     row("spin_stall", 152, 86, 56, 22);
     row("check_join_parts", 8, 114, 200, 20);
+    row("check_offload", 8, 140, 200, 20);
+    row("textBox_offload_to", 8, 162, 200, 20);
+    row("textBox_offload_to2", 8, 186, 200, 20);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -356,10 +360,11 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                      "check_overwrite",   "check_proxy_name",   "LQ_sub_dir",
                                      "check_adddir_lq",   "HQ_sub_dir",         "check_adddir_hq"};
     QTest::newRow("tabPage4") << "tabPage4"
-                              << QStringList{"check_join_parts",  "spin_stall",
-                                             "label_stall",       "check_verify_frames",
-                                             "check_decode_once", "spin_conversions",
-                                             "label_conversions"};
+                              << QStringList{"textBox_offload_to2", "textBox_offload_to",
+                                             "check_offload",       "check_join_parts",
+                                             "spin_stall",          "label_stall",
+                                             "check_verify_frames", "check_decode_once",
+                                             "spin_conversions",    "label_conversions"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -405,10 +410,10 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
                                                      "textBox_output_dir", "button_output_dir"} +
                                     after;
     QTest::newRow("Run") << 3
-                         << before +
-                                QStringList{"spin_conversions", "check_decode_once",
-                                            "check_verify_frames", "spin_stall",
-                                            "check_join_parts"} +
+                         << before + QStringList{"spin_conversions",    "check_decode_once",
+                                                 "check_verify_frames", "spin_stall",
+                                                 "check_join_parts",    "check_offload",
+                                                 "textBox_offload_to",  "textBox_offload_to2"} +
                                 after;
 }
 

@@ -35,6 +35,8 @@ check "card" reelprep-cli --output-dir ""
 check "card" reelprep-cli --watch ""
 check "card" reelprep-cli --watch=""
 check "card" reelprep-cli --verify-offload ""
+check "card" reelprep-cli --offload ""
+check "card" reelprep-cli --offload card --to ""
 check "card clip.mp4" reelprep-cli --copy c  # --copy alone: a PATH follows
 check "avi mov" reelprep-cli --copy = ""
 check "notes.txt" reelprep-cli --log n

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Large enough for the disk guard, which keeps 64 MiB free; sparse, so it costs little.
-constexpr qint64 ImageBytes = qint64(256) << 20;
-
 const QStringList SystemFolders = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
 
 // The tool's path, from PATH or the system folders an ordinary user's PATH may lack.
@@ -55,10 +52,11 @@ QString missingRequirement() {
 
 } // namespace
 
-ExfatImage::ExfatImage() {
+// Sparse, so it costs little.
+ExfatImage::ExfatImage(qint64 bytes, const QString& label) {
     m_unavailable = missingRequirement();
     if (m_unavailable.isEmpty()) {
-        m_unavailable = mount();
+        m_unavailable = mount(bytes, label);
     }
 }
 
@@ -77,16 +75,19 @@ QString ExfatImage::filePath(const QString& name) const {
     return path() + QLatin1Char('/') + name;
 }
 
-QString ExfatImage::mount() {
+QString ExfatImage::mount(qint64 bytes, const QString& label) {
     const QString image = m_folder.filePath(QStringLiteral("card.img"));
     const QString mountPoint = m_folder.filePath(QStringLiteral("card"));
     QFile imageFile(image);
-    if (!imageFile.open(QIODevice::WriteOnly) || !imageFile.resize(ImageBytes) ||
+    if (!imageFile.open(QIODevice::WriteOnly) || !imageFile.resize(bytes) ||
         !QDir(m_folder.path()).mkdir(QStringLiteral("card"))) {
         return QStringLiteral("cannot make the image file: ") + imageFile.errorString();
     }
     imageFile.close();
-    if (const Outcome made = run(QStringLiteral("mkfs.exfat"), {image}); !made.ok) {
+    const QStringList labelled =
+        label.isEmpty() ? QStringList() : QStringList{QStringLiteral("-L"), label};
+    if (const Outcome made = run(QStringLiteral("mkfs.exfat"), labelled + QStringList{image});
+        !made.ok) {
         return QStringLiteral("mkfs.exfat failed: ") + made.text;
     }
     const Outcome attached =

@@ -10,7 +10,12 @@
 // the object goes, however the test ended. Blocking; for tests only.
 class ExfatImage {
 public:
-    ExfatImage();
+    // The disk guard keeps 64 MiB free, so a card it reads from needs the default's room; a
+    // smaller one serves as a disk that fills.
+    static constexpr qint64 DefaultBytes = qint64(256) << 20;
+
+    // `label`: the volume label mkfs.exfat gives it, none when empty.
+    explicit ExfatImage(qint64 bytes = DefaultBytes, const QString& label = {});
     ~ExfatImage();
     ExfatImage(const ExfatImage&) = delete;
     ExfatImage& operator=(const ExfatImage&) = delete;
@@ -22,7 +27,7 @@ public:
     QString filePath(const QString& name) const;
 
 private:
-    QString mount();
+    QString mount(qint64 bytes, const QString& label);
 
     QTemporaryDir m_folder; // the image and the mount point
     QString m_unavailable;
