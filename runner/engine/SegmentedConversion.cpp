@@ -102,7 +102,8 @@ void SegmentedConversion::onKeyframes() {
     const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
-        m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts);
+        m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts,
+                                  SegmentCommand::framesLookedBehind(m_job));
     }
     if (m_onlySegment >= 0 && m_onlySegment >= m_plan.count()) {
         fail(QStringLiteral("the clip has no segment %1 (%2 in all)")
@@ -118,6 +119,7 @@ void SegmentedConversion::onKeyframes() {
     emit lines({QStringLiteral("Written in %1 segments, joined without re-encoding.")
                     .arg(m_plan.count())});
     m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
+    m_partFrames = QList<qint64>(m_plan.count(), 0);
     startNextSegments();
 }
 
@@ -201,7 +203,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
              1, QProcess::NormalExit);
         return;
     }
-    m_framesDone += written;
+    m_partFrames[segment] = written;
     ++m_segmentsDone;
     if (m_onlySegment >= 0) {
         m_framesWritten = written;
@@ -213,7 +215,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
         const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input),
                                      m_firstSlot);
         m_joining = true;
-        startWhole(command.joinArguments(partPaths(), m_outputPath));
+        startWhole(command.joinArguments(partPaths(), m_partFrames, m_outputPath));
         return;
     }
     startNextSegments();
