@@ -110,7 +110,7 @@ private:
     void stageOutput();
     bool reserveOutput();
     void startProcess();
-    SegmentBudget::Cut segmentsToCut() const;
+    SegmentBudget::Cut segmentsToCut();
     template <typename Conversion> void connectConversion(Conversion* conversion);
     template <typename Conversion>
     void settleConversion(const Conversion& conversion, int exitCode,
