@@ -12,7 +12,7 @@ namespace {
 
 constexpr double FullHdPixels = 1920.0 * 1080.0;
 constexpr double UhdPixels = 3840.0 * 2160.0;
-constexpr qint64 Megabyte = 1024 * 1024;
+constexpr qint64 Megabyte = qint64(1024) * 1024;
 
 // How many ffmpeg the memory holds at once; unbounded where it is unknown.
 int heldByMemory(const OutputFormat& format, const SegmentBudget::Clip& clip,

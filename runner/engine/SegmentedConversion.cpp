@@ -332,7 +332,7 @@ void SegmentedConversion::endAll(bool wait) {
 }
 
 // A segment run alone keeps its checked part, and never touches the others' (another node's).
-void SegmentedConversion::removeParts() {
+void SegmentedConversion::removeParts() const {
     const QStringList parts = partPaths();
     if (m_onlySegment < 0) {
         for (const QString& part : parts) {

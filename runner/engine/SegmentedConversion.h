@@ -80,7 +80,7 @@ private:
     void onWholeFinished(int exitCode, QProcess::ExitStatus status);
     void fail(const QString& reason, int exitCode, QProcess::ExitStatus status);
     void endAll(bool wait);
-    void removeParts();
+    void removeParts() const;
     void report(int exitCode, QProcess::ExitStatus status);
     FfmpegProcess* launch(int segment, const QStringList& arguments);
 
