@@ -62,6 +62,15 @@ TestMedia::ClipSpec interlacedNtsc() {
     return clip;
 }
 
+// Long enough to be stopped or killed while its segments run.
+TestMedia::ClipSpec stillRunning() {
+    TestMedia::ClipSpec clip = constantRate();
+    clip.width = 1280;
+    clip.height = 720;
+    clip.seconds = 8.0;
+    return clip;
+}
+
 // The picture as ffmpeg decodes it, frame by frame with each frame's time, and the sound.
 QStringList decoded(const QString& path) {
     QByteArray video;
@@ -174,11 +183,7 @@ void SegmentRunTest::failedSegmentFailsTheJobAndLeavesNoPart() {
 void SegmentRunTest::stopLeavesNoPart() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    TestMedia::ClipSpec longer = constantRate();
-    longer.width = 1280;
-    longer.height = 720;
-    longer.seconds = 8.0;
-    QVERIFY(TestMedia::copyClip(clip, longer));
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
 
     JobRunner runner;
     RunRecorder recorder(runner);
@@ -199,11 +204,7 @@ void SegmentRunTest::stopLeavesNoPart() {
 void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    TestMedia::ClipSpec longer = constantRate();
-    longer.width = 1280;
-    longer.height = 720;
-    longer.seconds = 8.0;
-    QVERIFY(TestMedia::copyClip(clip, longer));
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
     const QStringList arguments{"--hq=ffv1", "--segments", "4", clip};
 
     QProcess cli;

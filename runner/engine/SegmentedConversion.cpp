@@ -279,11 +279,15 @@ void SegmentedConversion::fail(const QString& reason, int exitCode, QProcess::Ex
     }
 }
 
-void SegmentedConversion::terminate() {
+void SegmentedConversion::beginStopping() {
     m_ending = true;
     if (!m_pendingEnd) {
         m_pendingEnd = {StoppedExitCode, QProcess::NormalExit};
     }
+}
+
+void SegmentedConversion::terminate() {
+    beginStopping();
     if (m_probe) {
         m_probe->kill();
         return;
@@ -296,10 +300,7 @@ void SegmentedConversion::terminate() {
 }
 
 void SegmentedConversion::killAndWait() {
-    m_ending = true;
-    if (!m_pendingEnd) {
-        m_pendingEnd = {StoppedExitCode, QProcess::NormalExit};
-    }
+    beginStopping();
     if (m_probe) {
         m_probe->kill();
         m_probe->waitForFinished(-1);

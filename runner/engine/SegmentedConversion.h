@@ -79,6 +79,7 @@ private:
     void startWhole(const QStringList& arguments);
     void onWholeFinished(int exitCode, QProcess::ExitStatus status);
     void fail(const QString& reason, int exitCode, QProcess::ExitStatus status);
+    void beginStopping();
     void endAll(bool wait);
     void removeParts() const;
     void report(int exitCode, QProcess::ExitStatus status);
