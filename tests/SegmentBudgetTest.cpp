@@ -94,7 +94,7 @@ void SegmentBudgetTest::cutsWhereCoresSitIdle() {
 
 void SegmentBudgetTest::countsEachSegmentsMemoryByFrameSize() {
     const OutputFormat& dnxhr = *findOutputFormat(u"dnxhr");
-    const qint64 megabyte = 1024 * 1024;
+    const qint64 megabyte = qint64(1024) * 1024;
     QCOMPARE(SegmentBudget::segmentBytes(dnxhr, 1920, 1080),
              qint64(dnxhr.segmentMegabytes.fullHd) * megabyte);
     QCOMPARE(SegmentBudget::segmentBytes(dnxhr, 3840, 2160),

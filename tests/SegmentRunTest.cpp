@@ -91,14 +91,12 @@ QStringList decoded(const QString& path) {
 
 // What ffprobe says of the streams and the container, but for the muxer's own version tags.
 QString described(const QString& path) {
+    static const QString Entries = QStringLiteral(
+        "stream=index,codec_name,codec_tag_string,width,height,pix_fmt,field_order,"
+        "color_primaries,color_transfer,color_space,r_frame_rate,sample_rate,channels:"
+        "stream_tags=timecode:format=duration:format_tags=creation_time,date,timecode");
     QByteArray json;
-    TestMedia::runProgram("ffprobe",
-                          {"-v", "error", "-show_entries",
-                           "stream=index,codec_name,codec_tag_string,width,height,pix_fmt,"
-                           "field_order,color_primaries,color_transfer,color_space,r_frame_rate,"
-                           "sample_rate,channels:stream_tags=timecode:format=duration:format_"
-                           "tags=creation_time,date,timecode",
-                           "-of", "json", path},
+    TestMedia::runProgram("ffprobe", {"-v", "error", "-show_entries", Entries, "-of", "json", path},
                           &json);
     return QString::fromUtf8(json);
 }
