@@ -200,7 +200,7 @@ void SegmentRunTest::stopLeavesNoPart() {
 }
 
 // A Reelprep killed in the middle of its segments takes their ffmpeg with it; their parts stay
-// until the next run of that output, which removes them before it writes.
+// until the next run of that output, which removes them before it writes, however it writes.
 void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
@@ -219,8 +219,9 @@ void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     ::kill(pid_t(cli.processId()), SIGKILL);
     QVERIFY(cli.waitForFinished());
 
+    // In one pass: no segment of its own writes over the dead run's parts.
     QProcess again;
-    again.start(QStringLiteral(REELPREP_CLI_PATH), arguments);
+    again.start(QStringLiteral(REELPREP_CLI_PATH), {"--hq=ffv1", "--segments", "off", clip});
     QVERIFY(again.waitForFinished(60000));
     QCOMPARE(again.exitCode(), 0);
     QVERIFY(QFileInfo::exists(folder.filePath("clip_hq.mkv")));
