@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <csignal>
 
 using namespace Reelprep;
@@ -32,6 +33,7 @@ private slots:
     void writesTheSinglePassFile();
     void failedSegmentFailsTheJobAndLeavesNoPart();
     void stopLeavesNoPart();
+    void stalledSegmentFailsTheJobAndLeavesNoPart();
     void killedRunLeavesPartsToTheNextRun();
 };
 
@@ -197,6 +199,35 @@ void SegmentRunTest::stopLeavesNoPart() {
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+// One segment's ffmpeg stops making progress (SIGSTOP, as on a share that stopped answering):
+// the stall watchdog ends it, every other segment's ffmpeg ends too, and the job fails as one.
+void SegmentRunTest::stalledSegmentFailsTheJobAndLeavesNoPart() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+    RunSettings settings = inSegments(4);
+    settings.stallTimeout = std::chrono::milliseconds(1500);
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), settings));
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 1, 30000);
+    QByteArray pids;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*segment-1-of-4"}, &pids), 0);
+    const pid_t stopped = pid_t(pids.split('\n').constFirst().toInt());
+    QCOMPARE(::kill(stopped, SIGSTOP), 0);
+
+    QVERIFY(recorder.waitForRun());
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
+    QVERIFY2(recorder.results.first().reason.contains("segment 1 of 4: ffmpeg made no progress"),
+             qPrintable(recorder.results.first().reason));
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
 }
 
 // A Reelprep killed in the middle of its segments takes their ffmpeg with it; their parts stay
