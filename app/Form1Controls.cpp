@@ -266,17 +266,26 @@ void Form1Controls::createRunPage(const DesignScale& scale) {
     check_join_parts->setToolTip(
         QStringLiteral("A recording the camera split into parts (GoPro chapters, 4 GB files, "
                        "AVCHD streams) is one row and one clip. For the folders added after."));
-    check_offload = make<QCheckBox>(scale, "check_offload", {8, 140, 200, 20},
+    check_split_segments =
+        make<QCheckBox>(scale, "check_split_segments", {8, 136, 200, 20},
+                        QStringLiteral("Split long clips across cores"), tabPage4);
+    check_split_segments->setChecked(true);
+    check_split_segments->setToolTip(
+        QStringLiteral("Where cores would sit idle, a long clip whose output codes every frame "
+                       "on its own (the HQ formats, DNxHR LB, ProRes Proxy) is encoded in "
+                       "segments at once and joined without re-encoding: the same file, "
+                       "frame for frame, sooner."));
+    check_offload = make<QCheckBox>(scale, "check_offload", {8, 160, 200, 20},
                                     QStringLiteral("Copy the card first, to"), tabPage4);
     check_offload->setToolTip(
         QStringLiteral("Run first copies the card of the checked files into a folder named "
                        "after the card on each folder below, reads every copy back and seals "
                        "it with an ASC MHL manifest, then converts from the copy into "
                        "FOLDER/CARD_prepared (or the output folder)."));
-    textBox_offload_to = make<QLineEdit>(scale, "textBox_offload_to", {8, 162, 200, 20}, tabPage4);
+    textBox_offload_to = make<QLineEdit>(scale, "textBox_offload_to", {8, 182, 200, 20}, tabPage4);
     textBox_offload_to->setPlaceholderText(QStringLiteral("a folder"));
     textBox_offload_to2 =
-        make<QLineEdit>(scale, "textBox_offload_to2", {8, 186, 200, 20}, tabPage4);
+        make<QLineEdit>(scale, "textBox_offload_to2", {8, 204, 200, 20}, tabPage4);
     textBox_offload_to2->setPlaceholderText(QStringLiteral("a second folder (optional)"));
 }
 
@@ -307,22 +316,22 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
                       combo_codec_copy});
     stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, check_overwrite,
                       check_proxy_name, LQ_sub_dir, check_adddir_lq, HQ_sub_dir, check_adddir_hq});
-    stackFrontToBack({textBox_offload_to2, textBox_offload_to, check_offload, check_join_parts,
-                      m_stallSeconds, m_stallLabel, check_verify_frames, check_decode_once,
-                      m_conversionsAtOnce, m_conversionsLabel});
+    stackFrontToBack({textBox_offload_to2, textBox_offload_to, check_offload, check_split_segments,
+                      check_join_parts, m_stallSeconds, m_stallLabel, check_verify_frames,
+                      check_decode_once, m_conversionsAtOnce, m_conversionsLabel});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,         tabControl1,         check_gen_copy,      check_gen_HQ,
-        check_gen_LQ,       combo_target,        check_no_audio,      check_audio_48k,
-        check_uncomp_audio, check_mp3_audio,     combo_codec_LQ,      textBox_lq_lut,
-        button_lq_lut,      combo_codec_HQ,      combo_codec_copy,    check_adddir_hq,
-        check_adddir_lq,    HQ_sub_dir,          LQ_sub_dir,          check_proxy_name,
-        check_overwrite,    textBox_output_dir,  button_output_dir,   m_conversionsAtOnce,
-        check_decode_once,  check_verify_frames, m_stallSeconds,      check_join_parts,
-        check_offload,      textBox_offload_to,  textBox_offload_to2, textBox_mp4_dir,
-        button_browse,      check_subfolders,    select_all,          button_run,
-        button_clear,       errorTextBox};
+        MP4ListBox,           tabControl1,         check_gen_copy,     check_gen_HQ,
+        check_gen_LQ,         combo_target,        check_no_audio,     check_audio_48k,
+        check_uncomp_audio,   check_mp3_audio,     combo_codec_LQ,     textBox_lq_lut,
+        button_lq_lut,        combo_codec_HQ,      combo_codec_copy,   check_adddir_hq,
+        check_adddir_lq,      HQ_sub_dir,          LQ_sub_dir,         check_proxy_name,
+        check_overwrite,      textBox_output_dir,  button_output_dir,  m_conversionsAtOnce,
+        check_decode_once,    check_verify_frames, m_stallSeconds,     check_join_parts,
+        check_split_segments, check_offload,       textBox_offload_to, textBox_offload_to2,
+        textBox_mp4_dir,      button_browse,       check_subfolders,   select_all,
+        button_run,           button_clear,        errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

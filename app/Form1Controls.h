@@ -91,6 +91,7 @@ struct Form1Controls {
     QCheckBox* check_decode_once = nullptr;
     QCheckBox* check_verify_frames = nullptr;
     QCheckBox* check_join_parts = nullptr;
+    QCheckBox* check_split_segments = nullptr;
     // "Copy the card first, to": Run offloads the checked rows' card to these one or two
     // folders and converts from the copy.
     QCheckBox* check_offload = nullptr;

@@ -16,7 +16,7 @@ echo "ffmpeg: $(ffmpeg -version | head -n1 | cut -d' ' -f3), Qt: $(qtpaths6 --qt
 status=0
 for bench in bench_job_building bench_drain bench_window_flood bench_window_add bench_startup \
     bench_overhead bench_decode_once bench_verify_frames bench_formats bench_prores bench_camera_proxies \
-    bench_soak; do
+    bench_soak bench_segments; do
     echo
     "$BUILD_DIR/bench/$bench" || status=1
 done

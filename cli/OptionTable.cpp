@@ -114,6 +114,13 @@ OptionTable::OptionTable()
            QStringLiteral("Conversions at once: a number, or auto for one per processor core "
                           "(default: 1)."),
            QStringLiteral("N|auto")},
+      segments{QStringLiteral("segments"),
+               QStringLiteral("Cut a clip whose output codes every frame on its own (the HQ "
+                              "formats, DNxHR LB, ProRes Proxy) into N segments encoded at "
+                              "once and joined without re-encoding, frame for frame the same "
+                              "file; auto (the default) cuts where cores would sit idle, off "
+                              "never."),
+               QStringLiteral("N|auto|off")},
       log{QStringLiteral("log"),
           QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
           QStringLiteral("FILE")},
@@ -192,6 +199,7 @@ void OptionTable::addTo(QCommandLineParser& parser) const {
                        quiet,
                        verbose,
                        jobs,
+                       segments,
                        log,
                        watch,
                        newOnly,

@@ -62,7 +62,11 @@ QList<OutputFormat> makeTable() {
                          .evenWidth = true,
                          .keeps = Keeps::AudioTracks | Keeps::RecordingDate,
                          .lossless = true,
-                         .cpuSecondsPerSecond = 0.44};
+                         .cpuSecondsPerSecond = 0.44,
+
+                         .intraFrame = true,
+                         .segmentMegabytes = {.fullHd = 647, .uhd = 2625},
+                         .segmentCores = 6};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -80,7 +84,11 @@ QList<OutputFormat> makeTable() {
                          .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate,
                          .lossless = true,
                          .unreadByGStreamer = {QStringLiteral("ffvhuff")},
-                         .cpuSecondsPerSecond = 0.33};
+                         .cpuSecondsPerSecond = 0.33,
+
+                         .intraFrame = true,
+                         .segmentMegabytes = {.fullHd = 621, .uhd = 2579},
+                         .segmentCores = 6};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -104,7 +112,11 @@ QList<OutputFormat> makeTable() {
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel,
         .unreadByGStreamer = {QStringLiteral("dnxhd")},
-        .cpuSecondsPerSecond = 0.60};
+        .cpuSecondsPerSecond = 0.60,
+
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 1349, .uhd = 5396},
+        .segmentCores = 10};
     table << dnxhr;
 
     OutputFormat prores{
@@ -123,7 +135,11 @@ QList<OutputFormat> makeTable() {
         .bytesPerPixel = 0.45,
         .interlacedOption = QStringLiteral(" -flags +ildct"),
         .keeps = WhatMovKeeps,
-        .cpuSecondsPerSecond = 0.90};
+        .cpuSecondsPerSecond = 0.90,
+
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 387, .uhd = 1699},
+        .segmentCores = 11};
     table << prores;
 
     OutputFormat ffv1{
@@ -142,7 +158,11 @@ QList<OutputFormat> makeTable() {
         .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel | Keeps::LensModel,
         .lossless = true,
-        .cpuSecondsPerSecond = 0.90};
+        .cpuSecondsPerSecond = 0.90,
+
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 486, .uhd = 2007},
+        .segmentCores = 4};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -180,7 +200,11 @@ QList<OutputFormat> makeTable() {
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
                  Keeps::ColourSpace | Keeps::CameraModel,
         .unreadByGStreamer = {QStringLiteral("dnxhd")},
-        .cpuSecondsPerSecond = 0.35};
+        .cpuSecondsPerSecond = 0.35,
+
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 458, .uhd = 1043},
+        .segmentCores = 6};
     table << dnxhrLB;
 
     OutputFormat proresProxy{
@@ -199,7 +223,11 @@ QList<OutputFormat> makeTable() {
         .bytesPerPixel = 0.1,
         .frameShape = FrameShape::Proxy,
         .keeps = WhatMovKeeps,
-        .cpuSecondsPerSecond = 0.39};
+        .cpuSecondsPerSecond = 0.39,
+
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 206, .uhd = 793},
+        .segmentCores = 6};
     table << proresProxy;
 
     // Its stand-in where the proxy cannot be copied writes the same container, for the same

@@ -253,6 +253,12 @@ void CliTest::exitStatus_data() {
         << QStringList{};
     QTest::newRow("no conversions at once") << QStringList{"--jobs=0", "clip.mp4"} << true << 2
                                             << "--jobs takes a number from 1 up" << QStringList{};
+    QTest::newRow("segments not a count")
+        << QStringList{"--segments", "0", "clip.mp4"} << true << 2
+        << "reelprep-cli: --segments takes a number from 1 up, auto or off, not \"0\"" + usage
+        << QStringList{};
+    QTest::newRow("HQ in segments") << QStringList{"--hq=ffv1", "--segments", "3", "clip.mp4"}
+                                    << true << 0 << "" << QStringList{"clip_hq.mkv"};
     QTest::newRow("stall time below zero")
         << QStringList{"--stall-timeout", "-1", "clip.mp4"} << true << 2
         << "reelprep-cli: --stall-timeout takes seconds from 0 up, not \"-1\"" + usage

@@ -203,6 +203,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("label_stall", "Stall time");
     row("spin_stall", "120 s");
     row("check_join_parts", "Join split recordings", Checked);
+    row("check_split_segments", "Split long clips across cores", Checked);
     row("check_offload", "Copy the card first, to", Unchecked);
     row("label_output_dir", "Output folder");
     row("textBox_output_dir", "");
@@ -285,9 +286,10 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("label_stall", 8, 88, 136, 20);
     row("spin_stall", 152, 86, 56, 22);
     row("check_join_parts", 8, 114, 200, 20);
-    row("check_offload", 8, 140, 200, 20);
-    row("textBox_offload_to", 8, 162, 200, 20);
-    row("textBox_offload_to2", 8, 186, 200, 20);
+    row("check_split_segments", 8, 136, 200, 20);
+    row("check_offload", 8, 160, 200, 20);
+    row("textBox_offload_to", 8, 182, 200, 20);
+    row("textBox_offload_to2", 8, 204, 200, 20);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -361,10 +363,11 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                      "check_adddir_lq",   "HQ_sub_dir",         "check_adddir_hq"};
     QTest::newRow("tabPage4") << "tabPage4"
                               << QStringList{"textBox_offload_to2", "textBox_offload_to",
-                                             "check_offload",       "check_join_parts",
-                                             "spin_stall",          "label_stall",
-                                             "check_verify_frames", "check_decode_once",
-                                             "spin_conversions",    "label_conversions"};
+                                             "check_offload",       "check_split_segments",
+                                             "check_join_parts",    "spin_stall",
+                                             "label_stall",         "check_verify_frames",
+                                             "check_decode_once",   "spin_conversions",
+                                             "label_conversions"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -412,8 +415,9 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
     QTest::newRow("Run") << 3
                          << before + QStringList{"spin_conversions",    "check_decode_once",
                                                  "check_verify_frames", "spin_stall",
-                                                 "check_join_parts",    "check_offload",
-                                                 "textBox_offload_to",  "textBox_offload_to2"} +
+                                                 "check_join_parts",    "check_split_segments",
+                                                 "check_offload",       "textBox_offload_to",
+                                                 "textBox_offload_to2"} +
                                 after;
 }
 

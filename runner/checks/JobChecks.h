@@ -44,6 +44,8 @@ public:
         // A job that stands by for a later part of a recording (Job::standsBy) whose part is
         // joined: where its part went; it is done without running. Empty for any other.
         QString joinedInto{};
+        // The input as probed; not readable where it could not be probed.
+        MediaInfo input{};
     };
     using PreparationDone = std::function<void(const Preparation&)>;
     void prepare(const Job& job, PreparationDone done);
@@ -80,6 +82,10 @@ public:
         m_diskSpace.writesTo(job, writtenPath);
     }
     void release(const Job& job) { m_diskSpace.release(job); }
+    // DiskSpaceLedger::reserveSegmentParts.
+    bool reserveSegmentParts(const Job& job, const MediaInfo& input) {
+        return m_diskSpace.reserveSegmentParts(job, input);
+    }
     // Writes a verdict's frame hashes beside the output it was given under its final name
     // (OUTPUT.framemd5), replacing a file there only when `replace`; returns the log's note.
     static QString keepFrameHashes(const QByteArray& hashes, const QString& output, bool replace);
