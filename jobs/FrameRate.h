@@ -16,6 +16,8 @@ public:
     // ffmpeg rational holds) included, gives an unknown rate.
     static FrameRate parse(QStringView text);
 
+    qint64 numerator() const { return m_numerator; }
+    qint64 denominator() const { return m_denominator; }
     bool isKnown() const { return m_numerator > 0 && m_denominator > 0; }
     double value() const { return isKnown() ? double(m_numerator) / double(m_denominator) : 0.0; }
     // The exact fraction as ffmpeg's options take it: "30000/1001", or "30" for a whole rate.

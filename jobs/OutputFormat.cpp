@@ -59,7 +59,8 @@ QList<OutputFormat> makeTable() {
                          .bytesPerPixel = 0.6,
                          .evenWidth = true,
                          .keeps = Keeps::AudioTracks | Keeps::RecordingDate,
-                         .lossless = true};
+                         .lossless = true,
+                         .intraFrame = true};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -76,7 +77,8 @@ QList<OutputFormat> makeTable() {
                          .bytesPerPixel = 0.6,
                          .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate,
                          .lossless = true,
-                         .unreadByGStreamer = {QStringLiteral("ffvhuff")}};
+                         .unreadByGStreamer = {QStringLiteral("ffvhuff")},
+                         .intraFrame = true};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -99,7 +101,8 @@ QList<OutputFormat> makeTable() {
         // ffmpeg's DNxHR encoder has no interlaced mode.
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel,
-        .unreadByGStreamer = {QStringLiteral("dnxhd")}};
+        .unreadByGStreamer = {QStringLiteral("dnxhd")},
+        .intraFrame = true};
     table << dnxhr;
 
     OutputFormat prores{
@@ -117,7 +120,8 @@ QList<OutputFormat> makeTable() {
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.45,
         .interlacedOption = QStringLiteral(" -flags +ildct"),
-        .keeps = WhatMovKeeps};
+        .keeps = WhatMovKeeps,
+        .intraFrame = true};
     table << prores;
 
     OutputFormat ffv1{
@@ -135,7 +139,8 @@ QList<OutputFormat> makeTable() {
         .bytesPerPixel = 0.6,
         .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel | Keeps::LensModel,
-        .lossless = true};
+        .lossless = true,
+        .intraFrame = true};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -171,7 +176,8 @@ QList<OutputFormat> makeTable() {
         .minHeight = 120,
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
                  Keeps::ColourSpace | Keeps::CameraModel,
-        .unreadByGStreamer = {QStringLiteral("dnxhd")}};
+        .unreadByGStreamer = {QStringLiteral("dnxhd")},
+        .intraFrame = true};
     table << dnxhrLB;
 
     OutputFormat proresProxy{
@@ -189,7 +195,8 @@ QList<OutputFormat> makeTable() {
         .writtenCodec = QStringLiteral("prores"),
         .bytesPerPixel = 0.1,
         .frameShape = FrameShape::Proxy,
-        .keeps = WhatMovKeeps};
+        .keeps = WhatMovKeeps,
+        .intraFrame = true};
     table << proresProxy;
 
     // Its stand-in where the proxy cannot be copied writes the same container, for the same

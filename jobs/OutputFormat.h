@@ -90,6 +90,9 @@ struct OutputFormat {
     // recorded none or it does not match its clip, the format with this id is made from the
     // clip instead. Empty: the clip is read.
     QString cameraProxyFallback{};
+    // Every frame is coded on its own: a clip can be encoded in segments by several ffmpeg at
+    // once and their parts joined without re-encoding, frame for frame the single pass's file.
+    bool intraFrame = false;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;
