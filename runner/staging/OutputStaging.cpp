@@ -1,5 +1,6 @@
 #include "OutputStaging.h"
 
+#include "NoReplaceRename.h"
 #include "OutputNames.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <stdio.h> // renameat2
 #include <system_error>
 #include <unistd.h>
 
@@ -157,25 +157,9 @@ QString OutputStaging::commitResult() {
     return m_commit.valid() ? m_commit.get() : QString();
 }
 
-// Never QFile::rename: where its own rename finds the name taken meanwhile (another run of
-// the job that finished a moment before), it falls back to copying into that file, truncating
-// it first, so a reader of the other run's output could find it short.
 QString OutputStaging::renameToFinal() {
-    const QByteArray from = QFile::encodeName(m_temporaryPath);
-    const QByteArray to = QFile::encodeName(m_finalPath);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        return {};
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return renameError(systemError(errno));
-    }
-    // NFS and some FUSE file systems cannot refuse in the rename: link(2) refuses a name that
-    // is there, and the temporary name goes after.
-    if (::link(from.constData(), to.constData()) != 0) {
-        return renameError(systemError(errno));
-    }
-    ::unlink(from.constData());
-    return {};
+    const int error = NoReplaceRename::rename(m_temporaryPath, m_finalPath);
+    return error == 0 ? QString() : renameError(systemError(error));
 }
 
 // rename(2) swaps the new file in atomically: there is no moment without a whole file there.

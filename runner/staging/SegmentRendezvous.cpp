@@ -1,5 +1,6 @@
 #include "SegmentRendezvous.h"
 
+#include "NoReplaceRename.h"
 #include "OutputNames.h"
 
 #include <QDir>
@@ -27,12 +28,15 @@ constexpr int OpenAttempts = 5;
 
 } // namespace
 
-SegmentRendezvous::SegmentRendezvous(QString finalPath, int count, bool replacesOutput)
+SegmentRendezvous::SegmentRendezvous(QString finalPath, int count, const QString& partExtension,
+                                     bool replacesOutput)
     : m_finalPath(std::move(finalPath)), m_count(count), m_replacesOutput(replacesOutput) {
     const QFileInfo output(m_finalPath);
     m_folder = output.path() + QLatin1Char('/') + output.completeBaseName() + PartialFileMark +
                QStringLiteral(".segments");
-    m_extension = output.suffix().isEmpty() ? QString() : QLatin1Char('.') + output.suffix();
+    m_extension = !partExtension.isEmpty()    ? partExtension
+                  : output.suffix().isEmpty() ? QString()
+                                              : QLatin1Char('.') + output.suffix();
 }
 
 QString SegmentRendezvous::open(const QByteArray& plan) {
@@ -126,6 +130,17 @@ bool SegmentRendezvous::hasPart(int index) const {
     return QFileInfo(partPath(index)).isFile();
 }
 
+QString SegmentRendezvous::placePart(int index, const QString& written) const {
+    const int error = NoReplaceRename::rename(written, partPath(index));
+    if (error == EEXIST) {
+        QFile::remove(written);
+    } else if (error != 0) {
+        return QStringLiteral("cannot put the part \"%1\" in place: %2")
+            .arg(written, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return {};
+}
+
 // Read from the folder's listing: opening a folder on NFS fetches it afresh, where a name
 // looked up before may be remembered as missing.
 QList<int> SegmentRendezvous::missingParts() const {
@@ -148,8 +163,10 @@ QString SegmentRendezvous::planPath() const {
     return m_folder + QLatin1Char('/') + PlanName;
 }
 
+// The output in place says so before the plan is gone: the joiner commits it first.
 bool SegmentRendezvous::joinIsOver() const {
-    return !QFileInfo::exists(planPath());
+    return !QFileInfo::exists(planPath()) ||
+           (!m_replacesOutput && QFileInfo::exists(m_finalPath));
 }
 
 SegmentRendezvous::Turn SegmentRendezvous::takeTurn() {

@@ -21,9 +21,11 @@ namespace Reelprep {
 // output.
 class SegmentRendezvous {
 public:
-    // Segments are numbered from 0 to `count` - 1. `replacesOutput`: an output already there
-    // is to be replaced (else it shows that the join is over).
-    SegmentRendezvous(QString finalPath, int count, bool replacesOutput = false);
+    // Segments are numbered from 0 to `count` - 1; their parts are named with `partExtension`
+    // (".mkv"), or the output's when empty. `replacesOutput`: an output already there is to be
+    // replaced (else it shows that the join is over).
+    SegmentRendezvous(QString finalPath, int count, const QString& partExtension = {},
+                      bool replacesOutput = false);
 
     // Makes the folder, or joins the one there, under `plan` (any text that tells two
     // conversions apart: input, format, options, segment count). A folder left by a finished
@@ -31,14 +33,18 @@ public:
     // another's is refused and left alone. A run that comes after the join (the output is
     // there) finds joinIsOver().
     QString open(const QByteArray& plan);
-    // Whether the join is over (finish() has begun), so that a part can no longer be placed
-    // nor is needed: a run that fails to place its part then has nothing left to do.
+    // Whether the join is over (its output is in place, or finish() has begun), so that a part
+    // is no longer needed: a run that fails to place its part then has nothing left to do.
     bool joinIsOver() const;
 
     const QString& folder() const { return m_folder; }
-    // The final name of segment `index`'s part, with the output's extension.
+    // The final name of segment `index`'s part.
     QString partPath(int index) const;
     bool hasPart(int index) const;
+    // Puts the checked part written at `written` in place as segment `index`'s; where another
+    // run of that segment was first, that one stays and `written` is removed. Returns why it
+    // cannot, or an empty string.
+    QString placePart(int index, const QString& written) const;
     // The segments whose parts are not in place yet, in order.
     QList<int> missingParts() const;
 

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -26,26 +27,26 @@ bool writeFile(const QString& path, const QByteArray& text) {
     return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size();
 }
 
-// The part as the segment's ffmpeg would leave it: staged, written, put in place unless
-// another run of this segment was first.
-int placePart(SegmentRendezvous& meeting, int index, bool fails) {
-    OutputStaging part(meeting.partPath(index));
-    // A folder taken away as the join ended: nothing left to do.
-    if (!part.reserve().isEmpty() ||
-        !writeFile(part.temporaryPath(), "segment " + QByteArray::number(index) + '\n')) {
-        part.discard();
-        return meeting.joinIsOver() ? 0 : 3;
+// The part as a segment's run leaves it: written beside the output under a name of its own,
+// checked, then put in place unless another run of this segment was first.
+int placePart(SegmentRendezvous& meeting, const QString& output, int index, bool fails) {
+    QTemporaryFile written(output + QStringLiteral(".reelprep-partial.XXXXXX"));
+    if (!written.open() || written.write("segment " + QByteArray::number(index) + '\n') < 0 ||
+        !written.flush()) {
+        return 3;
     }
     if (fails) {
-        part.discard();
         meeting.leave();
         say("failed");
         return 1;
     }
-    if (!part.commit().isEmpty()) {
-        part.discard();
+    written.setAutoRemove(false);
+    if (!meeting.placePart(index, written.fileName()).isEmpty()) {
+        written.remove();
+        // A folder taken away as the join ended: nothing left to do.
+        return meeting.joinIsOver() ? 0 : 3;
     }
-    return meeting.hasPart(index) || meeting.joinIsOver() ? 0 : 3;
+    return 0;
 }
 
 int join(SegmentRendezvous& meeting, const QString& output, int count, bool holds) {
@@ -103,7 +104,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (!meeting.hasPart(index)) {
-        if (const int placed = placePart(meeting, index, mode == QStringLiteral("fail"));
+        if (const int placed = placePart(meeting, output, index, mode == QStringLiteral("fail"));
             placed != 0) {
             return placed;
         }
