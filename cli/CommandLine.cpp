@@ -91,6 +91,12 @@ RunSettings readRunSettings(const QCommandLineParser& parser, const OptionTable&
                                          ? RunSettings::automaticConversionsAtOnce()
                                          : jobs.toInt();
     }
+    if (parser.isSet(o.segments)) {
+        const QString segments = parser.value(o.segments);
+        settings.segments = segments == OptionTable::AutomaticJobs ? RunSettings::AutomaticSegments
+                            : segments == OptionTable::NoSegments  ? 1
+                                                                   : segments.toInt();
+    }
     return settings;
 }
 

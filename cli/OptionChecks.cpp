@@ -106,6 +106,17 @@ QString jobsProblem(const QCommandLineParser& parser, const Table& o) {
         .arg(Table::written(o.jobs), Table::AutomaticJobs, value);
 }
 
+QString segmentsProblem(const QCommandLineParser& parser, const Table& o) {
+    const QString value = parser.value(o.segments);
+    bool isNumber = false;
+    if (!parser.isSet(o.segments) || value == Table::AutomaticJobs || value == Table::NoSegments ||
+        (value.toInt(&isNumber) >= 1 && isNumber)) {
+        return {};
+    }
+    return QStringLiteral("%1 takes a number from 1 up, %2 or %3, not \"%4\"")
+        .arg(Table::written(o.segments), Table::AutomaticJobs, Table::NoSegments, value);
+}
+
 } // namespace
 
 QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionTable& table) {
@@ -117,7 +128,7 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           unknownNaming(parser, table), lutProblem(parser, table), verifyProblem(parser, table),
           watchProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
-          jobsProblem(parser, table)}) {
+          jobsProblem(parser, table), segmentsProblem(parser, table)}) {
         if (!problem.isEmpty()) {
             return problem;
         }

@@ -107,6 +107,13 @@ OptionTable::OptionTable()
            QStringLiteral("Conversions at once: a number, or auto for one per processor core "
                           "(default: 1)."),
            QStringLiteral("N|auto")},
+      segments{QStringLiteral("segments"),
+               QStringLiteral("Cut a clip whose output codes every frame on its own (the HQ "
+                              "formats, DNxHR LB, ProRes Proxy) into N segments encoded at "
+                              "once and joined without re-encoding, frame for frame the same "
+                              "file; auto (the default) cuts where cores would sit idle, off "
+                              "never."),
+               QStringLiteral("N|auto|off")},
       log{QStringLiteral("log"),
           QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
           QStringLiteral("FILE")},
@@ -137,12 +144,13 @@ OptionTable::OptionTable()
                   QStringLiteral("copy|hq|lq")} {}
 
 void OptionTable::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({copy.option,    copy.value,      hq.option,      hq.value,   lq.option,
-                       lq.value,       lqName,          lqLut,          noAudio,    hqSubdir.option,
-                       hqSubdir.value, lqSubdir.option, lqSubdir.value, outputDir,  overwrite,
-                       decodeOnce,     verify,          keepHashes,     recursive,  noJoin,
-                       listJobs,       quiet,           verbose,        jobs,       log,
-                       watch,          newOnly,         quietPeriod,    stallTimeout, listFormats});
+    parser.addOptions(
+        {copy.option,    copy.value, hq.option, hq.value,        lq.option,      lq.value,
+         lqName,         lqLut,      noAudio,   hqSubdir.option, hqSubdir.value, lqSubdir.option,
+         lqSubdir.value, outputDir,  overwrite, decodeOnce,      verify,         keepHashes,
+         recursive,      noJoin,     listJobs,  quiet,           verbose,        jobs,
+         segments,       log,        watch,     newOnly,         quietPeriod,    stallTimeout,
+         listFormats});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Folders and video files to convert."),
                                  QStringLiteral("PATH... | %1 DIR").arg(written(watch)));

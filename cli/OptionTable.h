@@ -32,11 +32,12 @@ public:
         const OutputFormat* named(const QString& name) const;
     };
 
-    // The values --lq-name, --verify and --jobs take.
+    // The values --lq-name, --verify, --jobs and --segments take.
     static inline const QString NamedAsClip = QStringLiteral("clip");
     static inline const QString NamedWithSuffix = QStringLiteral("lq");
     static inline const QString VerifyFrames = QStringLiteral("frames");
     static inline const QString AutomaticJobs = QStringLiteral("auto");
+    static inline const QString NoSegments = QStringLiteral("off");
 
     OptionTable();
 
@@ -80,6 +81,7 @@ public:
     QCommandLineOption quiet;
     QCommandLineOption verbose;
     QCommandLineOption jobs;
+    QCommandLineOption segments;
     QCommandLineOption log;
     QCommandLineOption watch;
     QCommandLineOption newOnly;

@@ -60,7 +60,9 @@ QList<OutputFormat> makeTable() {
                          .evenWidth = true,
                          .keeps = Keeps::AudioTracks | Keeps::RecordingDate,
                          .lossless = true,
-                         .intraFrame = true};
+                         .intraFrame = true,
+                         .segmentMegabytes = {.fullHd = 647, .uhd = 2625},
+                         .segmentCores = 6};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -78,7 +80,9 @@ QList<OutputFormat> makeTable() {
                          .keeps = Keeps::DeepColour | Keeps::AudioTracks | Keeps::RecordingDate,
                          .lossless = true,
                          .unreadByGStreamer = {QStringLiteral("ffvhuff")},
-                         .intraFrame = true};
+                         .intraFrame = true,
+                         .segmentMegabytes = {.fullHd = 621, .uhd = 2579},
+                         .segmentCores = 6};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -102,7 +106,9 @@ QList<OutputFormat> makeTable() {
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel,
         .unreadByGStreamer = {QStringLiteral("dnxhd")},
-        .intraFrame = true};
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 1349, .uhd = 5396},
+        .segmentCores = 10};
     table << dnxhr;
 
     OutputFormat prores{
@@ -121,7 +127,9 @@ QList<OutputFormat> makeTable() {
         .bytesPerPixel = 0.45,
         .interlacedOption = QStringLiteral(" -flags +ildct"),
         .keeps = WhatMovKeeps,
-        .intraFrame = true};
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 387, .uhd = 1699},
+        .segmentCores = 11};
     table << prores;
 
     OutputFormat ffv1{
@@ -140,7 +148,9 @@ QList<OutputFormat> makeTable() {
         .keeps = Keeps::Timecode | Keeps::FieldOrder | Keeps::DeepColour | Keeps::AudioTracks |
                  Keeps::RecordingDate | Keeps::ColourSpace | Keeps::CameraModel | Keeps::LensModel,
         .lossless = true,
-        .intraFrame = true};
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 486, .uhd = 2007},
+        .segmentCores = 4};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -177,7 +187,9 @@ QList<OutputFormat> makeTable() {
         .keeps = Keeps::Rotation | Keeps::Timecode | Keeps::AudioTracks | Keeps::RecordingDate |
                  Keeps::ColourSpace | Keeps::CameraModel,
         .unreadByGStreamer = {QStringLiteral("dnxhd")},
-        .intraFrame = true};
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 458, .uhd = 1043},
+        .segmentCores = 6};
     table << dnxhrLB;
 
     OutputFormat proresProxy{
@@ -196,7 +208,9 @@ QList<OutputFormat> makeTable() {
         .bytesPerPixel = 0.1,
         .frameShape = FrameShape::Proxy,
         .keeps = WhatMovKeeps,
-        .intraFrame = true};
+        .intraFrame = true,
+        .segmentMegabytes = {.fullHd = 206, .uhd = 793},
+        .segmentCores = 6};
     table << proresProxy;
 
     // Its stand-in where the proxy cannot be copied writes the same container, for the same

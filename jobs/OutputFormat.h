@@ -93,6 +93,16 @@ struct OutputFormat {
     // Every frame is coded on its own: a clip can be encoded in segments by several ffmpeg at
     // once and their parts joined without re-encoding, frame for frame the single pass's file.
     bool intraFrame = false;
+    // What one ffmpeg writing it from an HD (1920x1080) and a 4K (3840x2160) source holds at its
+    // most, in megabytes, at ffmpeg's default threads (peak RSS, bench/README.md): the memory
+    // each segment's ffmpeg is counted with.
+    struct SegmentMemory {
+        int fullHd = 0;
+        int uhd = 0;
+    };
+    SegmentMemory segmentMegabytes{};
+    // The cores one such ffmpeg keeps busy at once: how many segments fill those left idle.
+    int segmentCores = 1;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;

@@ -160,6 +160,7 @@ JobChecks::Preparation JobChecks::prepared(const Job& job, const MediaProbe::Res
     if (input.status != MediaProbe::Status::Answered || !input.info.readable) {
         return preparation;
     }
+    preparation.input = input.info;
     const SourceFit fit = SourceFit::of(
         job, input.info, job.sidecar.isEmpty() ? CameraSidecar{} : SonySidecar::read(job.sidecar));
     preparation.job = fit.job;

@@ -44,6 +44,8 @@ public:
         // A job that stands by for a later part of a recording (Job::standsBy) whose part is
         // joined: where its part went; it is done without running. Empty for any other.
         QString joinedInto{};
+        // The input as probed; not readable where it could not be probed.
+        MediaInfo input{};
     };
     using PreparationDone = std::function<void(const Preparation&)>;
     void prepare(const Job& job, PreparationDone done);

@@ -1,6 +1,7 @@
 #include "JobPipeline.h"
 
 #include "JobTexts.h"
+#include "OutputFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,7 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
         return;
     }
     m_job = preparation.job;
+    m_input = preparation.input;
     log(m_jobLog.begin(m_job));
     for (const QString& note : preparation.notes) {
         log(m_jobLog.note(note));
@@ -136,6 +138,25 @@ QStringList JobPipeline::outputArguments() const {
     return m_staging->writingToTemporary(m_job.arguments).mid(m_job.inputArgumentCount());
 }
 
+template <typename Conversion> void JobPipeline::connectConversion(Conversion* conversion) {
+    connect(conversion, &Conversion::lines, this, &JobPipeline::logLines);
+    connect(conversion, &Conversion::progress, this,
+            [this](double fraction) { emit progress(m_index, fraction); });
+    connect(conversion, &Conversion::finished, this, &JobPipeline::onProcessFinished);
+    connect(conversion, &Conversion::failedToStart, this, &JobPipeline::onProcessFailedToStart);
+}
+
+// Segments only where every frame is coded on its own and the job has its ffmpeg to itself.
+SegmentBudget::Cut JobPipeline::segmentsToCut() const {
+    const bool cuttable = m_segmentRun && m_job.format != nullptr && m_job.format->intraFrame &&
+                          !m_sharesDecoding && m_input.readable && m_input.hasVideo;
+    if (!cuttable) {
+        return {};
+    }
+    const SegmentBudget::Clip clip{m_input.durationSeconds, m_input.width, m_input.height};
+    return SegmentBudget::decide(m_settings.segments, *m_job.format, clip, *m_segmentRun);
+}
+
 void JobPipeline::startProcess() {
     m_phase = Phase::Converting;
     m_writebackTimer.start();
@@ -143,15 +164,17 @@ void JobPipeline::startProcess() {
         // A conversion of its own after a shared one; this may run inside the old one's signal.
         m_ffmpeg.release()->deleteLater();
     }
-    m_ffmpeg = std::make_unique<FfmpegProcess>(m_settings);
-    connect(m_ffmpeg.get(), &FfmpegProcess::lines, this, &JobPipeline::logLines);
-    connect(m_ffmpeg.get(), &FfmpegProcess::progress, this,
-            [this](double fraction) { emit progress(m_index, fraction); });
-    connect(m_ffmpeg.get(), &FfmpegProcess::finished, this, &JobPipeline::onProcessFinished);
-    connect(m_ffmpeg.get(), &FfmpegProcess::failedToStart, this,
-            &JobPipeline::onProcessFailedToStart);
-    m_ffmpeg->start(QStringList{QStringLiteral("-y")} +
-                    m_staging->writingToTemporary(m_job.arguments));
+    if (const SegmentBudget::Cut cut = segmentsToCut(); cut.parts > 1) {
+        m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input, cut.parts,
+                                                            cut.atOnce);
+        connectConversion(m_segmented.get());
+        m_segmented->start(m_staging->temporaryPath());
+    } else {
+        m_ffmpeg = std::make_unique<FfmpegProcess>(m_settings);
+        connectConversion(m_ffmpeg.get());
+        m_ffmpeg->start(QStringList{QStringLiteral("-y")} +
+                        m_staging->writingToTemporary(m_job.arguments));
+    }
     if (m_phase == Phase::Converting) {
         emit ffmpegStarted(m_index);
     }
@@ -251,7 +274,9 @@ void JobPipeline::stop() {
         return;
     case Phase::Converting:
         m_stopRequested = true;
-        if (m_ffmpeg) {
+        if (m_segmented) {
+            m_segmented->terminate();
+        } else if (m_ffmpeg) {
             m_ffmpeg->terminate();
         }
         return;
@@ -261,8 +286,10 @@ void JobPipeline::stop() {
 // The runner is going away: nothing is left to finish later, not even a check.
 void JobPipeline::abort() {
     m_stopRequested = true;
-    if (m_ffmpeg) {
-        // Reports finished() from within: the partial file goes as after a stop.
+    // Reports finished() from within: the partial file goes as after a stop.
+    if (m_segmented) {
+        m_segmented->killAndWait();
+    } else if (m_ffmpeg) {
         m_ffmpeg->killAndWait();
     }
     if (m_phase == Phase::Checking) {
@@ -282,13 +309,23 @@ void JobPipeline::logLines(const QStringList& lines) {
 }
 
 void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    if (m_segmented) {
+        settleConversion(*m_segmented, exitCode, exitStatus);
+    } else {
+        settleConversion(*m_ffmpeg, exitCode, exitStatus);
+    }
+}
+
+template <typename Conversion>
+void JobPipeline::settleConversion(const Conversion& conversion, int exitCode,
+                                   QProcess::ExitStatus exitStatus) {
     // What it wrote now takes the disk space it held.
     m_checks.release(m_job);
-    if (settlesOnUnreadInput(m_ffmpeg->readFailure())) {
+    if (settlesOnUnreadInput(conversion.readFailure())) {
         return;
     }
-    m_damage = m_ffmpeg->damageSummary();
-    m_framesWritten = m_ffmpeg->framesWritten();
+    m_damage = conversion.damageSummary();
+    m_framesWritten = conversion.framesWritten();
     // A stop that came after ffmpeg had already finished changes nothing about its file.
     if (exitStatus == QProcess::NormalExit && exitCode == 0) {
         verify(false);
@@ -297,9 +334,9 @@ void JobPipeline::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatu
         settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
     } else {
         m_staging->discard();
-        const QString failure = m_ffmpeg->failureReason(exitCode, exitStatus);
+        const QString failure = conversion.failureReason(exitCode, exitStatus);
         settle(JobOutcome::Failed,
-               m_ffmpeg->stalled() ? JobTexts::stalled(failure, m_job.readParts()) : failure);
+               conversion.stalled() ? JobTexts::stalled(failure, m_job.readParts()) : failure);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Job.h"
 #include "JobResult.h"
 #include "RunSettings.h"
+#include "SegmentBudget.h"
+#include "SegmentedConversion.h"
 #include "checks/JobChecks.h"
 #include "ffmpeg/FfmpegProcess.h"
 #include "log/JobLog.h"
@@ -44,6 +46,10 @@ public:
 
     // Before start(): the job's output is written by its input's shared ffmpeg.
     void shareDecoding() { m_sharesDecoding = true; }
+    // Before start(): what else the run does as this job is taken up, from which an output
+    // whose format codes every frame on its own is cut into segments (SegmentBudget,
+    // SegmentedConversion) once its input is probed.
+    void cutWith(const SegmentBudget::Run& run) { m_segmentRun = run; }
     void start();
     // Asks ffmpeg to finish (SIGTERM) and kills it after the grace period, and its partial
     // output is removed; a job still waiting for its input's check settles as stopped at once.
@@ -104,6 +110,11 @@ private:
     void stageOutput();
     bool reserveOutput();
     void startProcess();
+    SegmentBudget::Cut segmentsToCut() const;
+    template <typename Conversion> void connectConversion(Conversion* conversion);
+    template <typename Conversion>
+    void settleConversion(const Conversion& conversion, int exitCode,
+                          QProcess::ExitStatus exitStatus);
     void startWriteback();
     void logLines(const QStringList& lines);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
@@ -134,7 +145,10 @@ private:
     std::optional<qint64> m_framesWritten;
     QStringList m_warnings; // the checked output's, while it is committed
 
+    MediaInfo m_input;                              // as probed; not readable where it could not be
+    std::optional<SegmentBudget::Run> m_segmentRun; // none: one pass
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
+    std::unique_ptr<SegmentedConversion> m_segmented;
     std::optional<OutputStaging> m_staging;
     QTimer m_writebackTimer{this};
     JobLog m_jobLog;

@@ -5,6 +5,7 @@
 #include "SharedDecode.h"
 
 #include <QDir>
+#include <QThread>
 #include <algorithm>
 
 namespace Reelprep {
@@ -125,10 +126,21 @@ void RunScheduler::takeUp(int first, int count) {
     }
     if (converting.size() >= 2) {
         shareDecoding(converting);
+    } else if (converting.size() == 1) {
+        converting.constFirst()->cutWith(segmentRun());
     }
     for (JobPipeline* job : jobs) {
         job->start();
     }
+}
+
+// What the run holds as a job is taken up: the conversions under way and the jobs after it.
+SegmentBudget::Run RunScheduler::segmentRun() const {
+    return {.cores = QThread::idealThreadCount(),
+            .conversionsRunning = slotsInUse(),
+            .jobsWaiting = int(m_jobs.size()) - m_next,
+            .conversionsAtOnce = m_settings.conversionsAtOnce,
+            .memoryAvailable = SegmentBudget::availableMemory()};
 }
 
 void RunScheduler::shareDecoding(const QList<JobPipeline*>& jobs) {

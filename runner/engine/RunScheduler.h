@@ -4,6 +4,7 @@
 #include "JobResult.h"
 #include "RunSettings.h"
 #include "RunSummary.h"
+#include "SegmentBudget.h"
 #include "checks/JobChecks.h"
 #include "log/LogSequencer.h"
 
@@ -54,6 +55,7 @@ private:
     void takeUp(int first, int count);
     JobPipeline* createJob(int index);
     void shareDecoding(const QList<JobPipeline*>& jobs);
+    SegmentBudget::Run segmentRun() const;
     void probeAhead();
     void onJobSettled(const JobResult& result);
     void finishRun();

@@ -24,6 +24,12 @@ struct RunSettings : FfmpegSettings, CheckSettings {
     // True: a file's jobs that need converting share one ffmpeg, which reads the file once and
     // writes all their outputs (SharedDecode); it takes one of the conversions at once.
     bool decodeOnce = false;
+    // How many segments a clip whose output codes every frame on its own is cut into, to be
+    // encoded by several ffmpeg at once (SegmentedConversion): AutomaticSegments lets the
+    // scheduler cut where cores would otherwise sit idle (SegmentBudget), 1 never cuts, more
+    // cuts every such clip into that many (as far as its frames go).
+    static constexpr int AutomaticSegments = 0;
+    int segments = AutomaticSegments;
 
     // What "auto" stands for: one conversion per processor core. A conversion keeps only part
     // of the cores busy (its HuffYUV and MPEG-1 encoders are single-threaded beside H.264's

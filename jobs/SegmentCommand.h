@@ -1,0 +1,56 @@
+#pragma once
+
+#include "FrameRate.h"
+#include "Job.h"
+#include "MediaInfo.h"
+#include "SegmentPlan.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Reelprep {
+
+// The ffmpeg commands of a conversion run in segments (SegmentPlan): one per segment, which
+// writes exactly the segment's frames, picture only, into a part file, and the join, which
+// copies the parts' pictures in order into the job's output and writes the sound, the tags and
+// the rest from the whole input as the job's own command does. Built from the job's argument
+// vector as fitted to its input (SourceFit), word by word: no name can add an option. Pure.
+//
+// Each segment reads the input with its timestamps as the single pass sees them (-copyts from
+// the file's start), from the keyframe it seeks to, and puts its frames on the conversion's
+// constant-rate timeline (the fps filter, which a variable-rate job has already) before it
+// selects its own by their place there: every segment cuts the same timeline as the single
+// pass, whatever the source's timestamps.
+class SegmentCommand {
+public:
+    // `job`: as fitted to its input; `rate`: the rate it is written at (a variable-rate clip's
+    // constant one); `firstSlot`: the timeline's frame that shows the clip's first picture,
+    // from the file's start (a video that starts after the sound: not 0).
+    SegmentCommand(Job job, const FrameRate& rate, qint64 firstSlot = 0);
+
+    // The arguments that write `segment` into `partPath`. `openEnd`: the last segment, which
+    // takes every frame from its first on, as many as the single pass writes.
+    QStringList segmentArguments(const Segment& segment, const QString& partPath,
+                                 bool openEnd = false) const;
+    // The arguments that join `partPaths`, in order, into `output`.
+    QStringList joinArguments(const QStringList& partPaths, const QString& output) const;
+
+    // The constant rate `job` (fitted to `input`) is written at: the fps filter's where its
+    // filters end with one (a variable-rate clip), else the input's.
+    static FrameRate writtenRate(const Job& job, const MediaInfo& input);
+
+    // The file segment `number` (from 1) of `count` is written to, beside `basePath` (the
+    // output's partial file): "clip_hq.reelprep-partial.segment-02-of-08.mkv". Marked partial:
+    // it is never listed as an input.
+    static QString partPath(const QString& basePath, int number, int count);
+
+private:
+    QStringList inputWords() const;
+    QStringList optionWords() const;
+
+    Job m_job;
+    FrameRate m_rate;
+    qint64 m_firstSlot = 0;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace Reelprep {
+
+struct OutputFormat;
+
+// How many segments a clip is cut into, and how many of their ffmpeg run at once, so that
+// cores that would otherwise sit idle take part of it and memory never runs out. A clip is cut
+// only where the run leaves cores idle: not while jobs wait that would take them anyway. Each
+// segment's ffmpeg is counted with what one encoder of the format holds at the clip's frame
+// size (OutputFormat::segmentMegabytes) and the cores it keeps busy. Pure, but for
+// availableMemory().
+class SegmentBudget {
+public:
+    struct Run {
+        int cores = 1;              // the machine's
+        int conversionsRunning = 0; // besides this job's
+        int jobsWaiting = 0;        // after this one
+        int conversionsAtOnce = 1;
+        qint64 memoryAvailable = -1; // bytes; negative: unknown
+    };
+    struct Clip {
+        double seconds = 0.0;
+        int width = 0;
+        int height = 0;
+    };
+    struct Cut {
+        int parts = 1;
+        int atOnce = 1;
+    };
+
+    // What `requested` (RunSettings::segments) comes to for this clip: `requested` parts when
+    // given, else the automatic choice; either way no more at once than memory holds.
+    static Cut decide(int requested, const OutputFormat& format, const Clip& clip, const Run& run);
+    // The bytes one segment's ffmpeg holds at its most for `format` at this frame size.
+    static qint64 segmentBytes(const OutputFormat& format, int width, int height);
+    // What the kernel says could be given to new processes without swapping (MemAvailable),
+    // or -1 where it does not say.
+    static qint64 availableMemory();
+
+    // A segment shorter than this costs more in starting and seeking than it gains.
+    static constexpr double ShortestSegmentSeconds = 2.0;
+    // The share of the available memory segments may take: the rest is for everything else.
+    static constexpr double MemoryShare = 0.75;
+};
+
+} // namespace Reelprep

@@ -1,0 +1,360 @@
+#include "SegmentedConversion.h"
+
+#include "KeyframeProbe.h"
+#include "SegmentCommand.h"
+#include "ffmpeg/ChildProcessTie.h"
+
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Reelprep {
+
+namespace {
+
+// The join copies; the segments encode: what is left once every part is written.
+constexpr double SegmentsShare = 0.9;
+// What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
+constexpr int StoppedExitCode = 255;
+
+QString segmentName(int segment, qsizetype count) {
+    return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
+}
+
+// The frames the single pass writes: the counted ones of a constant-rate clip, else its length
+// on the timeline.
+qint64 timelineFrames(const MediaInfo& input, const FrameRate& rate) {
+    if (input.framesIndexed && input.frameCount > 0 && !input.variableRate()) {
+        return input.frameCount;
+    }
+    const double seconds = input.durationSeconds > 0.0 ? input.durationSeconds : input.frameSeconds;
+    return SegmentPlan::frameAt(seconds, rate);
+}
+
+} // namespace
+
+SegmentedConversion::SegmentedConversion(const RunSettings& settings, Job job, MediaInfo input,
+                                         int parts, int atOnce, QObject* parent)
+    : QObject(parent), m_settings(settings), m_job(std::move(job)), m_input(std::move(input)),
+      m_parts(std::max(1, parts)), m_atOnce(std::max(1, atOnce)) {}
+
+SegmentedConversion::~SegmentedConversion() {
+    m_reported = true;
+    endAll(true);
+    removeParts();
+}
+
+void SegmentedConversion::start(const QString& outputPath) {
+    m_outputPath = outputPath;
+    probeKeyframes();
+}
+
+void SegmentedConversion::runSegment(int number, const QString& outputPath) {
+    m_onlySegment = number - 1;
+    start(outputPath);
+}
+
+QStringList SegmentedConversion::partPaths() const {
+    QStringList paths;
+    const int count = int(m_plan.count());
+    for (int segment = 1; segment <= count; ++segment) {
+        paths << SegmentCommand::partPath(m_outputPath, segment, count);
+    }
+    return paths;
+}
+
+void SegmentedConversion::probeKeyframes() {
+    // A recording joined from parts, or a camera's proxy, is read through the concat demuxer:
+    // its keyframes are the parts', not one file's.
+    if (m_settings.ffprobeProgram.isEmpty() || !m_job.laterParts.isEmpty() ||
+        !m_job.cameraProxies.isEmpty()) {
+        startWhole(m_job.arguments);
+        return;
+    }
+    m_probe = std::make_unique<QProcess>();
+    endWithThisProcess(*m_probe);
+    m_probe->setStandardInputFile(QProcess::nullDevice());
+    m_probe->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_probe.get(), &QProcess::finished, this, &SegmentedConversion::onKeyframes);
+    connect(m_probe.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            onKeyframes();
+        }
+    });
+    QTimer::singleShot(m_settings.probeTimeout, m_probe.get(),
+                       [probe = m_probe.get()] { probe->kill(); });
+    m_probe->start(m_settings.ffprobeProgram, KeyframeProbe::arguments(m_job.input));
+}
+
+void SegmentedConversion::onKeyframes() {
+    if (!m_probe) {
+        return;
+    }
+    const QByteArray listing = m_probe->readAllStandardOutput();
+    m_probe.release()->deleteLater();
+    if (m_ending) {
+        report(StoppedExitCode, QProcess::NormalExit);
+        return;
+    }
+    const KeyframeProbe::Keyframes keyframes = KeyframeProbe::parse(listing);
+    const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
+    if (keyframes.found) {
+        m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
+        m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts);
+    }
+    if (m_onlySegment >= 0 && m_onlySegment >= m_plan.count()) {
+        fail(QStringLiteral("the clip has no segment %1 (%2 in all)")
+                 .arg(m_onlySegment + 1)
+                 .arg(m_plan.count()),
+             1, QProcess::NormalExit);
+        return;
+    }
+    if (m_onlySegment < 0 && m_plan.isWhole()) {
+        startWhole(m_job.arguments);
+        return;
+    }
+    emit lines({QStringLiteral("Written in %1 segments, joined without re-encoding.")
+                    .arg(m_plan.count())});
+    m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
+    startNextSegments();
+}
+
+void SegmentedConversion::startNextSegments() {
+    const int last = m_onlySegment >= 0 ? m_onlySegment : int(m_plan.count()) - 1;
+    while (!m_ending && m_nextSegment <= last && int(m_running.size()) < m_atOnce) {
+        startSegment(m_nextSegment++);
+    }
+}
+
+FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& arguments) {
+    auto process = std::make_unique<FfmpegProcess>(m_settings);
+    FfmpegProcess* started = process.get();
+    connect(started, &FfmpegProcess::lines, this, &SegmentedConversion::lines);
+    connect(started, &FfmpegProcess::failedToStart, this, [this](const QString& reason) {
+        m_ending = true;
+        endAll(false);
+        removeParts();
+        if (!m_reported) {
+            m_reported = true;
+            emit failedToStart(reason);
+        }
+    });
+    m_running.push_back({segment, std::move(process)});
+    started->start(QStringList{QStringLiteral("-y")} + arguments);
+    return started;
+}
+
+void SegmentedConversion::startSegment(int segment) {
+    const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input), m_firstSlot);
+    const bool openEnd = segment + 1 == m_plan.count();
+    FfmpegProcess* process =
+        launch(segment, command.segmentArguments(m_plan.segments().at(segment),
+                                                 partPaths().at(segment), openEnd));
+    connect(process, &FfmpegProcess::finished, this,
+            [this, process](int exitCode, QProcess::ExitStatus status) {
+                onSegmentFinished(process, exitCode, status);
+            });
+}
+
+void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode,
+                                            QProcess::ExitStatus status) {
+    const auto found =
+        std::find_if(m_running.begin(), m_running.end(), [process](const Running& running) {
+            return running.process.get() == process;
+        });
+    if (found == m_running.end()) {
+        return;
+    }
+    const int segment = found->segment;
+    found->process.release()->deleteLater();
+    m_running.erase(found);
+    m_stalled = m_stalled || process->stalled();
+    if (m_damage.isEmpty()) {
+        m_damage = process->damageSummary();
+    }
+    if (m_readFailure.isEmpty()) {
+        m_readFailure = process->readFailure();
+    }
+    const QString name = segmentName(segment, m_plan.count());
+    if (m_ending) {
+        if (m_running.empty() && m_pendingEnd) {
+            removeParts();
+            report(m_pendingEnd->first, m_pendingEnd->second);
+        }
+        return;
+    }
+    if (status != QProcess::NormalExit || exitCode != 0) {
+        fail(name + QStringLiteral(": ") + process->failureReason(exitCode, status), exitCode,
+             status);
+        return;
+    }
+    const Segment& planned = m_plan.segments().at(segment);
+    const qint64 written = process->framesWritten().value_or(-1);
+    const bool openEnd = segment + 1 == m_plan.count();
+    if (openEnd ? written < 1 : written != planned.frameCount) {
+        fail(QStringLiteral("%1 wrote %2 frames of %3; its part is not joined")
+                 .arg(name)
+                 .arg(written)
+                 .arg(planned.frameCount),
+             1, QProcess::NormalExit);
+        return;
+    }
+    m_framesDone += written;
+    ++m_segmentsDone;
+    if (m_onlySegment >= 0) {
+        m_framesWritten = written;
+        report(0, QProcess::NormalExit);
+        return;
+    }
+    emit progress(SegmentsShare * double(m_segmentsDone) / double(m_plan.count()));
+    if (m_segmentsDone == m_plan.count()) {
+        const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input),
+                                     m_firstSlot);
+        m_joining = true;
+        startWhole(command.joinArguments(partPaths(), m_outputPath));
+        return;
+    }
+    startNextSegments();
+}
+
+void SegmentedConversion::startWhole(const QStringList& arguments) {
+    QStringList written = arguments;
+    if (!m_joining) {
+        written.last() = m_outputPath;
+    }
+    FfmpegProcess* process = launch(-1, written);
+    connect(process, &FfmpegProcess::finished, this, &SegmentedConversion::onWholeFinished);
+    if (m_joining) {
+        connect(process, &FfmpegProcess::progress, this, [this](double fraction) {
+            emit progress(SegmentsShare + (1.0 - SegmentsShare) * fraction);
+        });
+    } else {
+        connect(process, &FfmpegProcess::progress, this, &SegmentedConversion::progress);
+    }
+}
+
+void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus status) {
+    if (m_running.empty()) {
+        return;
+    }
+    FfmpegProcess* process = m_running.front().process.release();
+    process->deleteLater();
+    m_running.clear();
+    m_stalled = m_stalled || process->stalled();
+    if (m_damage.isEmpty()) {
+        m_damage = process->damageSummary();
+    }
+    if (m_readFailure.isEmpty()) {
+        m_readFailure = process->readFailure();
+    }
+    m_framesWritten = process->framesWritten();
+    if (status != QProcess::NormalExit || exitCode != 0) {
+        m_failure = process->failureReason(exitCode, status);
+    }
+    removeParts();
+    report(exitCode, status);
+}
+
+void SegmentedConversion::fail(const QString& reason, int exitCode, QProcess::ExitStatus status) {
+    m_failure = reason;
+    m_ending = true;
+    m_pendingEnd = {exitCode == 0 ? 1 : exitCode, status};
+    endAll(false);
+    if (m_running.empty()) {
+        removeParts();
+        report(m_pendingEnd->first, m_pendingEnd->second);
+    }
+}
+
+void SegmentedConversion::terminate() {
+    m_ending = true;
+    if (!m_pendingEnd) {
+        m_pendingEnd = {StoppedExitCode, QProcess::NormalExit};
+    }
+    if (m_probe) {
+        m_probe->kill();
+        return;
+    }
+    endAll(false);
+    if (m_running.empty()) {
+        removeParts();
+        report(m_pendingEnd->first, m_pendingEnd->second);
+    }
+}
+
+void SegmentedConversion::killAndWait() {
+    m_ending = true;
+    if (!m_pendingEnd) {
+        m_pendingEnd = {StoppedExitCode, QProcess::NormalExit};
+    }
+    if (m_probe) {
+        m_probe->kill();
+        m_probe->waitForFinished(-1);
+    }
+    endAll(true);
+    removeParts();
+    report(m_pendingEnd->first, m_pendingEnd->second);
+}
+
+// Each ffmpeg still running ends; `wait`: killed at once, and waited for.
+void SegmentedConversion::endAll(bool wait) {
+    if (wait && m_probe) {
+        m_probe->kill();
+        m_probe->waitForFinished(-1);
+    }
+    std::vector<FfmpegProcess*> processes;
+    for (const Running& running : m_running) {
+        processes.push_back(running.process.get());
+    }
+    for (FfmpegProcess* process : processes) {
+        if (wait) {
+            process->killAndWait();
+        } else {
+            process->terminate();
+        }
+    }
+    if (wait) {
+        m_running.clear();
+    }
+}
+
+void SegmentedConversion::removeParts() {
+    if (m_onlySegment >= 0 && !m_ending) {
+        return;
+    }
+    for (const QString& part : partPaths()) {
+        QFile::remove(part);
+    }
+}
+
+QString SegmentedConversion::damageSummary() const {
+    return m_damage;
+}
+
+QString SegmentedConversion::readFailure() const {
+    return m_readFailure;
+}
+
+std::optional<qint64> SegmentedConversion::framesWritten() const {
+    return m_framesWritten;
+}
+
+QString SegmentedConversion::failureReason(int exitCode, QProcess::ExitStatus exitStatus) const {
+    if (!m_failure.isEmpty()) {
+        return m_failure;
+    }
+    return exitStatus == QProcess::CrashExit
+               ? QStringLiteral("ffmpeg crashed")
+               : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+}
+
+void SegmentedConversion::report(int exitCode, QProcess::ExitStatus status) {
+    if (!m_reported) {
+        m_reported = true;
+        emit finished(exitCode, status);
+    }
+}
+
+} // namespace Reelprep
