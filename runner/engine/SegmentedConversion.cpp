@@ -56,6 +56,11 @@ void SegmentedConversion::runSegment(int number, const QString& outputPath) {
     start(outputPath);
 }
 
+void SegmentedConversion::joinParts(const QStringList& parts, const QString& outputPath) {
+    m_joinedParts = parts;
+    start(outputPath);
+}
+
 QStringList SegmentedConversion::partPaths() const {
     QStringList paths;
     const int count = int(m_plan.count());
@@ -103,6 +108,13 @@ void SegmentedConversion::onKeyframes() {
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
         m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts);
+    }
+    // The keyframes give where the picture starts on the timeline, which the join keeps.
+    if (!m_joinedParts.isEmpty()) {
+        m_joining = true;
+        startWhole(
+            SegmentCommand(m_job, rate, m_firstSlot).joinArguments(m_joinedParts, m_outputPath));
+        return;
     }
     if (m_onlySegment >= 0 && m_onlySegment >= m_plan.count()) {
         fail(QStringLiteral("the clip has no segment %1 (%2 in all)")

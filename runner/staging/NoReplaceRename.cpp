@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio> // renameat2
 #include <fcntl.h>
-#include <stdio.h> // renameat2
 #include <unistd.h>
 
 namespace Reelprep {

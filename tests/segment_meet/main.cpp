@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
     if (arguments.size() < 4) {
         return 2;
     }
-    const QString output = arguments.at(1);
+    const QString& output = arguments.at(1);
     const int count = arguments.at(2).toInt();
     const int index = arguments.at(3).toInt();
     const QString mode = arguments.value(4);
