@@ -110,6 +110,7 @@ void Form1::rememberOptions() {
     m_settings.remember(check_decode_once, QStringLiteral("run/decodeOnce"));
     m_settings.remember(check_verify_frames, QStringLiteral("run/verifyFrames"));
     m_settings.remember(check_join_parts, QStringLiteral("files/joinParts"));
+    m_settings.remember(check_split_segments, QStringLiteral("run/splitSegments"));
     m_settings.remember(m_conversionsAtOnce, QStringLiteral("run/conversionsAtOnce"));
     m_settings.remember(m_stallSeconds, QStringLiteral("run/stallSeconds"));
     m_settings.restore(this);
@@ -311,6 +312,7 @@ void Form1::button_run_Click() {
     settings.decodeOnce = check_decode_once->isChecked();
     settings.verifyFrames = check_verify_frames->isChecked();
     settings.conversionsAtOnce = m_conversionsAtOnce->value();
+    settings.segments = check_split_segments->isChecked() ? RunSettings::AutomaticSegments : 1;
     settings.stallTimeout = std::chrono::seconds(m_stallSeconds->value());
     const CheckedJobs checked = jobsOfCheckedRows();
     m_run->start(checked.jobs, checked.rows, settings);

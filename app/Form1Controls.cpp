@@ -256,6 +256,15 @@ void Form1Controls::createRunPage(const DesignScale& scale) {
     check_join_parts->setToolTip(
         QStringLiteral("A recording the camera split into parts (GoPro chapters, 4 GB files, "
                        "AVCHD streams) is one row and one clip. For the folders added after."));
+    check_split_segments =
+        make<QCheckBox>(scale, "check_split_segments", {8, 138, 200, 20},
+                        QStringLiteral("Split long clips across cores"), tabPage4);
+    check_split_segments->setChecked(true);
+    check_split_segments->setToolTip(
+        QStringLiteral("Where cores would sit idle, a long clip whose output codes every frame "
+                       "on its own (the HQ formats, DNxHR LB, ProRes Proxy) is encoded in "
+                       "segments at once and joined without re-encoding: the same file, "
+                       "frame for frame, sooner."));
 }
 
 void Form1Controls::anchorWindowControls(ControlAnchors& anchors) const {
@@ -285,20 +294,21 @@ void Form1Controls::arrangeStackingAndTabOrder() const {
                       combo_codec_copy});
     stackFrontToBack({button_output_dir, textBox_output_dir, label_output_dir, check_overwrite,
                       check_proxy_name, LQ_sub_dir, check_adddir_lq, HQ_sub_dir, check_adddir_hq});
-    stackFrontToBack({check_join_parts, m_stallSeconds, m_stallLabel, check_verify_frames,
-                      check_decode_once, m_conversionsAtOnce, m_conversionsLabel});
+    stackFrontToBack({check_split_segments, check_join_parts, m_stallSeconds, m_stallLabel,
+                      check_verify_frames, check_decode_once, m_conversionsAtOnce,
+                      m_conversionsLabel});
 
     // Depth first through the containers; controls that take no focus are left out.
     const QList<QWidget*> chain = {
-        MP4ListBox,        tabControl1,         check_gen_copy,     check_gen_HQ,
-        check_gen_LQ,      check_no_audio,      check_uncomp_audio, check_mp3_audio,
-        combo_codec_LQ,    textBox_lq_lut,      button_lq_lut,      combo_codec_HQ,
-        combo_codec_copy,  check_adddir_hq,     check_adddir_lq,    HQ_sub_dir,
-        LQ_sub_dir,        check_proxy_name,    check_overwrite,    textBox_output_dir,
-        button_output_dir, m_conversionsAtOnce, check_decode_once,  check_verify_frames,
-        m_stallSeconds,    check_join_parts,    textBox_mp4_dir,    button_browse,
-        check_subfolders,  select_all,          button_run,         button_clear,
-        errorTextBox};
+        MP4ListBox,        tabControl1,         check_gen_copy,       check_gen_HQ,
+        check_gen_LQ,      check_no_audio,      check_uncomp_audio,   check_mp3_audio,
+        combo_codec_LQ,    textBox_lq_lut,      button_lq_lut,        combo_codec_HQ,
+        combo_codec_copy,  check_adddir_hq,     check_adddir_lq,      HQ_sub_dir,
+        LQ_sub_dir,        check_proxy_name,    check_overwrite,      textBox_output_dir,
+        button_output_dir, m_conversionsAtOnce, check_decode_once,    check_verify_frames,
+        m_stallSeconds,    check_join_parts,    check_split_segments, textBox_mp4_dir,
+        button_browse,     check_subfolders,    select_all,           button_run,
+        button_clear,      errorTextBox};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     }

@@ -86,6 +86,7 @@ struct Form1Controls {
     QCheckBox* check_decode_once = nullptr;
     QCheckBox* check_verify_frames = nullptr;
     QCheckBox* check_join_parts = nullptr;
+    QCheckBox* check_split_segments = nullptr;
     QLabel* m_stallLabel = nullptr;
     QSpinBox* m_stallSeconds = nullptr;
 

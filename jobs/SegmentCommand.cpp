@@ -115,6 +115,7 @@ QStringList SegmentCommand::segmentArguments(const Segment& segment, const QStri
 }
 
 QStringList SegmentCommand::joinArguments(const QStringList& partPaths,
+                                          const QList<qint64>& partFrames,
                                           const QString& output) const {
     // The input first, so that its tags, chapters and timecode are taken as the single pass
     // takes them; the parts second, their picture copied.
@@ -125,7 +126,11 @@ QStringList SegmentCommand::joinArguments(const QStringList& partPaths,
         arguments << QStringLiteral("-itsoffset")
                   << QString::number(SegmentPlan::frameSeconds(m_firstSlot, m_rate), 'f', 6);
     }
-    arguments << JoinedInput::arguments(partPaths) << Map << QStringLiteral("1:v:0");
+    QList<double> partSeconds;
+    for (const qint64 frames : partFrames) {
+        partSeconds << SegmentPlan::frameSeconds(frames, m_rate);
+    }
+    arguments << JoinedInput::arguments(partPaths, partSeconds) << Map << QStringLiteral("1:v:0");
     QStringList kept;
     bool mapped = false;
     bool withoutSound = !m_job.keepsAudio;
@@ -157,6 +162,13 @@ FrameRate SegmentCommand::writtenRate(const Job& job, const MediaInfo& input) {
         }
     }
     return input.frameRate;
+}
+
+int SegmentCommand::framesLookedBehind(const Job& job) {
+    const qsizetype filters = job.arguments.lastIndexOf(Filters);
+    const bool deinterlaced = filters >= 0 && filters + 1 < job.arguments.size() &&
+                              job.arguments.at(filters + 1).contains(QStringLiteral("yadif"));
+    return deinterlaced ? 1 : 0;
 }
 
 QString SegmentCommand::partPath(const QString& basePath, int number, int count) {

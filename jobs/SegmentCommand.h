@@ -32,12 +32,18 @@ public:
     // takes every frame from its first on, as many as the single pass writes.
     QStringList segmentArguments(const Segment& segment, const QString& partPath,
                                  bool openEnd = false) const;
-    // The arguments that join `partPaths`, in order, into `output`.
-    QStringList joinArguments(const QStringList& partPaths, const QString& output) const;
+    // The arguments that join `partPaths`, in order, into `output`; `partFrames`: the frames
+    // each holds, which give the concat demuxer each part's exact length (a container's own is
+    // rounded: .mov to the millisecond, and the pictures after it would move).
+    QStringList joinArguments(const QStringList& partPaths, const QList<qint64>& partFrames,
+                              const QString& output) const;
 
     // The constant rate `job` (fitted to `input`) is written at: the fps filter's where its
     // filters end with one (a variable-rate clip), else the input's.
     static FrameRate writtenRate(const Job& job, const MediaInfo& input);
+
+    // The frames before a segment's first that its filters read: 1 behind a deinterlacer.
+    static int framesLookedBehind(const Job& job);
 
     // The file segment `number` (from 1) of `count` is written to, beside `basePath` (the
     // output's partial file): "clip_hq.reelprep-partial.segment-02-of-08.mkv". Marked partial:

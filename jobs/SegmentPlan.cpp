@@ -62,13 +62,16 @@ qint64 SegmentPlan::frameAt(double seconds, const FrameRate& rate) {
 }
 
 SegmentPlan SegmentPlan::cut(qint64 frames, const FrameRate& rate,
-                             const QList<double>& keyframeSeconds, int parts) {
+                             const QList<double>& keyframeSeconds, int parts, int lookBehind) {
     SegmentPlan plan;
     if (frames <= 0) {
         return plan;
     }
     const qint64 count = rate.isKnown() ? std::clamp<qint64>(parts, 1, frames) : 1;
-    const QList<qint64> keyframeFrames = keyframeSlots(keyframeSeconds, rate);
+    QList<qint64> keyframeFrames = keyframeSlots(keyframeSeconds, rate);
+    for (qint64& frame : keyframeFrames) {
+        frame += lookBehind;
+    }
     const qint64 reach = frames / count / 2;
     QList<qint64> cuts{0};
     for (qint64 part = 1; part < count; ++part) {
@@ -81,7 +84,8 @@ SegmentPlan SegmentPlan::cut(qint64 frames, const FrameRate& rate,
     }
     cuts << frames;
     for (qsizetype at = 0; at + 1 < cuts.size(); ++at) {
-        const auto [seekFrame, seekSeconds] = seekPoint(keyframeSeconds, rate, cuts.at(at));
+        const auto [seekFrame, seekSeconds] =
+            seekPoint(keyframeSeconds, rate, cuts.at(at) - lookBehind);
         plan.m_segments << Segment{.firstFrame = cuts.at(at),
                                    .frameCount = cuts.at(at + 1) - cuts.at(at),
                                    .seekSeconds = at == 0 ? 0.0 : seekSeconds,

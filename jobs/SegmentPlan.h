@@ -34,9 +34,11 @@ public:
     // `frames`: the frames the conversion writes at `rate`; `keyframeSeconds`: the source's
     // keyframes' times from its start, in any order; `parts`: how many segments are wanted. A
     // clip of fewer frames than parts gets one segment per frame; an unknown rate or no frames
-    // give one segment, the whole clip.
+    // give one segment, the whole clip. `lookBehind`: the frames before its first that a
+    // segment's filters need (a deinterlacer reads the frame before): it decodes from a keyframe
+    // that many frames earlier, and cuts go that many frames after a keyframe.
     static SegmentPlan cut(qint64 frames, const FrameRate& rate,
-                           const QList<double>& keyframeSeconds, int parts);
+                           const QList<double>& keyframeSeconds, int parts, int lookBehind = 0);
 
     const QList<Segment>& segments() const { return m_segments; }
     qsizetype count() const { return m_segments.size(); }

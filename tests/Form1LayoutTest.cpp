@@ -201,6 +201,7 @@ void Form1LayoutTest::showsEachControlWithItsTextAndState_data() {
     row("label_stall", "Stall time");
     row("spin_stall", "120 s");
     row("check_join_parts", "Join split recordings", Checked);
+    row("check_split_segments", "Split long clips across cores", Checked);
     row("label_output_dir", "Output folder");
     row("textBox_output_dir", "");
     row("button_output_dir", "Browse");
@@ -279,6 +280,7 @@ void Form1LayoutTest::placesEachControlForTheFont_data() {
     row("label_stall", 8, 88, 136, 20);
     row("spin_stall", 152, 86, 56, 22);
     row("check_join_parts", 8, 114, 200, 20);
+    row("check_split_segments", 8, 138, 200, 20);
 }
 
 void Form1LayoutTest::placesEachControlForTheFont() {
@@ -349,10 +351,10 @@ void Form1LayoutTest::stacksControlsFrontToBack_data() {
                                      "check_overwrite",   "check_proxy_name",   "LQ_sub_dir",
                                      "check_adddir_lq",   "HQ_sub_dir",         "check_adddir_hq"};
     QTest::newRow("tabPage4") << "tabPage4"
-                              << QStringList{"check_join_parts",  "spin_stall",
-                                             "label_stall",       "check_verify_frames",
-                                             "check_decode_once", "spin_conversions",
-                                             "label_conversions"};
+                              << QStringList{"check_split_segments", "check_join_parts",
+                                             "spin_stall",           "label_stall",
+                                             "check_verify_frames",  "check_decode_once",
+                                             "spin_conversions",     "label_conversions"};
 }
 
 void Form1LayoutTest::stacksControlsFrontToBack() {
@@ -397,10 +399,9 @@ void Form1LayoutTest::tabVisitsControlsInOrder_data() {
                                                      "textBox_output_dir", "button_output_dir"} +
                                     after;
     QTest::newRow("Run") << 3
-                         << before +
-                                QStringList{"spin_conversions", "check_decode_once",
-                                            "check_verify_frames", "spin_stall",
-                                            "check_join_parts"} +
+                         << before + QStringList{"spin_conversions",    "check_decode_once",
+                                                 "check_verify_frames", "spin_stall",
+                                                 "check_join_parts",    "check_split_segments"} +
                                 after;
 }
 

@@ -42,9 +42,10 @@ private:
 namespace {
 
 const QStringList RememberedBoxes = {
-    "check_subfolders", "check_gen_copy",    "check_gen_HQ",        "check_gen_LQ",
-    "check_no_audio",   "check_adddir_hq",   "check_adddir_lq",     "check_proxy_name",
-    "check_overwrite",  "check_decode_once", "check_verify_frames", "check_join_parts"};
+    "check_subfolders",    "check_gen_copy",    "check_gen_HQ",        "check_gen_LQ",
+    "check_no_audio",      "check_adddir_hq",   "check_adddir_lq",     "check_proxy_name",
+    "check_overwrite",     "check_decode_once", "check_verify_frames", "check_join_parts",
+    "check_split_segments"};
 
 // A window on a store of the test's choosing, as the program makes one.
 struct Session {

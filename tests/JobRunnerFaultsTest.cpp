@@ -440,6 +440,8 @@ void JobRunnerFaultsTest::tellsHowRealFfmpegEndedBySignal() {
     RunSettings settings;
     settings.stallTimeout = std::chrono::milliseconds(5000);
     settings.stopGracePeriod = std::chrono::milliseconds(500);
+    // One ffmpeg, whose own end is told: a clip this long would be cut into segments.
+    settings.segments = 1;
     JobRunner runner;
     RunRecorder recorder(runner);
     QVERIFY(

@@ -46,36 +46,40 @@ void SegmentPlanTest::cutsOnKeyframes_data() {
     QTest::addColumn<FrameRate>("rate");
     QTest::addColumn<QList<double>>("keyframes");
     QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("lookBehind");
     QTest::addColumn<QStringList>("segments");
 
     const FrameRate pal{25, 1};
     QTest::newRow("even split on a GOP of 25")
-        << qint64(200) << pal << keyframesEvery(25, 200, 25.0) << 4
+        << qint64(200) << pal << keyframesEvery(25, 200, 25.0) << 4 << 0
         << QStringList{"0+50@0", "50+50@50", "100+50@100", "150+50@150"};
     QTest::newRow("cut moved to the nearest keyframe")
-        << qint64(300) << pal << keyframesEvery(25, 300, 25.0) << 7
+        << qint64(300) << pal << keyframesEvery(25, 300, 25.0) << 7 << 0
         << QStringList{"0+50@0",     "50+25@50",   "75+50@75",  "125+50@125",
                        "175+50@175", "225+25@225", "250+50@250"};
     QTest::newRow("no keyframe near: decoded from the one before")
-        << qint64(100) << pal << QList<double>{0.0} << 2 << QStringList{"0+50@0", "50+50@0"};
-    QTest::newRow("no keyframes told")
-        << qint64(90) << pal << QList<double>{} << 3 << QStringList{"0+30@0", "30+30@0", "60+30@0"};
+        << qint64(100) << pal << QList<double>{0.0} << 2 << 0 << QStringList{"0+50@0", "50+50@0"};
+    QTest::newRow("no keyframes told") << qint64(90) << pal << QList<double>{} << 3 << 0
+                                       << QStringList{"0+30@0", "30+30@0", "60+30@0"};
     // A 29.97 clip's keyframes every 15 frames, at times no decimal fraction holds.
     const FrameRate ntsc{30000, 1001};
     QTest::newRow("29.97 keyframes")
-        << qint64(150) << ntsc << keyframesEvery(15, 150, 30000.0 / 1001.0) << 2
+        << qint64(150) << ntsc << keyframesEvery(15, 150, 30000.0 / 1001.0) << 2 << 0
         << QStringList{"0+75@0", "75+75@75"};
     // A variable-rate clip converted at 50 fps: its keyframes fall between the slots.
     QTest::newRow("keyframes off the timeline's slots")
-        << qint64(100) << FrameRate{50, 1} << QList<double>{0.0, 0.512, 1.013, 1.493} << 4
+        << qint64(100) << FrameRate{50, 1} << QList<double>{0.0, 0.512, 1.013, 1.493} << 4 << 0
         << QStringList{"0+26@0", "26+25@26", "51+24@51", "75+25@75"};
-    QTest::newRow("more parts than frames")
-        << qint64(3) << pal << QList<double>{0.0} << 8 << QStringList{"0+1@0", "1+1@0", "2+1@0"};
-    QTest::newRow("one part") << qint64(40) << pal << keyframesEvery(10, 40, 25.0) << 1
+    // A deinterlacer reads the frame before: a cut goes one frame after a keyframe.
+    QTest::newRow("one frame looked behind") << qint64(100) << pal << keyframesEvery(25, 100, 25.0)
+                                             << 2 << 1 << QStringList{"0+51@0", "51+49@50"};
+    QTest::newRow("more parts than frames") << qint64(3) << pal << QList<double>{0.0} << 8 << 0
+                                            << QStringList{"0+1@0", "1+1@0", "2+1@0"};
+    QTest::newRow("one part") << qint64(40) << pal << keyframesEvery(10, 40, 25.0) << 1 << 0
                               << QStringList{"0+40@0"};
     QTest::newRow("unknown rate: whole")
-        << qint64(40) << FrameRate{} << QList<double>{0.0} << 4 << QStringList{"0+40@0"};
-    QTest::newRow("no frames") << qint64(0) << pal << QList<double>{0.0} << 4 << QStringList{};
+        << qint64(40) << FrameRate{} << QList<double>{0.0} << 4 << 0 << QStringList{"0+40@0"};
+    QTest::newRow("no frames") << qint64(0) << pal << QList<double>{0.0} << 4 << 0 << QStringList{};
 }
 
 void SegmentPlanTest::cutsOnKeyframes() {
@@ -83,9 +87,10 @@ void SegmentPlanTest::cutsOnKeyframes() {
     QFETCH(FrameRate, rate);
     QFETCH(QList<double>, keyframes);
     QFETCH(int, parts);
+    QFETCH(int, lookBehind);
     QFETCH(QStringList, segments);
 
-    QCOMPARE(shown(SegmentPlan::cut(frames, rate, keyframes, parts)), segments);
+    QCOMPARE(shown(SegmentPlan::cut(frames, rate, keyframes, parts, lookBehind)), segments);
 }
 
 void SegmentPlanTest::coversEveryFrameOnce_data() {

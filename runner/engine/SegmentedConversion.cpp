@@ -107,7 +107,8 @@ void SegmentedConversion::onKeyframes() {
     const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
-        m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts);
+        m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts,
+                                  SegmentCommand::framesLookedBehind(m_job));
     }
     // The keyframes give where the picture starts on the timeline, which the join keeps.
     if (!m_joinedParts.isEmpty()) {
@@ -130,6 +131,7 @@ void SegmentedConversion::onKeyframes() {
     emit lines({QStringLiteral("Written in %1 segments, joined without re-encoding.")
                     .arg(m_plan.count())});
     m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
+    m_partFrames = QList<qint64>(m_plan.count(), 0);
     startNextSegments();
 }
 
@@ -213,7 +215,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
              1, QProcess::NormalExit);
         return;
     }
-    m_framesDone += written;
+    m_partFrames[segment] = written;
     ++m_segmentsDone;
     if (m_onlySegment >= 0) {
         m_framesWritten = written;
@@ -225,7 +227,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
         const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input),
                                      m_firstSlot);
         m_joining = true;
-        startWhole(command.joinArguments(partPaths(), m_outputPath));
+        startWhole(command.joinArguments(partPaths(), m_partFrames, m_outputPath));
         return;
     }
     startNextSegments();

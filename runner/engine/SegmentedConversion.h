@@ -100,7 +100,7 @@ private:
     std::vector<Running> m_running;
     int m_nextSegment = 0;
     int m_segmentsDone = 0;
-    qint64 m_framesDone = 0;
+    QList<qint64> m_partFrames; // each segment's, as its ffmpeg wrote them
     bool m_joining = false;
     bool m_ending = false; // stopping, failing or killed: no further ffmpeg starts
     bool m_reported = false;

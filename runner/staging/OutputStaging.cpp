@@ -44,24 +44,34 @@ constexpr int MaxNumber = 1000;
 struct PartialFile {
     QString path;
     int number = 1;
+    // A segment's part beside the partial file (SegmentCommand::partPath): that file's path.
+    QString segmentOf{};
 };
 
-// Every partial file of `finalPath` there is, whoever made it.
-QList<PartialFile> partialFilesOf(const QString& finalPath) {
+// Every partial file of `finalPath` there is, whoever made it, and with `segments` the parts
+// of segments written beside them.
+QList<PartialFile> partialFilesOf(const QString& finalPath, bool segments = false) {
     const NameParts parts = nameParts(finalPath);
     const QFileInfo stem(parts.stem);
     const QRegularExpression ours(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(stem.fileName() + PartialFileMark) +
-        QStringLiteral("(?:-([0-9]+))?") + QRegularExpression::escape(parts.extension)));
+        QStringLiteral("(?:-([0-9]+))?(\\.segment-[0-9]+-of-[0-9]+)?") +
+        QRegularExpression::escape(parts.extension)));
     QList<PartialFile> found;
     const QDir folder(stem.path());
     const QStringList candidates = folder.entryList({QLatin1Char('*') + PartialFileMark + u'*'},
                                                     QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : candidates) {
-        if (const QRegularExpressionMatch match = ours.match(name); match.hasMatch()) {
-            const QString number = match.captured(1);
-            found.append({folder.filePath(name), number.isEmpty() ? 1 : number.toInt()});
+        const QRegularExpressionMatch match = ours.match(name);
+        const QString segment = match.captured(2);
+        if (!match.hasMatch() || (!segments && !segment.isEmpty())) {
+            continue;
         }
+        const QString number = match.captured(1);
+        QString base = name;
+        base.remove(match.capturedStart(2), segment.size());
+        found.append({folder.filePath(name), number.isEmpty() ? 1 : number.toInt(),
+                      segment.isEmpty() ? QString() : folder.filePath(base)});
     }
     return found;
 }
@@ -212,7 +222,12 @@ QStringList OutputStaging::writingToTemporary(QStringList arguments) const {
 
 OutputStaging::LeftBehind OutputStaging::removeLeftBehind(const QString& finalPath) {
     LeftBehind found;
-    for (const PartialFile& partial : partialFilesOf(finalPath)) {
+    for (const PartialFile& partial : partialFilesOf(finalPath, true)) {
+        // A segment's part belongs to the conversion that holds its partial file, if any.
+        if (!partial.segmentOf.isEmpty() && QFileInfo::exists(partial.segmentOf) &&
+            LockedFile::writtenByAnother(partial.segmentOf)) {
+            continue;
+        }
         const LockedFile lock = LockedFile::lockExisting(partial.path);
         if (lock.state() == LockedFile::State::Unlockable) {
             found.leftAlone << partial.path;
