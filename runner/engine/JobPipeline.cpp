@@ -149,8 +149,8 @@ void JobPipeline::onSegmentWritten(int exitCode, QProcess::ExitStatus exitStatus
         settle(JobOutcome::Failed,
                m_segmented->stalled() ? JobTexts::stalled(failure, m_job.readParts()) : failure);
     } else {
-        takeSegmentsTurn(
-            m_share->afterSegment(m_segmented->partPaths().at(m_share->index()), segments));
+        takeSegmentsTurn(m_share->afterSegment(m_segmented->partPaths().at(m_share->index()),
+                                               m_segmented->framesWritten().value_or(0), segments));
     }
 }
 
@@ -252,7 +252,7 @@ void JobPipeline::startProcess() {
         m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input,
                                                             m_settings.segmentShare.count, 1);
         connectConversion(m_segmented.get());
-        m_segmented->joinParts(m_share->parts(), m_staging->temporaryPath());
+        m_segmented->joinParts(m_share->parts(), m_share->partFrames(), m_staging->temporaryPath());
     } else if (const SegmentBudget::Cut cut = segmentsToCut(); cut.parts > 1) {
         m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input, cut.parts,
                                                             cut.atOnce);

@@ -52,12 +52,15 @@ QString SegmentShareRun::writingPath() const {
              QFileInfo(m_job.output).suffix());
 }
 
-SegmentShareRun::Next SegmentShareRun::afterSegment(const QString& written, int segments) {
+SegmentShareRun::Next SegmentShareRun::afterSegment(const QString& written, qint64 frames,
+                                                    int segments) {
     // The parts keep the container the segment's conversion wrote them in.
     m_segments = segments;
     m_rendezvous.emplace(m_job.output, m_segments, QLatin1Char('.') + QFileInfo(written).suffix(),
                          m_replacesOutput);
-    if (const QString error = m_rendezvous->placePart(m_share.index, written); !error.isEmpty()) {
+    if (const QString error =
+            m_rendezvous->placePart(m_share.index, written, QByteArray::number(frames));
+        !error.isEmpty()) {
         if (m_rendezvous->joinIsOver()) {
             m_reason = QStringLiteral("another run has joined the segments");
             return Next::Done;
@@ -112,6 +115,14 @@ QStringList SegmentShareRun::parts() const {
         paths << m_rendezvous->partPath(index);
     }
     return paths;
+}
+
+QList<qint64> SegmentShareRun::partFrames() const {
+    QList<qint64> frames;
+    for (int index = 0; index < m_segments; ++index) {
+        frames << m_rendezvous->partRecord(index).toLongLong();
+    }
+    return frames;
 }
 
 void SegmentShareRun::joined() {

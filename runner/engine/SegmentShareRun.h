@@ -36,15 +36,17 @@ public:
         Done, // another run joins, or joined
         Fail, // reason() says why
     };
-    // After the segment's conversion wrote its checked part at `written`, the clip cut into
-    // `segments` (fewer than asked for a short clip): puts it in place and takes the turn.
-    Next afterSegment(const QString& written, int segments);
+    // After the segment's conversion wrote its checked part of `frames` at `written`, the clip
+    // cut into `segments` (fewer than asked for a short clip): puts it in place and takes the
+    // turn.
+    Next afterSegment(const QString& written, qint64 frames, int segments);
     // A clip cut into fewer segments than this run's: nothing for it to convert.
     Next withoutSegment(int segments);
     // What to report for the turn.
     const QString& reason() const { return m_reason; }
-    // After Join: every part, in order.
+    // After Join: every part, in order, and the frames each holds.
     QStringList parts() const;
+    QList<qint64> partFrames() const;
 
     // The joined output is committed: the folder goes.
     void joined();

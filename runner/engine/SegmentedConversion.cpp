@@ -56,8 +56,10 @@ void SegmentedConversion::runSegment(int number, const QString& outputPath) {
     start(outputPath);
 }
 
-void SegmentedConversion::joinParts(const QStringList& parts, const QString& outputPath) {
+void SegmentedConversion::joinParts(const QStringList& parts, const QList<qint64>& partFrames,
+                                    const QString& outputPath) {
     m_joinedParts = parts;
+    m_joinedFrames = partFrames;
     start(outputPath);
 }
 
@@ -113,8 +115,8 @@ void SegmentedConversion::onKeyframes() {
     // The keyframes give where the picture starts on the timeline, which the join keeps.
     if (!m_joinedParts.isEmpty()) {
         m_joining = true;
-        startWhole(
-            SegmentCommand(m_job, rate, m_firstSlot).joinArguments(m_joinedParts, m_outputPath));
+        startWhole(SegmentCommand(m_job, rate, m_firstSlot)
+                       .joinArguments(m_joinedParts, m_joinedFrames, m_outputPath));
         return;
     }
     if (m_onlySegment >= 0 && m_onlySegment >= m_plan.count()) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -130,7 +131,13 @@ bool SegmentRendezvous::hasPart(int index) const {
     return QFileInfo(partPath(index)).isFile();
 }
 
-QString SegmentRendezvous::placePart(int index, const QString& written) const {
+// The record is whole before the part is there: a joiner that finds the part finds it too.
+// Two runs of a segment write the same record, so the first one stays.
+QString SegmentRendezvous::placePart(int index, const QString& written,
+                                     const QByteArray& record) const {
+    if (QString error = placeRecord(index, record); !error.isEmpty()) {
+        return error;
+    }
     const int error = NoReplaceRename::rename(written, partPath(index));
     if (error == EEXIST) {
         QFile::remove(written);
@@ -139,6 +146,33 @@ QString SegmentRendezvous::placePart(int index, const QString& written) const {
             .arg(written, QString::fromLocal8Bit(std::strerror(error)));
     }
     return {};
+}
+
+QString SegmentRendezvous::placeRecord(int index, const QByteArray& record) const {
+    if (record.isEmpty()) {
+        return {};
+    }
+    QTemporaryFile recorded(m_folder + QStringLiteral("/record.XXXXXX"));
+    if (!recorded.open() || recorded.write(record) != record.size() || !recorded.flush()) {
+        return QStringLiteral("cannot write a record in \"%1\": %2")
+            .arg(m_folder, recorded.errorString());
+    }
+    const int error = NoReplaceRename::rename(recorded.fileName(), recordPath(index));
+    if (error != 0 && error != EEXIST) {
+        return QStringLiteral("cannot write \"%1\": %2")
+            .arg(recordPath(index), QString::fromLocal8Bit(std::strerror(error)));
+    }
+    recorded.setAutoRemove(error != 0);
+    return {};
+}
+
+QByteArray SegmentRendezvous::partRecord(int index) const {
+    QFile recorded(recordPath(index));
+    return recorded.open(QIODevice::ReadOnly) ? recorded.readAll() : QByteArray();
+}
+
+QString SegmentRendezvous::recordPath(int index) const {
+    return partPath(index) + QStringLiteral(".record");
 }
 
 // Read from the folder's listing: opening a folder on NFS fetches it afresh, where a name
@@ -165,8 +199,7 @@ QString SegmentRendezvous::planPath() const {
 
 // The output in place says so before the plan is gone: the joiner commits it first.
 bool SegmentRendezvous::joinIsOver() const {
-    return !QFileInfo::exists(planPath()) ||
-           (!m_replacesOutput && QFileInfo::exists(m_finalPath));
+    return !QFileInfo::exists(planPath()) || (!m_replacesOutput && QFileInfo::exists(m_finalPath));
 }
 
 SegmentRendezvous::Turn SegmentRendezvous::takeTurn() {
@@ -230,6 +263,7 @@ void SegmentRendezvous::leave(const QString& ownPart) {
 void SegmentRendezvous::removeParts() const {
     for (int index = 0; index < m_count; ++index) {
         QFile::remove(partPath(index));
+        QFile::remove(recordPath(index));
     }
 }
 

@@ -41,10 +41,13 @@ public:
     // The final name of segment `index`'s part.
     QString partPath(int index) const;
     bool hasPart(int index) const;
-    // Puts the checked part written at `written` in place as segment `index`'s; where another
-    // run of that segment was first, that one stays and `written` is removed. Returns why it
-    // cannot, or an empty string.
-    QString placePart(int index, const QString& written) const;
+    // Puts the checked part written at `written` in place as segment `index`'s, with
+    // `record` (what the joiner needs to know of it, such as its frame count) beside it first;
+    // where another run of that segment was first, that one stays and `written` is removed.
+    // Returns why it cannot, or an empty string.
+    QString placePart(int index, const QString& written, const QByteArray& record = {}) const;
+    // The record put in place with segment `index`'s part; empty when there is none.
+    QByteArray partRecord(int index) const;
     // The segments whose parts are not in place yet, in order.
     QList<int> missingParts() const;
 
@@ -76,6 +79,8 @@ public:
 
 private:
     QString planPath() const;
+    QString recordPath(int index) const;
+    QString placeRecord(int index, const QByteArray& record) const;
     QString publishFolder(const QByteArray& plan) const;
     QString samePlan(const QByteArray& plan) const;
     void removeStaleFolder() const;
