@@ -61,6 +61,27 @@ qint64 SegmentPlan::frameAt(double seconds, const FrameRate& rate) {
                : 0;
 }
 
+SegmentPlan SegmentPlan::cutSparingly(qint64 frames, const FrameRate& rate,
+                                      const QList<double>& keyframeSeconds, int parts,
+                                      int lookBehind) {
+    constexpr qint64 TwiceShare = 20;
+    for (int tried = parts; tried > 1; --tried) {
+        SegmentPlan plan = cut(frames, rate, keyframeSeconds, tried, lookBehind);
+        if (plan.framesDecodedTwice() * TwiceShare <= frames) {
+            return plan;
+        }
+    }
+    return cut(frames, rate, keyframeSeconds, 1, lookBehind);
+}
+
+qint64 SegmentPlan::framesDecodedTwice() const {
+    qint64 twice = 0;
+    for (const Segment& segment : m_segments) {
+        twice += segment.framesDecodedTwice();
+    }
+    return twice;
+}
+
 SegmentPlan SegmentPlan::cut(qint64 frames, const FrameRate& rate,
                              const QList<double>& keyframeSeconds, int parts, int lookBehind) {
     SegmentPlan plan;

@@ -40,6 +40,15 @@ public:
     static SegmentPlan cut(qint64 frames, const FrameRate& rate,
                            const QList<double>& keyframeSeconds, int parts, int lookBehind = 0);
 
+    // As cut(), but with fewer parts where that many would decode more than a twentieth of the
+    // frames twice (a clip with few keyframes, a camera's long GOP): what each segment decodes
+    // before its own frames is work the single pass does not do.
+    static SegmentPlan cutSparingly(qint64 frames, const FrameRate& rate,
+                                    const QList<double>& keyframeSeconds, int parts,
+                                    int lookBehind = 0);
+    // The frames the segments decode before their own, all together.
+    qint64 framesDecodedTwice() const;
+
     const QList<Segment>& segments() const { return m_segments; }
     qsizetype count() const { return m_segments.size(); }
     // One segment: the clip runs as a single pass.

@@ -13,6 +13,7 @@ private slots:
     void coversEveryFrameOnce_data();
     void coversEveryFrameOnce();
     void timesFramesExactly();
+    void cutsFewerPartsWhereKeyframesAreFew();
 };
 
 namespace {
@@ -132,6 +133,18 @@ void SegmentPlanTest::timesFramesExactly() {
     QCOMPARE(SegmentPlan::frameAt(SegmentPlan::frameSeconds(107892, ntsc), ntsc), 107892);
     QCOMPARE(SegmentPlan::frameAt(1001.0 / 30000.0 * 0.49, ntsc), 0);
     QCOMPARE(SegmentPlan::frameAt(1001.0 / 30000.0 * 0.51, ntsc), 1);
+}
+
+// A camera's 10 s GOP in a 30 s clip: six parts would decode a sixth of it twice; three cut on
+// the keyframes decode nothing twice.
+void SegmentPlanTest::cutsFewerPartsWhereKeyframesAreFew() {
+    const QList<double> keyframes = keyframesEvery(250, 750, 25.0);
+    const SegmentPlan plan = SegmentPlan::cutSparingly(750, FrameRate{25, 1}, keyframes, 6);
+    QCOMPARE(shown(plan), (QStringList{"0+250@0", "250+250@250", "500+250@500"}));
+    QCOMPARE(plan.framesDecodedTwice(), 0);
+    QCOMPARE(
+        SegmentPlan::cutSparingly(750, FrameRate{25, 1}, keyframesEvery(25, 750, 25.0), 6).count(),
+        6);
 }
 
 QTEST_GUILESS_MAIN(SegmentPlanTest)

@@ -24,12 +24,19 @@ double grainMegabits(const Shape& shape) {
 }
 
 QStringList videoCodec(const Shape& shape) {
+    const QString gop = shape.keyframeEvery > 0
+                            ? QStringLiteral(":keyint=%1:min-keyint=%1").arg(shape.keyframeEvery)
+                            : QString();
     if (shape.hevcMain10) {
         return {"-c:v",      "libx265",      "-preset",
-                "ultrafast", "-x265-params", "log-level=error:bframes=3",
+                "ultrafast", "-x265-params", "log-level=error:bframes=3" + gop,
                 "-pix_fmt",  "yuv420p10le"};
     }
-    return {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
+    const QStringList everyFrames = shape.keyframeEvery > 0
+                                        ? QStringList{"-g", QString::number(shape.keyframeEvery)}
+                                        : QStringList{};
+    return QStringList{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"} +
+           everyFrames;
 }
 
 } // namespace

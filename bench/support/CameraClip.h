@@ -24,6 +24,9 @@ struct Shape {
     // True: HEVC Main10 (4:2:0, 10-bit) with B-frames, as cameras and phones record 4K; its
     // grain at a camera's 60 Mbit/s at 4K (15 per 1080p). False: 8-bit H.264.
     bool hevcMain10 = false;
+    // A keyframe every this many frames, as cameras keep their GOP; 0: where the encoder puts
+    // them (x265: every 250).
+    int keyframeEvery = 0;
 };
 
 // The 4K clip of the benchmarks that convert camera footage: HEVC 10-bit with grain, short

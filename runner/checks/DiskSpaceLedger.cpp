@@ -31,6 +31,23 @@ QString DiskSpaceLedger::reserve(const Job& job, const MediaInfo& input) {
     return {};
 }
 
+bool DiskSpaceLedger::reserveSegmentParts(const Job& job, const MediaInfo& input) {
+    const auto hold = m_holds.find(job.output);
+    // No hold: nothing was estimated for it, and nothing more is.
+    if (hold == m_holds.end() || !m_freeBytes) {
+        return true;
+    }
+    const qint64 estimate = estimateOutputBytes(job, input);
+    const QString folder = QFileInfo(job.output).path();
+    const qint64 free = m_freeBytes(folder);
+    if (free >= 0 &&
+        !diskSpaceProblem(requiredBytes(estimate), free - heldBytes(folder)).isEmpty()) {
+        return false;
+    }
+    hold->bytes += estimate;
+    return true;
+}
+
 void DiskSpaceLedger::writesTo(const Job& job, const QString& writtenPath) {
     if (const auto hold = m_holds.find(job.output); hold != m_holds.end()) {
         hold->writtenPath = writtenPath;

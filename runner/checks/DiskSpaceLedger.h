@@ -23,6 +23,10 @@ public:
     // Why the job's output would not fit beside the outputs held, or empty: the space is then
     // held for it.
     QString reserve(const Job& job, const MediaInfo& input);
+    // For a job that holds its space already and is written in segments, whose parts lie
+    // beside the output until they are joined: holds the output's size once more where the
+    // disk has it, and tells whether it fits (a job with no estimate always does).
+    bool reserveSegmentParts(const Job& job, const MediaInfo& input);
     // The file ffmpeg writes the job's output to, whose size is counted against the hold.
     void writesTo(const Job& job, const QString& writtenPath);
     void release(const Job& job);

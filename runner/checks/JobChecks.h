@@ -82,6 +82,10 @@ public:
         m_diskSpace.writesTo(job, writtenPath);
     }
     void release(const Job& job) { m_diskSpace.release(job); }
+    // DiskSpaceLedger::reserveSegmentParts.
+    bool reserveSegmentParts(const Job& job, const MediaInfo& input) {
+        return m_diskSpace.reserveSegmentParts(job, input);
+    }
     // Writes a verdict's frame hashes beside the output it was given under its final name
     // (OUTPUT.framemd5), replacing a file there only when `replace`; returns the log's note.
     static QString keepFrameHashes(const QByteArray& hashes, const QString& output, bool replace);

@@ -229,14 +229,18 @@ template <typename Conversion> void JobPipeline::connectConversion(Conversion* c
 }
 
 // Segments only where every frame is coded on its own and the job has its ffmpeg to itself.
-SegmentBudget::Cut JobPipeline::segmentsToCut() const {
+SegmentBudget::Cut JobPipeline::segmentsToCut() {
     const bool cuttable = m_segmentRun && m_job.format != nullptr && m_job.format->intraFrame &&
                           !m_sharesDecoding && m_input.readable && m_input.hasVideo;
     if (!cuttable) {
         return {};
     }
     const SegmentBudget::Clip clip{m_input.durationSeconds, m_input.width, m_input.height};
-    return SegmentBudget::decide(m_settings.segments, *m_job.format, clip, *m_segmentRun);
+    const SegmentBudget::Cut cut =
+        SegmentBudget::decide(m_settings.segments, *m_job.format, clip, *m_segmentRun);
+    // The parts and the joined output lie on the disk together until the join ends.
+    return cut.parts > 1 && m_checks.reserveSegmentParts(m_job, m_input) ? cut
+                                                                         : SegmentBudget::Cut{};
 }
 
 void JobPipeline::startProcess() {

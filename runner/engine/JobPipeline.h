@@ -111,7 +111,7 @@ private:
     void stageOutput();
     bool reserveOutput();
     void startProcess();
-    SegmentBudget::Cut segmentsToCut() const;
+    SegmentBudget::Cut segmentsToCut();
     bool convertsOneSegment() const;
     void convertSegment();
     void onSegmentWritten(int exitCode, QProcess::ExitStatus exitStatus);

@@ -57,6 +57,11 @@ SegmentBudget::Cut SegmentBudget::decide(int requested, const OutputFormat& form
     if (requested > 1) {
         return {requested, std::min({requested, std::max(1, run.cores), memory})};
     }
+    // The join copies the picture once more: for HuffYUV's and FFVHuff's large AVI files, cheap
+    // to encode, that costs more than the cores save (bench/README.md).
+    if (format.inAvi()) {
+        return {};
+    }
     const int atOnce = std::min(automaticAtOnce(format, run), memory);
     // Twice as many parts as run at once: the parts are handed out as each ends, so no core
     // waits at the end for the slowest one.
@@ -73,8 +78,9 @@ qint64 SegmentBudget::availableMemory() {
     if (!meminfo.open(QIODevice::ReadOnly)) {
         return -1;
     }
-    while (!meminfo.atEnd()) {
-        const QByteArray line = meminfo.readLine().simplified();
+    // A file of /proc has no size: it is read whole, never tested for its end.
+    for (const QByteArray& read : meminfo.readAll().split('\n')) {
+        const QByteArray line = read.simplified();
         if (line.startsWith("MemAvailable:")) {
             const QList<QByteArray> words = line.split(' ');
             bool read = false;

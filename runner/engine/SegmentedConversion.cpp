@@ -109,7 +109,7 @@ void SegmentedConversion::onKeyframes() {
     const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
-        m_plan = SegmentPlan::cut(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts,
+        m_plan = SegmentPlan::cutSparingly(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts,
                                   SegmentCommand::framesLookedBehind(m_job));
     }
     // The keyframes give where the picture starts on the timeline, which the join keeps.
