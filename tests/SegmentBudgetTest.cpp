@@ -53,15 +53,20 @@ void SegmentBudgetTest::cutsWhereCoresSitIdle_data() {
     QTest::addColumn<int>("atOnce");
 
     const SegmentBudget::Run idle = idleMachine();
-    // FFV1 keeps 4 cores busy: 4 of them fill 15, handed out from 8 parts.
-    QTest::newRow("one FFV1 job, idle cores") << "ffv1" << 0 << UhdHalfMinute << idle << 8 << 4;
+    // FFV1 keeps 4 cores busy: 3 of them take 12 of 15, handed out from 6 parts.
+    QTest::newRow("one FFV1 job, idle cores") << "ffv1" << 0 << UhdHalfMinute << idle << 6 << 3;
+    QTest::newRow("DNxHR keeps 10 of 15 busy by itself")
+        << "dnxhr" << 0 << UhdHalfMinute << idle << 1 << 1;
     QTest::newRow("jobs waiting take the cores")
         << "ffv1" << 0 << UhdHalfMinute << with(idle, 0, 14, 15, 20 * Gigabyte) << 1 << 1;
-    QTest::newRow("the last of the jobs, the others running")
-        << "ffv1" << 0 << UhdHalfMinute << with(idle, 2, 0, 3, 20 * Gigabyte) << 4 << 2;
-    // DNxHR HQX at 4K holds 5.3 GB: 3/4 of 12 GB holds one.
-    QTest::newRow("memory holds one DNxHR")
-        << "dnxhr" << 0 << UhdHalfMinute << with(idle, 0, 0, 1, 12 * Gigabyte) << 1 << 1;
+    QTest::newRow("the last of the jobs, another one running")
+        << "ffv1" << 0 << UhdHalfMinute << with(idle, 1, 0, 3, 20 * Gigabyte) << 1 << 1;
+    QTest::newRow("the last of the jobs, 32 cores")
+        << "ffv1" << 0 << UhdHalfMinute
+        << with(SegmentBudget::Run{.cores = 32}, 1, 0, 3, 20 * Gigabyte) << 8 << 4;
+    // FFV1 at 4K holds 2 GB: 3/4 of 6 GB holds two; DNxHR HQX 5.3 GB: 3/4 of 12 GB holds one.
+    QTest::newRow("memory holds two FFV1")
+        << "ffv1" << 0 << UhdHalfMinute << with(idle, 0, 0, 1, 6 * Gigabyte) << 4 << 2;
     QTest::newRow("memory bounds a count given")
         << "dnxhr" << 6 << UhdHalfMinute << with(idle, 0, 0, 1, 12 * Gigabyte) << 6 << 1;
     QTest::newRow("a count given") << "ffv1" << 6 << UhdHalfMinute << idle << 6 << 6;

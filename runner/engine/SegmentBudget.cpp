@@ -32,8 +32,10 @@ int automaticAtOnce(const OutputFormat& format, const SegmentBudget::Run& run) {
     }
     const int conversions = run.conversionsRunning + 1 + run.jobsWaiting;
     const int cores = run.cores / std::max(1, conversions);
-    const int perFfmpeg = std::max(1, format.segmentCores);
-    return std::max(1, (cores + perFfmpeg - 1) / perFfmpeg);
+    // Only whole ffmpeg's worth of idle cores: one that shares its cores with another runs no
+    // faster, and the join and the segments' starts are extra work (DNxHR and ProRes, which
+    // keep 10 of 15 cores busy by themselves, came out slower in segments).
+    return std::max(1, cores / std::max(1, format.segmentCores));
 }
 
 } // namespace

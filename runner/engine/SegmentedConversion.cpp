@@ -336,12 +336,15 @@ void SegmentedConversion::endAll(bool wait) {
     }
 }
 
+// A segment run alone keeps its checked part, and never touches the others' (another node's).
 void SegmentedConversion::removeParts() {
-    if (m_onlySegment >= 0 && !m_ending) {
-        return;
-    }
-    for (const QString& part : partPaths()) {
-        QFile::remove(part);
+    const QStringList parts = partPaths();
+    if (m_onlySegment < 0) {
+        for (const QString& part : parts) {
+            QFile::remove(part);
+        }
+    } else if (m_ending && m_onlySegment < parts.size()) {
+        QFile::remove(parts.at(m_onlySegment));
     }
 }
 
