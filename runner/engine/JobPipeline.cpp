@@ -138,8 +138,10 @@ void JobPipeline::onSegmentWritten(int exitCode, QProcess::ExitStatus exitStatus
     if (m_stopRequested && !written) {
         settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
     } else if (segments == 0 && m_share->index() == 0) {
-        // A clip that cannot be cut: the first segment's run converts it whole.
+        // A clip that cannot be cut: the first segment's run converts it whole, with an ffmpeg
+        // of its own (this runs inside the segment's signal).
         m_share.reset();
+        m_segmented.release()->deleteLater();
         stageOutput();
     } else if (m_share->index() >= segments) {
         m_share->withoutSegment(segments);
