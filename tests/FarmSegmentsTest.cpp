@@ -188,7 +188,7 @@ void FarmSegmentsTest::aStoppedSegmentLeavesNoPartAndItsRunAgainJoins() {
     QVERIFY(!writing());
     QVERIFY(!QFileInfo::exists(outputOf(clip, "ffv1")));
     QCOMPARE(QDir(meeting).entryList({QStringLiteral("part-*.mkv")}, QDir::Files),
-             QStringList({"part-0000.mkv", "part-0001.mkv"}));
+             QStringList({"part-0000.reelprep-partial.mkv", "part-0001.reelprep-partial.mkv"}));
     const CliRun again = runCli(segmentLine("ffv1", 3, 3, clip));
     QVERIFY2(again.exitCode == 0 && again.output.contains("joined from 3 segments"),
              qPrintable(again.output));

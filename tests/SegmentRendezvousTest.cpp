@@ -2,6 +2,9 @@
 // (tests/segment_meet, one per segment run), each in a folder of its own.
 #include "staging/SegmentRendezvous.h"
 
+#include "FolderListing.h"
+#include "InputSelection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -112,9 +115,10 @@ private slots:
         QCOMPARE(runTogether(4, {2}, QStringLiteral("fail")), QList<int>({1}));
         QVERIFY(!QFile::exists(m_output));
         const QStringList left = QDir(meetingFolder()).entryList(QDir::Files);
-        QCOMPARE(left,
-                 QStringList({QStringLiteral("part-0000.avi"), QStringLiteral("part-0001.avi"),
-                              QStringLiteral("part-0003.avi"), QStringLiteral("plan")}));
+        QCOMPARE(left, QStringList({QStringLiteral("part-0000.reelprep-partial.avi"),
+                                    QStringLiteral("part-0001.reelprep-partial.avi"),
+                                    QStringLiteral("part-0003.reelprep-partial.avi"),
+                                    QStringLiteral("plan")}));
         QCOMPARE(runTogether(4, {2}), QList<int>({0}));
         QCOMPARE(fileText(m_output), joinedText(4));
         verifyNothingLeft();
@@ -149,6 +153,17 @@ private slots:
         QVERIFY(QFile::remove(first.folder() + QStringLiteral("/plan")));
         QCOMPARE(other.open("plan B"), QString());
         QCOMPARE(other.missingParts(), QList<int>({0, 1}));
+    }
+
+    // A recursive run or watch over the footage while a farm converts it never takes a part
+    // (an MKV, as the segments write them) for a clip.
+    void partsAreNeverListedAsClips() {
+        SegmentRendezvous meeting(m_output, 2, QStringLiteral(".mkv"));
+        QCOMPARE(meeting.open("plan"), QString());
+        QVERIFY(QFile(meeting.partPath(0)).open(QIODevice::WriteOnly));
+        FolderListing::Options recursive;
+        recursive.recursive = true;
+        QCOMPARE(InputSelection::collect({m_folder->path()}, recursive).files().size(), 0);
     }
 };
 

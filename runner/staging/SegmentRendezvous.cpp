@@ -123,8 +123,10 @@ void SegmentRendezvous::removeStaleFolder() const {
     }
 }
 
+// Marked partial, as the folder is: a recursive listing that enters it lists no part.
 QString SegmentRendezvous::partPath(int index) const {
-    return m_folder + QStringLiteral("/part-%1").arg(index, 4, 10, QLatin1Char('0')) + m_extension;
+    return m_folder + QStringLiteral("/part-%1").arg(index, 4, 10, QLatin1Char('0')) +
+           PartialFileMark + m_extension;
 }
 
 bool SegmentRendezvous::hasPart(int index) const {
