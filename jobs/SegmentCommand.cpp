@@ -86,7 +86,10 @@ QStringList SegmentCommand::optionWords() const {
 }
 
 QStringList SegmentCommand::segmentArguments(const Segment& segment, const QString& partPath,
-                                             bool openEnd) const {
+                                             bool openEnd, int threads) const {
+    const QStringList threadWords =
+        threads > 0 ? QStringList{QStringLiteral("-threads"), QString::number(threads)}
+                    : QStringList{};
     // Timestamps from the file's start, as the single pass has them; nothing dropped by the
     // seek itself: the frames are picked on the timeline.
     QStringList arguments{QStringLiteral("-noaccurate_seek"), QStringLiteral("-copyts"),
@@ -94,7 +97,7 @@ QStringList SegmentCommand::segmentArguments(const Segment& segment, const QStri
     if (segment.seekFrame > 0) {
         arguments << QStringLiteral("-ss") << seekText(segment.seekSeconds);
     }
-    arguments << inputWords() << Map << QStringLiteral("0:v:0");
+    arguments << threadWords << inputWords() << Map << QStringLiteral("0:v:0") << threadWords;
     QString chain;
     for (const auto& [word, value] : optionPairs(optionWords())) {
         if (word == Filters) {

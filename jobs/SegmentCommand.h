@@ -29,9 +29,10 @@ public:
     SegmentCommand(Job job, const FrameRate& rate, qint64 firstSlot = 0);
 
     // The arguments that write `segment` into `partPath`. `openEnd`: the last segment, which
-    // takes every frame from its first on, as many as the single pass writes.
+    // takes every frame from its first on, as many as the single pass writes. `threads`: the
+    // decoder's and the encoder's (several segments at once share the cores); 0: ffmpeg's own.
     QStringList segmentArguments(const Segment& segment, const QString& partPath,
-                                 bool openEnd = false) const;
+                                 bool openEnd = false, int threads = 0) const;
     // The arguments that join `partPaths`, in order, into `output`; `partFrames`: the frames
     // each holds, which give the concat demuxer each part's exact length (a container's own is
     // rounded: .mov to the millisecond, and the pictures after it would move).

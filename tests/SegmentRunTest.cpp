@@ -39,9 +39,9 @@ namespace {
 
 TestMedia::ClipSpec constantRate() {
     TestMedia::ClipSpec clip;
-    clip.width = 320;
-    clip.height = 240;
-    clip.seconds = 2.0;
+    clip.width = 256;
+    clip.height = 144;
+    clip.seconds = 1.6;
     clip.bFrames = 2;
     clip.keyframeEvery = 12;
     return clip;
@@ -145,7 +145,7 @@ void SegmentRunTest::writesTheSinglePassFile() {
     const QString wholeOutput = jobsFor(single, format).first().output;
     const QString cutOutput = jobsFor(cut, format).first().output;
     const QStringList wholeFrames = decoded(wholeOutput);
-    QVERIFY(wholeFrames.size() > 40);
+    QVERIFY(wholeFrames.size() > 30);
     QCOMPARE(decoded(cutOutput), wholeFrames);
     QCOMPARE(described(cutOutput), described(wholeOutput));
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});

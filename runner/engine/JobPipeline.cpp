@@ -261,7 +261,7 @@ void JobPipeline::startProcess() {
         m_segmented->joinParts(m_share->parts(), m_share->partFrames(), m_staging->temporaryPath());
     } else if (const SegmentBudget::Cut cut = segmentsToCut(); cut.parts > 1) {
         m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input, cut.parts,
-                                                            cut.atOnce);
+                                                            cut.atOnce, cut.threadsEach);
         connectConversion(m_segmented.get());
         m_segmented->start(m_staging->temporaryPath());
     } else {

@@ -56,8 +56,12 @@ SegmentBudget::Cut SegmentBudget::decide(int requested, const OutputFormat& form
         return {};
     }
     const int memory = std::max(1, heldByMemory(format, clip, run));
+    const auto threadsFor = [&run](int atOnce) {
+        return std::max(1, run.cores / std::max(1, atOnce));
+    };
     if (requested > 1) {
-        return {requested, std::min({requested, std::max(1, run.cores), memory})};
+        const int atOnce = std::min({requested, std::max(1, run.cores), memory});
+        return {requested, atOnce, threadsFor(atOnce)};
     }
     // The join copies the picture once more: for HuffYUV's and FFVHuff's large AVI files, cheap
     // to encode, that costs more than the cores save (bench/README.md).
@@ -72,7 +76,7 @@ SegmentBudget::Cut SegmentBudget::decide(int requested, const OutputFormat& form
     if (atOnce < 2 || parts < 2) {
         return {};
     }
-    return {parts, std::min(atOnce, parts)};
+    return {parts, std::min(atOnce, parts), threadsFor(std::min(atOnce, parts))};
 }
 
 qint64 SegmentBudget::availableMemory() {

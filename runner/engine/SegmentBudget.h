@@ -29,6 +29,9 @@ public:
     struct Cut {
         int parts = 1;
         int atOnce = 1;
+        // The threads each segment's ffmpeg is given: the cores shared out, so that the
+        // segments do not fight over them.
+        int threadsEach = 0;
     };
 
     // What `requested` (RunSettings::segments) comes to for this clip: `requested` parts when

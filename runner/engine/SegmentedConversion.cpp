@@ -36,9 +36,10 @@ qint64 timelineFrames(const MediaInfo& input, const FrameRate& rate) {
 } // namespace
 
 SegmentedConversion::SegmentedConversion(const RunSettings& settings, Job job, MediaInfo input,
-                                         int parts, int atOnce, QObject* parent)
+                                         int parts, int atOnce, int threadsEach, QObject* parent)
     : QObject(parent), m_settings(settings), m_job(std::move(job)), m_input(std::move(input)),
-      m_parts(std::max(1, parts)), m_atOnce(std::max(1, atOnce)) {}
+      m_parts(std::max(1, parts)), m_atOnce(std::max(1, atOnce)),
+      m_threadsEach(std::max(0, threadsEach)) {}
 
 SegmentedConversion::~SegmentedConversion() {
     m_reported = true;
@@ -109,8 +110,8 @@ void SegmentedConversion::onKeyframes() {
     const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
-        m_plan = SegmentPlan::cutSparingly(timelineFrames(m_input, rate), rate, keyframes.seconds, m_parts,
-                                  SegmentCommand::framesLookedBehind(m_job));
+        m_plan = SegmentPlan::cutSparingly(timelineFrames(m_input, rate), rate, keyframes.seconds,
+                                           m_parts, SegmentCommand::framesLookedBehind(m_job));
     }
     // The keyframes give where the picture starts on the timeline, which the join keeps.
     if (!m_joinedParts.isEmpty()) {
@@ -135,6 +136,14 @@ void SegmentedConversion::onKeyframes() {
     m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
     m_partFrames = QList<qint64>(m_plan.count(), 0);
     startNextSegments();
+}
+
+// The last segment takes what frames there are where their count is not known before: a
+// variable-rate clip's, or one whose container does not index its frames.
+bool SegmentedConversion::endsOpen(int segment) const {
+    const bool countKnown =
+        m_input.framesIndexed && m_input.frameCount > 0 && !m_input.variableRate();
+    return !countKnown && segment + 1 == m_plan.count();
 }
 
 void SegmentedConversion::startNextSegments() {
@@ -164,10 +173,10 @@ FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& argum
 
 void SegmentedConversion::startSegment(int segment) {
     const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input), m_firstSlot);
-    const bool openEnd = segment + 1 == m_plan.count();
+    const bool openEnd = endsOpen(segment);
     FfmpegProcess* process =
         launch(segment, command.segmentArguments(m_plan.segments().at(segment),
-                                                 partPaths().at(segment), openEnd));
+                                                 partPaths().at(segment), openEnd, m_threadsEach));
     connect(process, &FfmpegProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus status) {
                 onSegmentFinished(process, exitCode, status);
@@ -208,7 +217,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
     }
     const Segment& planned = m_plan.segments().at(segment);
     const qint64 written = process->framesWritten().value_or(-1);
-    const bool openEnd = segment + 1 == m_plan.count();
+    const bool openEnd = endsOpen(segment);
     if (openEnd ? written < 1 : written != planned.frameCount) {
         fail(QStringLiteral("%1 wrote %2 frames of %3; its part is not joined")
                  .arg(name)

@@ -32,8 +32,9 @@ class SegmentedConversion : public QObject {
 public:
     // `job`: fitted to `input`; `parts`: how many segments at most; `atOnce`: how many of
     // their ffmpeg run together. `settings` must outlive the conversion.
+    // `threadsEach`: the threads each segment's ffmpeg is given; 0: its own choice.
     SegmentedConversion(const RunSettings& settings, Job job, MediaInfo input, int parts,
-                        int atOnce, QObject* parent = nullptr);
+                        int atOnce, int threadsEach = 0, QObject* parent = nullptr);
     ~SegmentedConversion() override;
 
     SegmentedConversion(const SegmentedConversion&) = delete;
@@ -77,6 +78,7 @@ private:
     void probeKeyframes();
     void onKeyframes();
     void startNextSegments();
+    bool endsOpen(int segment) const;
     void startSegment(int segment);
     void onSegmentFinished(FfmpegProcess* process, int exitCode, QProcess::ExitStatus status);
     void startWhole(const QStringList& arguments);
@@ -92,6 +94,7 @@ private:
     MediaInfo m_input;
     int m_parts;
     int m_atOnce;
+    int m_threadsEach;
     QString m_outputPath;
     int m_onlySegment = -1;       // runSegment(): the one to run
     QStringList m_joinedParts;    // joinParts(): the parts to join
