@@ -22,6 +22,8 @@ struct CliOptions {
     bool recursive = false;
     bool joinParts = true; // a recording a camera split is one clip
     bool listJobs = false;
+    // --segments N with --list-jobs: N lines per job in an intra-frame format; 0: one line.
+    int listSegments = 0;
     bool quiet = false;
     bool verbose = false;
     QString logFile; // empty: ffmpeg's messages are dropped (or shown with verbose)

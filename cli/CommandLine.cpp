@@ -116,6 +116,10 @@ RunSettings readRunSettings(const QCommandLineParser& parser, const OptionTable&
                             : segments == OptionTable::NoSegments  ? 1
                                                                    : segments.toInt();
     }
+    if (parser.isSet(o.segment)) {
+        const QStringList share = parser.value(o.segment).split(QLatin1Char('/'));
+        settings.segmentShare = {share.at(0).toInt() - 1, share.at(1).toInt()};
+    }
     return settings;
 }
 
@@ -128,6 +132,7 @@ CliOptions readOptions(const QCommandLineParser& parser, const OptionTable& o) {
     options.recursive = parser.isSet(o.recursive);
     options.joinParts = !parser.isSet(o.noJoin);
     options.listJobs = parser.isSet(o.listJobs);
+    options.listSegments = options.runSettings.segments >= 2 ? options.runSettings.segments : 0;
     options.quiet = parser.isSet(o.quiet);
     options.verbose = parser.isSet(o.verbose);
     options.logFile = parser.value(o.log);

@@ -43,6 +43,16 @@ QString FormatLists::names(JobKind kind) {
     return alternatives(ids(kind));
 }
 
+QString FormatLists::intraFrameNames() {
+    QStringList names;
+    for (const OutputFormat& format : outputFormats()) {
+        if (format.intraFrame) {
+            names << format.id;
+        }
+    }
+    return alternatives(names);
+}
+
 QString FormatLists::kinds(const OptionTable& table) {
     QStringList kinds;
     for (const OptionTable::FormatOption* option : table.formatOptions()) {

@@ -17,6 +17,9 @@ public:
     static QStringList ids(JobKind kind);
     // "huffyuv, ffvhuff, dnxhr, prores or ffv1"
     static QString names(JobKind kind);
+    // "huffyuv, ..., prores-proxy": the formats of every kind whose frames are each coded
+    // alone, which --segment can cut.
+    static QString intraFrameNames();
     // "copy, hq or lq": the kinds --list-formats takes.
     static QString kinds(const OptionTable& table);
     // The text --help shows above the options: what the program does, each kind's formats and

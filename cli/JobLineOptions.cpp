@@ -73,6 +73,20 @@ QStringList JobLineOptions::ofJob(const Job& job, const CliOptions& options) {
     return result;
 }
 
+QList<QStringList> JobLineOptions::segmentsOf(const Job& job, const CliOptions& options) {
+    const int count = options.listSegments;
+    if (count < 2 || job.format == nullptr || !job.format->intraFrame) {
+        return {QStringList()};
+    }
+    const OptionTable o;
+    QList<QStringList> result;
+    for (int number = 1; number <= count; ++number) {
+        result << QStringList{
+            OptionTable::written(o.segment, QStringLiteral("%1/%2").arg(number).arg(count))};
+    }
+    return result;
+}
+
 QStringList JobLineOptions::ofFileJobs(const QList<Job>& fileJobs, const CliOptions& options) {
     QStringList result;
     for (const Job& job : fileJobs) {

@@ -17,6 +17,9 @@ public:
     static QStringList ofJob(const Job& job, const CliOptions& options);
     // All of one file's jobs, run decoding it once.
     static QStringList ofFileJobs(const QList<Job>& fileJobs, const CliOptions& options);
+    // The lines' option for each segment of `job` with --segments N: "--segment=1/N" up to
+    // "--segment=N/N" for a job in an intra-frame format; else one line with no option.
+    static QList<QStringList> segmentsOf(const Job& job, const CliOptions& options);
 };
 
 } // namespace Reelprep

@@ -26,6 +26,16 @@ QString singleQuoted(const QString& text) {
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
+// Option values are outside input as much as the path is (a folder on a card named
+// "Day 1;touch x"): every argument is quoted alike.
+QString commandLine(const QStringList& arguments) {
+    QStringList words;
+    for (const QString& argument : arguments) {
+        words << JobListWriter::shellWord(argument);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 bool JobListWriter::print(std::FILE* stream, const QList<Job>& jobs, const CliOptions& options,
@@ -60,18 +70,13 @@ QStringList JobListWriter::lines(const QString& program, const QList<Job>& jobs,
         const qsizetype count =
             options.runSettings.decodeOnce ? sameInputJobs(lineJobs, first) : qsizetype(1);
         const QList<Job> lined = lineJobs.mid(first, count);
-        const QStringList arguments = QStringList{program} +
-                                      (count > 1 ? JobLineOptions::ofFileJobs(lined, options)
-                                                 : JobLineOptions::ofJob(lined.first(), options)) +
-                                      QStringList{QStringLiteral("--"), lined.first().input} +
-                                      lined.first().laterParts;
-        // Option values are outside input as much as the path is (a folder on a card named
-        // "Day 1;touch x"): every argument is quoted alike.
-        QStringList words;
-        for (const QString& argument : arguments) {
-            words << shellWord(argument);
+        const QStringList jobOptions = count > 1 ? JobLineOptions::ofFileJobs(lined, options)
+                                                 : JobLineOptions::ofJob(lined.first(), options);
+        const QStringList input =
+            QStringList{QStringLiteral("--"), lined.first().input} + lined.first().laterParts;
+        for (const QStringList& segment : JobLineOptions::segmentsOf(lined.first(), options)) {
+            result << commandLine(QStringList{program} + jobOptions + segment + input);
         }
-        result << words.join(QLatin1Char(' '));
         first += count;
     }
     return result;

@@ -151,7 +151,7 @@ QString jobsProblem(const QCommandLineParser& parser, const Table& o) {
         .arg(Table::written(o.jobs), Table::AutomaticJobs, value);
 }
 
-QString segmentsProblem(const QCommandLineParser& parser, const Table& o) {
+QString segmentsValueProblem(const QCommandLineParser& parser, const Table& o) {
     const QString value = parser.value(o.segments);
     bool isNumber = false;
     if (!parser.isSet(o.segments) || value == Table::AutomaticJobs || value == Table::NoSegments ||
@@ -160,6 +160,77 @@ QString segmentsProblem(const QCommandLineParser& parser, const Table& o) {
     }
     return QStringLiteral("%1 takes a number from 1 up, %2 or %3, not \"%4\"")
         .arg(Table::written(o.segments), Table::AutomaticJobs, Table::NoSegments, value);
+}
+
+// A segment count as --segments and --segment take it: 2 up to MostSegments.
+bool segmentCount(const QString& text, int& count) {
+    bool isNumber = false;
+    count = text.toInt(&isNumber);
+    return isNumber && count >= 2 && count <= Table::MostSegments;
+}
+
+// Why the outputs asked for cannot be cut into segments, or empty: only a format whose every
+// frame is coded alone can be.
+QString notIntraFrame(const QCommandLineParser& parser, const Table& o,
+                      const QCommandLineOption& option) {
+    for (const Table::FormatOption* kind : o.formatOptions()) {
+        const bool asked = parser.isSet(kind->option) ||
+                           (kind->kind == JobKind::Plain && !parser.isSet(o.hq.option) &&
+                            !parser.isSet(o.lq.option));
+        const OutputFormat* format = parser.isSet(kind->value)
+                                         ? kind->named(parser.value(kind->value))
+                                         : &defaultOutputFormat(kind->kind);
+        if (asked && format != nullptr && !format->intraFrame) {
+            return QStringLiteral("%1 takes outputs in the intra-frame formats (%2), not %3 %4")
+                .arg(Table::written(option), FormatLists::intraFrameNames(), kind->what,
+                     format->id);
+        }
+    }
+    return {};
+}
+
+// Why --segments N with --list-jobs cannot be taken, or empty.
+QString listedSegmentsProblem(const QCommandLineParser& parser, const Table& o) {
+    // A job list's count of lines per job: from 2 up to MostSegments, a file's jobs apart.
+    bool isNumber = false;
+    const int listed = parser.value(o.segments).toInt(&isNumber);
+    if (parser.isSet(o.listJobs) && isNumber && listed >= 2) {
+        if (listed > Table::MostSegments) {
+            return QStringLiteral("%1 with %2 takes a number up to %3, not %4")
+                .arg(Table::written(o.segments), Table::written(o.listJobs),
+                     QString::number(Table::MostSegments), QString::number(listed));
+        }
+        if (parser.isSet(o.decodeOnce)) {
+            return QStringLiteral("%1 with %2 does not go with %3")
+                .arg(Table::written(o.segments), Table::written(o.listJobs),
+                     Table::written(o.decodeOnce));
+        }
+    }
+    return {};
+}
+
+// Why --segment K/N cannot be taken, or empty.
+QString segmentShareProblem(const QCommandLineParser& parser, const Table& o) {
+    if (!parser.isSet(o.segment)) {
+        return {};
+    }
+    int count = 0;
+    const QStringList share = parser.value(o.segment).split(QLatin1Char('/'));
+    bool isNumber = false;
+    const int index = share.value(0).toInt(&isNumber);
+    if (share.size() != 2 || !isNumber || !segmentCount(share.at(1), count) || index < 1 ||
+        index > count) {
+        return QStringLiteral("%1 takes K/N, segment K of N (N from 2 to %2), not \"%3\"")
+            .arg(Table::written(o.segment), QString::number(Table::MostSegments),
+                 parser.value(o.segment));
+    }
+    for (const QCommandLineOption* apart : {&o.listJobs, &o.watch, &o.decodeOnce, &o.segments}) {
+        if (parser.isSet(*apart)) {
+            return QStringLiteral("%1 does not go with %2")
+                .arg(Table::written(o.segment), Table::written(*apart));
+        }
+    }
+    return notIntraFrame(parser, o, o.segment);
 }
 
 } // namespace
@@ -174,7 +245,8 @@ QString OptionChecks::runProblem(const QCommandLineParser& parser, const OptionT
           verifyProblem(parser, table), verifyOffloadProblem(parser, table),
           watchProblem(parser, table), offloadProblem(parser, table),
           notFromZero(parser, table.stallTimeout, QStringLiteral("seconds")),
-          jobsProblem(parser, table), segmentsProblem(parser, table)}) {
+          jobsProblem(parser, table), segmentsValueProblem(parser, table),
+          listedSegmentsProblem(parser, table), segmentShareProblem(parser, table)}) {
         if (!problem.isEmpty()) {
             return problem;
         }

@@ -119,8 +119,16 @@ OptionTable::OptionTable()
                               "formats, DNxHR LB, ProRes Proxy) into N segments encoded at "
                               "once and joined without re-encoding, frame for frame the same "
                               "file; auto (the default) cuts where cores would sit idle, off "
-                              "never."),
+                              "never. With --list-jobs, N (2 to %1) prints N lines for each "
+                              "such job, one per segment (--segment), for as many machines.")
+                   .arg(MostSegments),
                QStringLiteral("N|auto|off")},
+      segment{QStringLiteral("segment"),
+              QStringLiteral("Convert only segment K of the N that each clip is cut into, for "
+                             "its intra-frame outputs, and join the parts once every segment's "
+                             "run has put its part beside the output, on any machine that sees "
+                             "it (the lines of --list-jobs --segments N)."),
+              QStringLiteral("K/N")},
       log{QStringLiteral("log"),
           QStringLiteral("Append the run's log (ffmpeg's messages) to FILE."),
           QStringLiteral("FILE")},
@@ -200,6 +208,7 @@ void OptionTable::addTo(QCommandLineParser& parser) const {
                        verbose,
                        jobs,
                        segments,
+                       segment,
                        log,
                        watch,
                        newOnly,

@@ -38,6 +38,8 @@ public:
     static inline const QString VerifyFrames = QStringLiteral("frames");
     static inline const QString AutomaticJobs = QStringLiteral("auto");
     static inline const QString NoSegments = QStringLiteral("off");
+    // The most segments a job line's job is cut into.
+    static constexpr int MostSegments = 100;
 
     OptionTable();
 
@@ -83,6 +85,7 @@ public:
     QCommandLineOption verbose;
     QCommandLineOption jobs;
     QCommandLineOption segments;
+    QCommandLineOption segment;
     QCommandLineOption log;
     QCommandLineOption watch;
     QCommandLineOption newOnly;

@@ -92,9 +92,11 @@ bool sameJob(const Job& read, const Job& written) {
 void JobLineTest::lineGivesBackItsJob_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("decodeOnce");
+    QTest::addColumn<int>("segments");
     for (const auto& [row, name] : HostileNames) {
-        QTest::newRow(row) << name << false;
-        QTest::newRow(qPrintable(QStringLiteral("%1, decode once").arg(row))) << name << true;
+        QTest::newRow(row) << name << false << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1, decode once").arg(row))) << name << true << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1, in segments").arg(row))) << name << false << 3;
     }
 }
 
@@ -103,6 +105,7 @@ void JobLineTest::lineGivesBackItsJob_data() {
 void JobLineTest::lineGivesBackItsJob() {
     QFETCH(QString, name);
     QFETCH(bool, decodeOnce);
+    QFETCH(int, segments);
     QTemporaryDir temporary;
     QDir work(temporary.path());
     const QString card = work.filePath(name + QStringLiteral("/DCIM"));
@@ -140,6 +143,10 @@ void JobLineTest::lineGivesBackItsJob() {
     if (decodeOnce) {
         arguments.prepend(QStringLiteral("--decode-once"));
     }
+    if (segments > 0) {
+        arguments.prepend(QStringLiteral("--segments=%1").arg(segments));
+        arguments.prepend(QStringLiteral("--list-jobs"));
+    }
     const CliOptions options = parsedOrFail(arguments);
     const QList<Job> jobs = jobsOf(options);
     // Three of each: the recording's, its second part's standing by, and the other clip's. A
@@ -154,11 +161,15 @@ void JobLineTest::lineGivesBackItsJob() {
     QCOMPARE(recording->laterParts,
              joins ? QStringList{chapters + QStringLiteral("GX020042.MP4")} : QStringList());
     const QStringList lines = JobListWriter::lines(program, jobs, options);
-    QCOMPARE(lines.size(), (decodeOnce ? 2 : 6) + (joins ? 0 : (decodeOnce ? 1 : 3)));
+    // In segments, the HQ (DNxHR) and LQ (ProRes Proxy) jobs get a line per segment, the copy
+    // one line.
+    const int linesPerFile = decodeOnce ? 1 : (segments > 0 ? 1 + 2 * segments : 3);
+    QCOMPARE(lines.size(), linesPerFile * (joins ? 2 : 3));
     // The standing-by jobs have no lines: each line's run makes its own.
     const QList<Job> lined = withoutStandingBy(jobs);
 
     qsizetype next = 0;
+    int segment = 0;
     for (const QString& line : lines) {
         QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
         const QStringList words = argumentsOf(line, work.path());
@@ -168,12 +179,22 @@ void JobLineTest::lineGivesBackItsJob() {
         QCOMPARE(read.runSettings.overwriteExisting, true);
         QCOMPARE(read.runSettings.verifyFrames, true);
         QCOMPARE(read.runSettings.keepFrameHashes, true);
+        // A segment's line runs its job's segment; the job's last segment ends its lines.
+        const RunSettings::SegmentShare share = read.runSettings.segmentShare;
+        QCOMPARE(share.isSet(), segments > 0 && lined.at(next).kind != JobKind::Plain);
         for (const Job& rebuilt : withoutStandingBy(jobsOf(read))) {
             QVERIFY2(next < lined.size(), qPrintable(line));
             QVERIFY2(sameJob(rebuilt, lined.at(next)),
                      qPrintable(line + QStringLiteral("\ngives ") + rebuilt.output +
                                 QStringLiteral("\nnot ") + lined.at(next).output));
-            ++next;
+            if (share.isSet()) {
+                QCOMPARE(share.count, segments);
+                QCOMPARE(share.index, segment++);
+            }
+            if (!share.isSet() || segment == segments) {
+                segment = 0;
+                ++next;
+            }
         }
     }
     QCOMPARE(next, lined.size());

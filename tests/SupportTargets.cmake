@@ -6,6 +6,8 @@ set(test_support ${CMAKE_CURRENT_LIST_DIR}/support)
 add_executable(fake_ffmpeg ${CMAKE_CURRENT_LIST_DIR}/fake_ffmpeg/main.cpp)
 add_executable(engine_run ${CMAKE_CURRENT_LIST_DIR}/engine_run/main.cpp)
 target_link_libraries(engine_run PRIVATE reelprep_frontend)
+add_executable(segment_meet ${CMAKE_CURRENT_LIST_DIR}/segment_meet/main.cpp)
+target_link_libraries(segment_meet PRIVATE reelprep_staging)
 
 # A FUSE file system whose reads fail in a byte range, as a failing card's: only where
 # libfuse3 is there to build it with (the test that mounts it says why it is skipped).
@@ -36,9 +38,10 @@ target_link_libraries(reelprep_testsupport PUBLIC reelprep_frontend reelprep_off
 target_compile_definitions(reelprep_testsupport PUBLIC
     FAKE_FFMPEG_PATH="$<TARGET_FILE:fake_ffmpeg>"
     ENGINE_RUN_PATH="$<TARGET_FILE:engine_run>"
+    SEGMENT_MEET_PATH="$<TARGET_FILE:segment_meet>"
     FAILING_READS_PATH="${failing_reads_path}"
     REELPREP_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
-add_dependencies(reelprep_testsupport fake_ffmpeg engine_run)
+add_dependencies(reelprep_testsupport fake_ffmpeg engine_run segment_meet)
 if(FUSE3_FOUND)
     add_dependencies(reelprep_testsupport failing_reads)
 endif()

@@ -92,7 +92,91 @@ void JobPipeline::onPrepared(const JobChecks::Preparation& preparation) {
         }
         log(m_jobLog.note(JobTexts::replacedOnceChecked(m_job.output)));
     }
+    if (convertsOneSegment()) {
+        convertSegment();
+        return;
+    }
     stageOutput();
+}
+
+// --segment K/N: only where every frame is coded on its own; any other job runs whole.
+bool JobPipeline::convertsOneSegment() const {
+    return m_settings.segmentShare.isSet() && m_job.format != nullptr && m_job.format->intraFrame &&
+           !m_sharesDecoding && m_input.readable && m_input.hasVideo;
+}
+
+// The segment is written into the meeting folder, not into the output's partial file: the
+// runs of the other segments convert at the same time, and the output's partial file is the
+// joiner's alone.
+void JobPipeline::convertSegment() {
+    m_share.emplace(m_job, m_settings.segmentShare, m_settings.overwriteExisting);
+    if (const QString error = m_share->open(); !error.isEmpty()) {
+        settle(JobOutcome::Failed, JobTexts::notStarted(error));
+        return;
+    }
+    if (m_share->joinIsOver()) {
+        settle(JobOutcome::Skipped, JobTexts::appeared(m_job.output));
+        return;
+    }
+    m_phase = Phase::Converting;
+    m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input,
+                                                        m_settings.segmentShare.count, 1);
+    connect(m_segmented.get(), &SegmentedConversion::lines, this, &JobPipeline::logLines);
+    connect(m_segmented.get(), &SegmentedConversion::progress, this,
+            [this](double fraction) { emit progress(m_index, fraction); });
+    connect(m_segmented.get(), &SegmentedConversion::finished, this,
+            &JobPipeline::onSegmentWritten);
+    connect(m_segmented.get(), &SegmentedConversion::failedToStart, this,
+            &JobPipeline::onProcessFailedToStart);
+    m_segmented->runSegment(m_share->index() + 1, m_share->writingPath());
+    if (m_phase == Phase::Converting) {
+        emit ffmpegStarted(m_index);
+    }
+}
+
+void JobPipeline::onSegmentWritten(int exitCode, QProcess::ExitStatus exitStatus) {
+    const int segments = int(m_segmented->plan().count());
+    const bool written = exitStatus == QProcess::NormalExit && exitCode == 0;
+    if (settlesOnUnreadInput(m_segmented->readFailure())) {
+        return;
+    }
+    if (m_stopRequested && !written) {
+        settle(JobOutcome::Stopped, JobTexts::StoppedConverting);
+    } else if (segments == 0 && m_share->index() == 0) {
+        // A clip that cannot be cut: the first segment's run converts it whole, with an ffmpeg
+        // of its own (this runs inside the segment's signal).
+        m_share.reset();
+        m_segmented.release()->deleteLater();
+        stageOutput();
+    } else if (m_share->index() >= segments) {
+        m_share->withoutSegment(segments);
+        settle(JobOutcome::Skipped, m_share->reason());
+    } else if (!written) {
+        const QString failure = m_segmented->failureReason(exitCode, exitStatus);
+        settle(JobOutcome::Failed,
+               m_segmented->stalled() ? JobTexts::stalled(failure, m_job.readParts()) : failure);
+    } else {
+        takeSegmentsTurn(m_share->afterSegment(m_segmented->partPaths().at(m_share->index()),
+                                               m_segmented->framesWritten().value_or(0), segments));
+    }
+}
+
+void JobPipeline::takeSegmentsTurn(SegmentShareRun::Next next) {
+    switch (next) {
+    case SegmentShareRun::Next::Wait:
+        settle(JobOutcome::Succeeded, m_share->reason());
+        return;
+    case SegmentShareRun::Next::Done:
+        settle(JobOutcome::Skipped, m_share->reason());
+        return;
+    case SegmentShareRun::Next::Fail:
+        settle(JobOutcome::Failed, m_share->reason());
+        return;
+    case SegmentShareRun::Next::Join:
+        m_joinsSegments = true;
+        stageOutput();
+        return;
+    }
 }
 
 void JobPipeline::stageOutput() {
@@ -173,7 +257,14 @@ void JobPipeline::startProcess() {
         // A conversion of its own after a shared one; this may run inside the old one's signal.
         m_ffmpeg.release()->deleteLater();
     }
-    if (const SegmentBudget::Cut cut = segmentsToCut(); cut.parts > 1) {
+    if (m_joinsSegments) {
+        // The segment's conversion is done, and this may run inside its signal.
+        m_segmented.release()->deleteLater();
+        m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input,
+                                                            m_settings.segmentShare.count, 1);
+        connectConversion(m_segmented.get());
+        m_segmented->joinParts(m_share->parts(), m_share->partFrames(), m_staging->temporaryPath());
+    } else if (const SegmentBudget::Cut cut = segmentsToCut(); cut.parts > 1) {
         m_segmented = std::make_unique<SegmentedConversion>(m_settings, m_job, m_input, cut.parts,
                                                             cut.atOnce, cut.threadsEach);
         connectConversion(m_segmented.get());
@@ -350,7 +441,10 @@ void JobPipeline::settleConversion(const Conversion& conversion, int exitCode,
 }
 
 void JobPipeline::onProcessFailedToStart(const QString& reason) {
-    m_staging->discard();
+    // A segment's run has no partial file of the output.
+    if (m_staging) {
+        m_staging->discard();
+    }
     emit ffmpegCouldNotStart(reason);
     settle(JobOutcome::Failed, reason);
 }
@@ -361,7 +455,9 @@ bool JobPipeline::settlesOnUnreadInput(const QString& readFailure) {
     if (readFailure.isEmpty() || m_stopRequested) {
         return false;
     }
-    m_staging->discard();
+    if (m_staging) {
+        m_staging->discard();
+    }
     settle(JobOutcome::Failed, JobTexts::inputUnread(readFailure));
     return true;
 }
@@ -465,11 +561,31 @@ void JobPipeline::takeInputsDate(const QString& file) {
 }
 
 void JobPipeline::settle(JobOutcome outcome, const QString& reason) {
+    if (m_joinsSegments) {
+        settle(outcome, settleSegments(outcome, reason));
+        return;
+    }
     m_phase = Phase::Settled;
     m_writebackTimer.stop();
     m_checks.release(m_job);
     log(m_jobLog.end(JobTexts::outcomeNote(outcome, reason)));
     emit settled(JobResult{m_index, outcome, reason, m_lostNote});
+}
+
+// The joiner's end: a join done, or made needless by an output in place, clears the meeting
+// folder; any other end leaves the parts for a run again.
+QString JobPipeline::settleSegments(JobOutcome outcome, const QString& reason) {
+    m_joinsSegments = false;
+    const bool done =
+        outcome == JobOutcome::Succeeded || outcome == JobOutcome::SucceededWithWarnings;
+    if (done || (!m_settings.overwriteExisting && QFileInfo::exists(m_job.output))) {
+        m_share->joined();
+    } else {
+        m_share->joinFailed();
+    }
+    return done && !reason.isEmpty() ? m_share->reason() + QStringLiteral("; ") + reason
+           : done                    ? m_share->reason()
+                                     : reason;
 }
 
 void JobPipeline::log(const QString& text) {

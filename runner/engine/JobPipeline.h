@@ -4,6 +4,7 @@
 #include "JobResult.h"
 #include "RunSettings.h"
 #include "SegmentBudget.h"
+#include "SegmentShareRun.h"
 #include "SegmentedConversion.h"
 #include "checks/JobChecks.h"
 #include "ffmpeg/FfmpegProcess.h"
@@ -113,6 +114,11 @@ private:
     bool reserveOutput();
     void startProcess();
     SegmentBudget::Cut segmentsToCut();
+    bool convertsOneSegment() const;
+    void convertSegment();
+    void onSegmentWritten(int exitCode, QProcess::ExitStatus exitStatus);
+    void takeSegmentsTurn(SegmentShareRun::Next next);
+    QString settleSegments(JobOutcome outcome, const QString& reason);
     template <typename Conversion> void connectConversion(Conversion* conversion);
     template <typename Conversion>
     void settleConversion(const Conversion& conversion, int exitCode,
@@ -151,6 +157,9 @@ private:
     std::optional<SegmentBudget::Run> m_segmentRun; // none: one pass
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
     std::unique_ptr<SegmentedConversion> m_segmented;
+    // --segment K/N: this run's segment and its meeting with the others' runs.
+    std::optional<SegmentShareRun> m_share;
+    bool m_joinsSegments = false; // this run joins every segment's part
     std::optional<OutputStaging> m_staging;
     QTimer m_writebackTimer{this};
     JobLog m_jobLog;

@@ -30,6 +30,16 @@ struct RunSettings : FfmpegSettings, CheckSettings {
     // cuts every such clip into that many (as far as its frames go).
     static constexpr int AutomaticSegments = 0;
     int segments = AutomaticSegments;
+    // One segment of each job, for a run among others on many machines at once (--segment
+    // K/N): the job converts segment `index` (from 0) of the `count` its clip is cut into, and
+    // the run that puts the last part in place beside the output joins them. Jobs in a format
+    // that is not intra-frame run whole. count 0: whole jobs.
+    struct SegmentShare {
+        int index = 0;
+        int count = 0;
+        bool isSet() const { return count > 0; }
+    };
+    SegmentShare segmentShare;
 
     // What "auto" stands for: one conversion per processor core. A conversion keeps only part
     // of the cores busy (its HuffYUV and MPEG-1 encoders are single-threaded beside H.264's

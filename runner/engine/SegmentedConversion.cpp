@@ -57,6 +57,13 @@ void SegmentedConversion::runSegment(int number, const QString& outputPath) {
     start(outputPath);
 }
 
+void SegmentedConversion::joinParts(const QStringList& parts, const QList<qint64>& partFrames,
+                                    const QString& outputPath) {
+    m_joinedParts = parts;
+    m_joinedFrames = partFrames;
+    start(outputPath);
+}
+
 QStringList SegmentedConversion::partPaths() const {
     QStringList paths;
     const int count = int(m_plan.count());
@@ -105,6 +112,13 @@ void SegmentedConversion::onKeyframes() {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
         m_plan = SegmentPlan::cutSparingly(timelineFrames(m_input, rate), rate, keyframes.seconds,
                                            m_parts, SegmentCommand::framesLookedBehind(m_job));
+    }
+    // The keyframes give where the picture starts on the timeline, which the join keeps.
+    if (!m_joinedParts.isEmpty()) {
+        m_joining = true;
+        startWhole(SegmentCommand(m_job, rate, m_firstSlot)
+                       .joinArguments(m_joinedParts, m_joinedFrames, m_outputPath));
+        return;
     }
     if (m_onlySegment >= 0 && m_onlySegment >= m_plan.count()) {
         fail(QStringLiteral("the clip has no segment %1 (%2 in all)")

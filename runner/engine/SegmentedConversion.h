@@ -44,6 +44,11 @@ public:
     void start(const QString& outputPath);
     // Only segment `number` (from 1) of the plan: its checked part beside `outputPath`, kept.
     void runSegment(int number, const QString& outputPath);
+    // Only the join: `parts`, every segment's checked part in order (written by runSegment()
+    // in runs of their own, on any machine) with the frames each holds, into `outputPath`;
+    // the parts are left where they are, whatever the end.
+    void joinParts(const QStringList& parts, const QList<qint64>& partFrames,
+                   const QString& outputPath);
     void terminate();
     void killAndWait();
 
@@ -92,7 +97,9 @@ private:
     int m_atOnce;
     int m_threadsEach;
     QString m_outputPath;
-    int m_onlySegment = -1; // runSegment(): the one to run
+    int m_onlySegment = -1;       // runSegment(): the one to run
+    QStringList m_joinedParts;    // joinParts(): the parts to join
+    QList<qint64> m_joinedFrames; // and the frames each holds
     SegmentPlan m_plan;
     qint64 m_firstSlot = 0;
     std::unique_ptr<QProcess> m_probe;

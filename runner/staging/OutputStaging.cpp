@@ -1,5 +1,6 @@
 #include "OutputStaging.h"
 
+#include "NoReplaceRename.h"
 #include "OutputNames.h"
 
 #include <QDir>
@@ -167,9 +168,8 @@ QString OutputStaging::commitResult() {
 }
 
 QString OutputStaging::renameToFinal() {
-    // QFile::rename refuses to replace an existing target.
-    QFile temporary(m_temporaryPath);
-    return temporary.rename(m_finalPath) ? QString() : renameError(temporary.errorString());
+    const int error = NoReplaceRename::rename(m_temporaryPath, m_finalPath);
+    return error == 0 ? QString() : renameError(systemError(error));
 }
 
 // rename(2) swaps the new file in atomically: there is no moment without a whole file there.

@@ -31,7 +31,7 @@ declare -A allowed=(
 declare -A entries=(
     [runner/ffmpeg]="FfmpegProcess.h FfmpegSettings.h ProgressParser.h ChildProcessTie.h LastErrorLine.h"
     [runner/log]="JobLog.h LogSequencer.h"
-    [runner/staging]="OutputStaging.h"
+    [runner/staging]="OutputStaging.h SegmentRendezvous.h"
     [runner/checks]="JobChecks.h CheckSettings.h ClipPreviewWorker.h"
     [runner/engine]="JobRunner.h RunSettings.h ClipPreviews.h"
 )

@@ -124,3 +124,40 @@ CONFIG
     ssh -F "$WORK/ssh_config" reelprep-node true || fail "no ssh login: $(cat "$WORK/sshd.log")"
     echo "ssh -F $WORK/ssh_config reelprep-node" >"$WORK/nodes.txt"
 }
+
+# A clip long enough to cut, in $WORK/long: 4 s at 25 fps, a keyframe every second, and sound.
+SEGMENTED_CLIP="$WORK/long/long clip.mp4"
+SEGMENTED_OUTPUT="$WORK/long/long clip_hq.mkv"
+make_segmented_clip() {
+    mkdir -p "$WORK/long"
+    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 \
+        -f lavfi -i sine=duration=4 -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p \
+        -c:a aac -shortest -y "$SEGMENTED_CLIP"
+}
+
+# The FFV1 job of the clip in 4 segments, one line each, in $WORK/segments.txt, with the second
+# segment's line twice: a line run again, as a scheduler may, must not join twice.
+list_segment_jobs() {
+    (cd "$WORK" && "$CLI" --list-jobs --segments 4 --hq=ffv1 long >segments.txt)
+    [ "$(wc -l <"$WORK/segments.txt")" -eq 4 ] || fail "expected 4 segment lines"
+    grep -q -- '--segment=2/4' "$WORK/segments.txt" || fail "no line of segment 2"
+    sed -n 2p "$WORK/segments.txt" >>"$WORK/segments.txt"
+}
+
+# The joined output: frame for frame the single pass's (framemd5 of the picture), joined by one
+# line alone, and nothing left of the segments. $1: every line's report, one file.
+check_segmented_output() {
+    local reports=$1 single="$WORK/single"
+    [ -e "$SEGMENTED_OUTPUT" ] || fail "no joined output: $(cat "$reports")"
+    mkdir -p "$single"
+    "$CLI" --quiet --hq=ffv1 --output-dir "$single" "$SEGMENTED_CLIP" || fail "single pass"
+    ffmpeg -v error -i "$SEGMENTED_OUTPUT" -map 0:v -f framemd5 "$WORK/joined.framemd5"
+    ffmpeg -v error -i "$single/long clip_hq.mkv" -map 0:v -f framemd5 "$WORK/single.framemd5"
+    [ "$(grep -vc '^#' "$WORK/single.framemd5")" -eq 100 ] || fail "the single pass is not 100 frames"
+    diff <(grep -v '^#' "$WORK/single.framemd5") <(grep -v '^#' "$WORK/joined.framemd5") \
+        >/dev/null || fail "the joined output's frames differ from the single pass's"
+    [ "$(grep -c 'joined from 4 segments' "$reports")" -eq 1 ] ||
+        fail "not joined exactly once: $(cat "$reports")"
+    [ -z "$(find "$WORK/long" -name '*reelprep-partial*')" ] || fail "segments left behind"
+    echo "joined once, frame for frame the single pass"
+}

@@ -2,6 +2,7 @@
 # The job list run as a SLURM job array, as docs/command-line.md shows it, on a single-node cluster that
 # the test starts as root: munged, slurmctld and slurmd with a minimal slurm.conf in the work
 # folder (SLURM_CONF points at it), this host the only node. Every daemon is stopped by its pid.
+# Then a clip's segments, a task per segment, joined by the last to end.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 for program in munged mungekey slurmctld slurmd; do
     [ -x "/usr/sbin/$program" ] || fail "$program is not installed (Debian slurm-wlm and munge)"
@@ -75,4 +76,14 @@ sbatch --wait --output=task-%a.out --array=1-"$(wc -l <jobs.txt)"%2 run-line.sh 
     fail "sbatch: $(cat task-*.out 2>/dev/null)"
 check_outputs
 [ "$(cat task-*.out | grep -c '^\[1/1\] done: ')" -eq 4 ] || fail "tasks: $(cat task-*.out)"
+
+# A long clip in segments, one task per line, four at once, one line twice.
+make_segmented_clip
+list_segment_jobs
+rm -f task-*.out
+sed -i 's/jobs.txt/segments.txt/g' run-line.sh
+sbatch --wait --output=task-%a.out --array=1-"$(wc -l <segments.txt)"%4 run-line.sh ||
+    fail "sbatch, segments: $(cat task-*.out 2>/dev/null)"
+cat task-*.out >segments.out
+check_segmented_output segments.out
 echo "job list as a SLURM job array: ok"
