@@ -7,7 +7,8 @@ add_executable(fake_ffmpeg ${CMAKE_CURRENT_LIST_DIR}/fake_ffmpeg/main.cpp)
 add_executable(engine_run ${CMAKE_CURRENT_LIST_DIR}/engine_run/main.cpp)
 target_link_libraries(engine_run PRIVATE reelprep_frontend)
 
-# A FUSE file system whose reads fail in a byte range, as a failing card's: only where
+# A FUSE file system whose reads fail in a byte range, as a failing card's, or that serves
+# them at a card reader's speed (the offload benchmark's card): only where
 # libfuse3 is there to build it with (the test that mounts it says why it is skipped).
 find_package(PkgConfig)
 if(PKG_CONFIG_FOUND)
