@@ -95,6 +95,11 @@ mount_card() {
     exit 1
 }
 
+if awk -v r="$CARD_MBPS" 'BEGIN { exit !(r > 0) }' && [ ! -x "$CARD_READER" ]; then
+    echo "no card reader at $CARD_READER (built with libfuse3; REELPREP_CARD_READER names it," \
+        "REELPREP_BENCH_CARD_MBPS=0 reads the folder itself)" >&2
+    exit 1
+fi
 BACKING=$(make_card)
 if awk -v r="$CARD_MBPS" 'BEGIN { exit !(r > 0) }'; then
     mount_card "$BACKING"
