@@ -5,7 +5,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/common.sh"
 BUILD_DIR=${REELPREP_BUILD_DIR:-$REPO_ROOT/build-bench}
 SANITIZE=
-install_missing_packages
+# bench/offload.sh reads its card through the tests' FUSE program (failing_reads --rate).
+install_missing_packages fuse3 libfuse3-dev
 build_reelprep -DREELPREP_BUILD_TESTS=OFF -DREELPREP_BUILD_BENCH=ON >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs)," \

@@ -9,7 +9,8 @@ target_link_libraries(engine_run PRIVATE reelprep_frontend)
 add_executable(segment_meet ${CMAKE_CURRENT_LIST_DIR}/segment_meet/main.cpp)
 target_link_libraries(segment_meet PRIVATE reelprep_staging)
 
-# A FUSE file system whose reads fail in a byte range, as a failing card's: only where
+# A FUSE file system whose reads fail in a byte range, as a failing card's, or that serves
+# them at a card reader's speed (the offload benchmark's card): only where
 # libfuse3 is there to build it with (the test that mounts it says why it is skipped).
 find_package(PkgConfig)
 if(PKG_CONFIG_FOUND)
