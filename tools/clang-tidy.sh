@@ -7,7 +7,7 @@ install_missing_packages clang-tidy
 build_reelprep
 # Our source folders, and only them: nothing generated in a build directory.
 root_pattern=$(printf '%s' "$REPO_ROOT" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-own_sources="^$root_pattern/(jobs|runner|frontend|probe|app|cli|tests|bench)/"
+own_sources="^$root_pattern/(jobs|runner|frontend|offload|probe|app|cli|tests|bench)/"
 run-clang-tidy -p "$BUILD_DIR" -quiet -j "$(nproc)" -header-filter="$own_sources" \
     "$own_sources"
 echo "clang-tidy: no findings in our sources"
