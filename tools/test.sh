@@ -16,6 +16,9 @@ install_missing_packages parallel openssh-server slurm-wlm munge exfatprogs exfa
     man-db groff-base bash-completion mediainfo melt strace gstreamer1.0-tools \
     gstreamer1.0-plugins-base-apps gstreamer1.0-libav gstreamer1.0-plugins-good \
     gstreamer1.0-plugins-bad xxhash libxml2-utils
-build_reelprep
+# The benchmarks never run under a sanitizer, so its build leaves them out.
+configure=()
+[ -n "$SANITIZE" ] && configure+=(-DREELPREP_BUILD_BENCH=OFF)
+build_reelprep "${configure[@]}"
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 600 "$@"
