@@ -65,8 +65,12 @@ QList<OutputFormat> makeTable() {
                          .cpuSecondsPerSecond = 0.44,
 
                          .intraFrame = true,
-                         .segmentMegabytes = {.fullHd = 647, .uhd = 2625},
-                         .segmentCores = 6};
+                         .segmentMegabytes = {.fullHd = 647,
+                                              .uhd = 2625,
+                                              .fullHdOneThread = 99,
+                                              .uhdOneThread = 373},
+                         .segmentCores = 7.8,
+                         .segmentThreads = 3};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -87,8 +91,12 @@ QList<OutputFormat> makeTable() {
                          .cpuSecondsPerSecond = 0.33,
 
                          .intraFrame = true,
-                         .segmentMegabytes = {.fullHd = 621, .uhd = 2579},
-                         .segmentCores = 6};
+                         .segmentMegabytes = {.fullHd = 621,
+                                              .uhd = 2579,
+                                              .fullHdOneThread = 90,
+                                              .uhdOneThread = 363},
+                         .segmentCores = 10.4,
+                         .segmentThreads = 2};
     table << ffvhuff;
 
     OutputFormat dnxhr{
@@ -115,8 +123,12 @@ QList<OutputFormat> makeTable() {
         .cpuSecondsPerSecond = 0.60,
 
         .intraFrame = true,
-        .segmentMegabytes = {.fullHd = 1349, .uhd = 5396},
-        .segmentCores = 10};
+        .segmentMegabytes = {.fullHd = 1349,
+                             .uhd = 5396,
+                             .fullHdOneThread = 145,
+                             .uhdOneThread = 556},
+        .segmentCores = 10.9,
+        .segmentThreads = 3};
     table << dnxhr;
 
     OutputFormat prores{
@@ -138,8 +150,12 @@ QList<OutputFormat> makeTable() {
         .cpuSecondsPerSecond = 0.90,
 
         .intraFrame = true,
-        .segmentMegabytes = {.fullHd = 387, .uhd = 1699},
-        .segmentCores = 11};
+        .segmentMegabytes = {.fullHd = 387,
+                             .uhd = 1699,
+                             .fullHdOneThread = 87,
+                             .uhdOneThread = 329},
+        .segmentCores = 12.8,
+        .segmentThreads = 3};
     table << prores;
 
     OutputFormat ffv1{
@@ -161,8 +177,12 @@ QList<OutputFormat> makeTable() {
         .cpuSecondsPerSecond = 0.90,
 
         .intraFrame = true,
-        .segmentMegabytes = {.fullHd = 486, .uhd = 2007},
-        .segmentCores = 4};
+        .segmentMegabytes = {.fullHd = 486,
+                             .uhd = 2007,
+                             .fullHdOneThread = 374,
+                             .uhdOneThread = 1504},
+        .segmentCores = 2.4,
+        .segmentThreads = 4};
     table << ffv1;
 
     OutputFormat mpeg1{
@@ -203,8 +223,12 @@ QList<OutputFormat> makeTable() {
         .cpuSecondsPerSecond = 0.35,
 
         .intraFrame = true,
-        .segmentMegabytes = {.fullHd = 458, .uhd = 1043},
-        .segmentCores = 6};
+        .segmentMegabytes = {.fullHd = 458,
+                             .uhd = 1043,
+                             .fullHdOneThread = 83,
+                             .uhdOneThread = 254},
+        .segmentCores = 6,
+        .segmentThreads = 3};
     table << dnxhrLB;
 
     OutputFormat proresProxy{
@@ -226,8 +250,9 @@ QList<OutputFormat> makeTable() {
         .cpuSecondsPerSecond = 0.39,
 
         .intraFrame = true,
-        .segmentMegabytes = {.fullHd = 206, .uhd = 793},
-        .segmentCores = 6};
+        .segmentMegabytes = {.fullHd = 206, .uhd = 793, .fullHdOneThread = 68, .uhdOneThread = 239},
+        .segmentCores = 6,
+        .segmentThreads = 3};
     table << proresProxy;
 
     // Its stand-in where the proxy cannot be copied writes the same container, for the same

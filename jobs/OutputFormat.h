@@ -97,15 +97,22 @@ struct OutputFormat {
     // once and their parts joined without re-encoding, frame for frame the single pass's file.
     bool intraFrame = false;
     // What one ffmpeg writing it from an HD (1920x1080) and a 4K (3840x2160) source holds at its
-    // most, in megabytes, at ffmpeg's default threads (peak RSS, bench/README.md): the memory
-    // each segment's ffmpeg is counted with.
+    // most, in megabytes (peak RSS, bench/README.md), at ffmpeg's default threads on the 15 cores
+    // measured and at one thread: what each segment's ffmpeg is counted with, by its threads.
     struct SegmentMemory {
         int fullHd = 0;
         int uhd = 0;
+        int fullHdOneThread = 0;
+        int uhdOneThread = 0;
     };
     SegmentMemory segmentMegabytes{};
-    // The cores one such ffmpeg keeps busy at once: how many segments fill those left idle.
-    int segmentCores = 1;
+    // The cores one ffmpeg writing it from a 4K source keeps busy when all 15 of the machine
+    // measured are offered (its CPU seconds over its wall seconds): what a single pass leaves
+    // idle, and so whether segments gain, on a machine of any size.
+    double segmentCores = 1.0;
+    // The threads each segment's ffmpeg is given: the fewest that keep its encoder from waiting
+    // (bench_segments; FFV1's slice threads wait on one another, so it gets more).
+    int segmentThreads = 2;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;

@@ -53,22 +53,28 @@ void SegmentBudgetTest::cutsWhereCoresSitIdle_data() {
     QTest::addColumn<int>("atOnce");
 
     const SegmentBudget::Run idle = idleMachine();
-    // FFV1 keeps 4 cores busy: 3 of them take 12 of 15, handed out from 6 parts.
-    QTest::newRow("one FFV1 job, idle cores") << "ffv1" << 0 << UhdHalfMinute << idle << 6 << 3;
-    QTest::newRow("DNxHR keeps 10 of 15 busy by itself")
-        << "dnxhr" << 0 << UhdHalfMinute << idle << 1 << 1;
+    // FFV1 keeps 2.4 of 15 cores busy in one pass, and about 2 with the 4 threads a segment gets.
+    QTest::newRow("one FFV1 job, idle cores") << "ffv1" << 0 << UhdHalfMinute << idle << 8 << 8;
+    // DNxHR leaves 4 of 15 idle in one pass; with 3 threads each, 5 segments fill them.
+    QTest::newRow("DNxHR leaves a quarter idle") << "dnxhr" << 0 << UhdHalfMinute << idle << 5 << 5;
+    QTest::newRow("ProRes keeps nearly every core busy by itself")
+        << "prores" << 0 << UhdHalfMinute << idle << 1 << 1;
+    QTest::newRow("two cores: FFV1 leaves less than one idle")
+        << "ffv1" << 0 << UhdHalfMinute
+        << with(SegmentBudget::Run{.cores = 2}, 0, 0, 1, 20 * Gigabyte) << 1 << 1;
     QTest::newRow("jobs waiting take the cores")
         << "ffv1" << 0 << UhdHalfMinute << with(idle, 0, 14, 15, 20 * Gigabyte) << 1 << 1;
-    QTest::newRow("the last of the jobs, another one running")
-        << "ffv1" << 0 << UhdHalfMinute << with(idle, 1, 0, 3, 20 * Gigabyte) << 1 << 1;
+    QTest::newRow("the last of the jobs, another one running: half the cores")
+        << "ffv1" << 0 << UhdHalfMinute << with(idle, 1, 0, 3, 20 * Gigabyte) << 4 << 4;
     QTest::newRow("the last of the jobs, 32 cores")
         << "ffv1" << 0 << UhdHalfMinute
-        << with(SegmentBudget::Run{.cores = 32}, 1, 0, 3, 20 * Gigabyte) << 8 << 4;
-    // FFV1 at 4K holds 2 GB: 3/4 of 6 GB holds two; DNxHR HQX 5.3 GB: 3/4 of 12 GB holds one.
+        << with(SegmentBudget::Run{.cores = 32}, 1, 0, 3, 20 * Gigabyte) << 9 << 9;
+    // FFV1 at 4K with 4 threads holds 1.6 GB: 3/4 of 6 GB holds two; DNxHR HQX with 3 threads
+    // 1.2 GB: 3/4 of 2 GB holds one.
     QTest::newRow("memory holds two FFV1")
-        << "ffv1" << 0 << UhdHalfMinute << with(idle, 0, 0, 1, 6 * Gigabyte) << 4 << 2;
+        << "ffv1" << 0 << UhdHalfMinute << with(idle, 0, 0, 1, 6 * Gigabyte) << 2 << 2;
     QTest::newRow("memory bounds a count given")
-        << "dnxhr" << 6 << UhdHalfMinute << with(idle, 0, 0, 1, 12 * Gigabyte) << 6 << 1;
+        << "dnxhr" << 6 << UhdHalfMinute << with(idle, 0, 0, 1, 2 * Gigabyte) << 6 << 1;
     QTest::newRow("a count given") << "ffv1" << 6 << UhdHalfMinute << idle << 6 << 6;
     QTest::newRow("off") << "ffv1" << 1 << UhdHalfMinute << idle << 1 << 1;
     QTest::newRow("too short to gain")
@@ -94,14 +100,18 @@ void SegmentBudgetTest::cutsWhereCoresSitIdle() {
 
 void SegmentBudgetTest::countsEachSegmentsMemoryByFrameSize() {
     const OutputFormat& dnxhr = *findOutputFormat(u"dnxhr");
+    const OutputFormat::SegmentMemory& measured = dnxhr.segmentMegabytes;
     const qint64 megabyte = qint64(1024) * 1024;
-    QCOMPARE(SegmentBudget::segmentBytes(dnxhr, 1920, 1080),
-             qint64(dnxhr.segmentMegabytes.fullHd) * megabyte);
-    QCOMPARE(SegmentBudget::segmentBytes(dnxhr, 3840, 2160),
-             qint64(dnxhr.segmentMegabytes.uhd) * megabyte);
+    QCOMPARE(SegmentBudget::segmentBytes(dnxhr, 1920, 1080, 15), measured.fullHd * megabyte);
+    QCOMPARE(SegmentBudget::segmentBytes(dnxhr, 3840, 2160, 15), measured.uhd * megabyte);
+    // Fewer threads hold fewer frames: DNxHR HQX at 4K, 0.6 GB with one thread, 5.3 with 15.
+    const qint64 oneThread = SegmentBudget::segmentBytes(dnxhr, 3840, 2160, 1);
+    const qint64 threeThreads = SegmentBudget::segmentBytes(dnxhr, 3840, 2160, 3);
+    QVERIFY(oneThread >= measured.uhdOneThread * megabyte);
+    QVERIFY(oneThread < threeThreads);
+    QVERIFY(threeThreads < measured.uhd * megabyte / 2);
     // Smaller frames: in proportion to the pixels, never the HD figure.
-    QVERIFY(SegmentBudget::segmentBytes(dnxhr, 320, 240) <
-            dnxhr.segmentMegabytes.fullHd * megabyte / 20);
+    QVERIFY(SegmentBudget::segmentBytes(dnxhr, 320, 240, 15) < measured.fullHd * megabyte / 20);
     QVERIFY(SegmentBudget::availableMemory() > 0);
 }
 

@@ -214,9 +214,10 @@ void SegmentRunTest::stalledSegmentFailsTheJobAndLeavesNoPart() {
     JobRunner runner;
     RunRecorder recorder(runner);
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), settings));
-    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 1, 30000);
+    // Stopped as soon as it is seen: a segment of a few frames may be done a moment later.
     QByteArray pids;
-    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*segment-1-of-4"}, &pids), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*segment-1-of-4"}, &pids) == 0, 30000);
     const pid_t stopped = pid_t(pids.split('\n').constFirst().toInt());
     QCOMPARE(::kill(stopped, SIGSTOP), 0);
 

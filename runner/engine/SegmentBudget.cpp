@@ -13,6 +13,31 @@ namespace {
 constexpr double FullHdPixels = 1920.0 * 1080.0;
 constexpr double UhdPixels = 3840.0 * 2160.0;
 constexpr qint64 Megabyte = qint64(1024) * 1024;
+// The machine OutputFormat::segmentCores and the default threads' memory were measured on.
+constexpr double MeasuredCores = 15.0;
+// A single pass that leaves fewer idle than this share of the cores runs about as fast as
+// segments, which cost their starts and the join besides.
+constexpr double IdleShareWorthCutting = 0.15;
+
+// The share of one ffmpeg's work that does not spread over threads, from the cores it keeps
+// busy on the machine measured (Amdahl's law).
+double serialShare(const OutputFormat& format) {
+    const double busy = std::clamp(format.segmentCores, 1.0, MeasuredCores);
+    return (MeasuredCores / busy - 1.0) / (MeasuredCores - 1.0);
+}
+
+// The cores one ffmpeg of `format` keeps busy with `threads` of them.
+double coresKeptBusy(const OutputFormat& format, double threads) {
+    const double serial = serialShare(format);
+    return 1.0 / (serial + (1.0 - serial) / std::max(1.0, threads));
+}
+
+// Between `one` (one thread) and `all` (the default threads of the machine measured), by the
+// threads given.
+double byThreads(double one, double all, int threads) {
+    const double share = std::clamp((threads - 1.0) / (MeasuredCores - 1.0), 0.0, 1.0);
+    return one + (all - one) * share;
+}
 
 // How many ffmpeg the memory holds at once; unbounded where it is unknown.
 int heldByMemory(const OutputFormat& format, const SegmentBudget::Clip& clip,
@@ -20,8 +45,20 @@ int heldByMemory(const OutputFormat& format, const SegmentBudget::Clip& clip,
     if (run.memoryAvailable < 0) {
         return run.cores;
     }
-    const qint64 each = SegmentBudget::segmentBytes(format, clip.width, clip.height);
+    const qint64 each =
+        SegmentBudget::segmentBytes(format, clip.width, clip.height, format.segmentThreads);
     return int(double(run.memoryAvailable) * SegmentBudget::MemoryShare / double(each));
+}
+
+// The cores this job may take: the machine's, shared with the other conversions of the run.
+int coresForThisJob(const SegmentBudget::Run& run) {
+    const int conversions = run.conversionsRunning + 1 + run.jobsWaiting;
+    return std::max(1, run.cores / std::max(1, conversions));
+}
+
+// As many segments as fill the cores, each with its format's threads.
+int segmentsFillingCores(const OutputFormat& format, int cores) {
+    return std::max(1, int(std::lround(cores / coresKeptBusy(format, format.segmentThreads))));
 }
 
 int automaticAtOnce(const OutputFormat& format, const SegmentBudget::Run& run) {
@@ -30,21 +67,22 @@ int automaticAtOnce(const OutputFormat& format, const SegmentBudget::Run& run) {
     if (run.jobsWaiting > 0 && run.jobsWaiting >= freeSlots) {
         return 1;
     }
-    const int conversions = run.conversionsRunning + 1 + run.jobsWaiting;
-    const int cores = run.cores / std::max(1, conversions);
-    // Only whole ffmpeg's worth of idle cores: one that shares its cores with another runs no
-    // faster, and the join and the segments' starts are extra work (DNxHR and ProRes, which
-    // keep 10 of 15 cores busy by themselves, came out slower in segments).
-    return std::max(1, cores / std::max(1, format.segmentCores));
+    const int cores = coresForThisJob(run);
+    const double idle = cores - coresKeptBusy(format, cores);
+    if (idle < std::max(1.0, IdleShareWorthCutting * cores)) {
+        return 1;
+    }
+    return segmentsFillingCores(format, cores);
 }
 
 } // namespace
 
-qint64 SegmentBudget::segmentBytes(const OutputFormat& format, int width, int height) {
+qint64 SegmentBudget::segmentBytes(const OutputFormat& format, int width, int height, int threads) {
+    const OutputFormat::SegmentMemory& memory = format.segmentMegabytes;
+    const double small = byThreads(memory.fullHdOneThread, memory.fullHd, threads);
+    const double large = byThreads(memory.uhdOneThread, memory.uhd, threads);
     // Between the two sizes measured, and beyond them, in proportion to the pixels.
     const double pixels = double(std::max(1, width)) * double(std::max(1, height));
-    const double small = format.segmentMegabytes.fullHd;
-    const double large = format.segmentMegabytes.uhd;
     const double megabytes =
         small + (large - small) * (pixels - FullHdPixels) / (UhdPixels - FullHdPixels);
     return qint64(std::max(megabytes, small * pixels / FullHdPixels) * double(Megabyte));
@@ -56,27 +94,24 @@ SegmentBudget::Cut SegmentBudget::decide(int requested, const OutputFormat& form
         return {};
     }
     const int memory = std::max(1, heldByMemory(format, clip, run));
-    const auto threadsFor = [&run](int atOnce) {
-        return std::max(1, run.cores / std::max(1, atOnce));
-    };
     if (requested > 1) {
-        const int atOnce = std::min({requested, std::max(1, run.cores), memory});
-        return {requested, atOnce, threadsFor(atOnce)};
+        const int atOnce =
+            std::min({requested, segmentsFillingCores(format, coresForThisJob(run)), memory});
+        return {requested, std::max(1, atOnce), format.segmentThreads};
     }
     // The join copies the picture once more: for HuffYUV's and FFVHuff's large AVI files, cheap
     // to encode, that costs more than the cores save (bench/README.md).
     if (format.inAvi()) {
         return {};
     }
-    const int atOnce = std::min(automaticAtOnce(format, run), memory);
-    // Twice as many parts as run at once: the parts are handed out as each ends, so no core
-    // waits at the end for the slowest one.
+    // One part for each ffmpeg that runs: every part more starts an encoder (FFV1's holds 1.5 GB
+    // it clears first) for no core that would otherwise idle.
     const int longEnough = int(clip.seconds / ShortestSegmentSeconds);
-    const int parts = std::min(atOnce * 2, longEnough);
-    if (atOnce < 2 || parts < 2) {
+    const int parts = std::min({automaticAtOnce(format, run), memory, longEnough});
+    if (parts < 2) {
         return {};
     }
-    return {parts, std::min(atOnce, parts), threadsFor(std::min(atOnce, parts))};
+    return {parts, parts, format.segmentThreads};
 }
 
 qint64 SegmentBudget::availableMemory() {

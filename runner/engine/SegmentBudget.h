@@ -8,9 +8,11 @@ struct OutputFormat;
 
 // How many segments a clip is cut into, and how many of their ffmpeg run at once, so that
 // cores that would otherwise sit idle take part of it and memory never runs out. A clip is cut
-// only where the run leaves cores idle: not while jobs wait that would take them anyway. Each
-// segment's ffmpeg is counted with what one encoder of the format holds at the clip's frame
-// size (OutputFormat::segmentMegabytes) and the cores it keeps busy. Pure, but for
+// only where the run leaves cores idle: not while jobs wait that would take them anyway, and not
+// where one ffmpeg of the format keeps nearly every core busy by itself
+// (OutputFormat::segmentCores). Each segment's ffmpeg gets the format's few threads
+// (segmentThreads) and is counted with the memory it holds with them at the clip's frame size
+// (segmentMegabytes); as many run as fill the cores, one part each. Pure, but for
 // availableMemory().
 class SegmentBudget {
 public:
@@ -29,16 +31,18 @@ public:
     struct Cut {
         int parts = 1;
         int atOnce = 1;
-        // The threads each segment's ffmpeg is given: the cores shared out, so that the
-        // segments do not fight over them.
+        // The threads each segment's ffmpeg is given (OutputFormat::segmentThreads): as many
+        // segments as fill the cores, each with few threads, spend less CPU than one ffmpeg
+        // with them all.
         int threadsEach = 0;
     };
 
     // What `requested` (RunSettings::segments) comes to for this clip: `requested` parts when
     // given, else the automatic choice; either way no more at once than memory holds.
     static Cut decide(int requested, const OutputFormat& format, const Clip& clip, const Run& run);
-    // The bytes one segment's ffmpeg holds at its most for `format` at this frame size.
-    static qint64 segmentBytes(const OutputFormat& format, int width, int height);
+    // The bytes one segment's ffmpeg holds at its most for `format` at this frame size with
+    // `threads` threads.
+    static qint64 segmentBytes(const OutputFormat& format, int width, int height, int threads);
     // What the kernel says could be given to new processes without swapping (MemAvailable),
     // or -1 where it does not say.
     static qint64 availableMemory();
