@@ -4,7 +4,8 @@
 // the single pass's CPU spread over every core and the time the disk takes to write its output
 // once (the single pass's output copied on the same disk and flushed). Usage:
 // bench_segments [SECONDS] [FORMAT...], BENCH_SEGMENTS=N in the environment to cut every clip
-// into N in place of --segments auto; run it under taskset -c to measure on fewer cores.
+// into N in place of --segments auto, BENCH_ROUNDS=N for the medians of N rounds; run it under
+// taskset -c to measure on fewer cores.
 #include "CameraClip.h"
 #include "Figures.h"
 #include "JobTable.h"
@@ -59,40 +60,79 @@ QString howCut(const QString& log) {
     return at < 0 ? QStringLiteral("one pass") : text.mid(at, text.indexOf(u'\n', at) - at);
 }
 
-bool measureFormat(const QString& clip, const QString& format, int cores, const QString& segments) {
+struct Round {
+    TimedRun::Cost single;
+    TimedRun::Cost cut;
+    double limit = 0.0;
+};
+
+// One round: the single pass and the segments, `cutFirst` saying which goes first.
+Round measureRound(const QString& clip, const QString& format, int cores, const QString& segments,
+                   bool cutFirst) {
     const QList<Job> jobs = hqJob(clip, format);
     const QString cli = QStringLiteral(REELPREP_CLI_PATH);
     const QStringList common{QStringLiteral("--hq=") + format, QStringLiteral("--overwrite")};
-    const TimedRun::Cost single = TimedRun::measure(
-        jobs, cli, common + QStringList{QStringLiteral("--segments"), QStringLiteral("off"), clip});
+    const QString log = jobs.first().output + QStringLiteral(".log");
+    const auto single = [&] {
+        return TimedRun::measure(
+            jobs, cli,
+            common + QStringList{QStringLiteral("--segments"), QStringLiteral("off"), clip});
+    };
+    const auto cut = [&] {
+        return TimedRun::measure(jobs, cli,
+                                 common + QStringList{QStringLiteral("--segments"), segments,
+                                                      QStringLiteral("--log"), log, clip});
+    };
+    Round round;
+    if (cutFirst) {
+        round.cut = cut();
+        Figures::out() << format << ", --segments " << segments << ": " << howCut(log) << Qt::endl;
+    }
+    round.single = single();
     const qint64 bytes = QFileInfo(jobs.first().output).size();
     const double disk = writeOnceSeconds(jobs.first().output);
-    const QString log = jobs.first().output + QStringLiteral(".log");
-    const TimedRun::Cost cut =
-        TimedRun::measure(jobs, cli,
-                          common + QStringList{QStringLiteral("--segments"), segments,
-                                               QStringLiteral("--log"), log, clip});
+    if (!cutFirst) {
+        round.cut = cut();
+        Figures::out() << format << ", --segments " << segments << ": " << howCut(log) << Qt::endl;
+    }
     QFile::remove(jobs.first().output);
-    const double limit = std::max(single.cpuSeconds / cores, disk);
-    Figures::out() << format << ", --segments " << segments << ": " << howCut(log) << Qt::endl;
     QFile::remove(log);
-    Figures::out() << format << ": single " << single.wallSeconds << " s wall, "
-                   << single.cpuSeconds << " s CPU; segments " << cut.wallSeconds << " s wall, "
-                   << cut.cpuSeconds << " s CPU; output " << double(bytes) / 1e9
-                   << " GB, written once in " << disk << " s; limit " << limit << " s" << Qt::endl;
-    Figures::report(format + QStringLiteral(" single wall / limit"), single.wallSeconds / limit,
-                    {});
+    round.limit = std::max(round.single.cpuSeconds / cores, disk);
+    Figures::out() << format << ": single " << round.single.wallSeconds << " s wall, "
+                   << round.single.cpuSeconds << " s CPU; segments " << round.cut.wallSeconds
+                   << " s wall, " << round.cut.cpuSeconds << " s CPU; output "
+                   << double(bytes) / 1e9 << " GB, written once in " << disk << " s; limit "
+                   << round.limit << " s; load " << Figures::loadAverage() << Qt::endl;
+    return round;
+}
+
+// The rounds' medians of each ratio against the goals.
+bool measureFormat(const QString& clip, const QString& format, int cores, const QString& segments,
+                   int rounds) {
+    QList<double> singleOverLimit;
+    QList<double> cutOverSingle;
+    QList<double> cutOverLimit;
+    QList<double> cpu;
+    for (int round = 0; round < rounds; ++round) {
+        const Round measured = measureRound(clip, format, cores, segments, round % 2 == 1);
+        singleOverLimit << measured.single.wallSeconds / measured.limit;
+        cutOverSingle << measured.cut.wallSeconds / measured.single.wallSeconds;
+        cutOverLimit << measured.cut.wallSeconds / measured.limit;
+        cpu << measured.cut.cpuSeconds / measured.single.cpuSeconds;
+    }
+    Figures::report(format + QStringLiteral(" single wall / limit"),
+                    Figures::median(singleOverLimit), {});
     Figures::report(format + QStringLiteral(" segments wall / single wall"),
-                    cut.wallSeconds / single.wallSeconds, {});
+                    Figures::median(cutOverSingle), {});
     const bool wall = cores > 2
                           ? Figures::reportAtMost(format + QStringLiteral(" segments wall / limit"),
-                                                  cut.wallSeconds / limit, 1.15)
+                                                  Figures::median(cutOverLimit), 1.15)
                           : Figures::reportAtMost(
                                 format + QStringLiteral(" segments wall / single wall, 2 cores"),
-                                cut.wallSeconds / single.wallSeconds, 1.02);
-    const bool cpu = Figures::reportAtMost(format + QStringLiteral(" segments CPU / single CPU"),
-                                           cut.cpuSeconds / single.cpuSeconds, 1.05);
-    return wall && cpu;
+                                Figures::median(cutOverSingle), 1.02);
+    const bool cpuMet = Figures::reportAtMost(format + QStringLiteral(" segments CPU / single CPU"),
+                                              Figures::median(cpu), 1.05);
+    return wall && cpuMet;
 }
 
 } // namespace
@@ -102,6 +142,8 @@ int main(int argc, char* argv[]) {
     const int seconds = Figures::runCount(argc, argv, DefaultSeconds);
     // auto, or a count to cut every clip into.
     const QString segments = qEnvironmentVariable("BENCH_SEGMENTS", "auto");
+    // Rounds of both sides, each first in turn: the figures are their medians.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
     QStringList formats = QCoreApplication::arguments().mid(2);
     if (formats.isEmpty()) {
         for (const OutputFormat* format : outputFormatsOf(JobKind::HQ)) {
@@ -128,7 +170,7 @@ int main(int argc, char* argv[]) {
                    << Qt::endl;
     bool met = true;
     for (const QString& format : formats) {
-        met = measureFormat(clip, format, cores, segments) && met;
+        met = measureFormat(clip, format, cores, segments, rounds) && met;
     }
     return met ? 0 : 1;
 }
