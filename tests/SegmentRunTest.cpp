@@ -276,10 +276,10 @@ void SegmentRunTest::endedSegmentFailsTheJobAndLeavesNoPart() {
     RunRecorder recorder(runner);
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), settings));
     QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > segment, 30000);
+    // This run's own: other test programs may convert in segments beside it.
+    const QString part = folder.path() + QStringLiteral("/.*segment-%1-of-4").arg(segment);
     QByteArray pids;
-    QCOMPARE(TestMedia::runProgram(
-                 "pgrep", {"-f", QStringLiteral("ffmpeg .*segment-%1-of-4").arg(segment)}, &pids),
-             0);
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + part}, &pids), 0);
     const pid_t ended = pid_t(pids.split('\n').constFirst().toInt());
     QCOMPARE(::kill(ended, signal), 0);
 
