@@ -223,7 +223,12 @@ void SegmentRunTest::stopLeavesNoPart() {
 void SegmentRunTest::progressGoesByFramesWritten() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+    TestMedia::ClipSpec source = stillRunning();
+    source.seconds = 12.0;
+    // The join's ffmpeg ends its progress a frame short of the input's length where it writes
+    // no sound that runs to the end.
+    source.withAudio = false;
+    QVERIFY(TestMedia::copyClip(clip, source));
 
     const RunRecord record = runToEnd(jobsFor(clip, "ffv1"), inSegments(4));
     QVERIFY(record.finished);

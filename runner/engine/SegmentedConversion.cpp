@@ -344,6 +344,9 @@ void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus sta
     m_framesWritten = process->framesWritten();
     if (status != QProcess::NormalExit || exitCode != 0) {
         m_failure = process->failureReason(exitCode, status);
+    } else if (m_joining) {
+        // Its ffmpeg's last position may fall a frame short of the input's length.
+        showProgress(1.0);
     }
     removeParts();
     report(exitCode, status);
