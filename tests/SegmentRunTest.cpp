@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 
@@ -32,8 +33,11 @@ private slots:
     void writesTheSinglePassFile_data();
     void writesTheSinglePassFile();
     void failedSegmentFailsTheJobAndLeavesNoPart();
+    void progressGoesByFramesWritten();
     void stopLeavesNoPart();
-    void stalledSegmentFailsTheJobAndLeavesNoPart();
+    void endedSegmentFailsTheJobAndLeavesNoPart_data();
+    void endedSegmentFailsTheJobAndLeavesNoPart();
+    void crashedSegmentNamesItsPlaceInTheInput();
     void killedRunLeavesPartsToTheNextRun();
 };
 
@@ -64,12 +68,14 @@ TestMedia::ClipSpec interlacedNtsc() {
     return clip;
 }
 
-// Long enough to be stopped or killed while its segments run.
+// Long enough to be stopped or killed while its segments run; cut on its keyframes into four
+// of 50 frames.
 TestMedia::ClipSpec stillRunning() {
     TestMedia::ClipSpec clip = constantRate();
     clip.width = 1280;
     clip.height = 720;
     clip.seconds = 8.0;
+    clip.keyframeEvery = 25;
     return clip;
 }
 
@@ -101,6 +107,17 @@ QString described(const QString& path) {
     TestMedia::runProgram("ffprobe", {"-v", "error", "-show_entries", Entries, "-of", "json", path},
                           &json);
     return QString::fromUtf8(json);
+}
+
+// The whole percents a run reported for its first job, in order.
+QList<int> percents(const QStringList& events) {
+    QList<int> shown;
+    for (const QString& event : events) {
+        if (event.startsWith(QLatin1String("progress 0 "))) {
+            shown << event.section(QLatin1Char(' '), 2).toInt();
+        }
+    }
+    return shown;
 }
 
 QList<Job> jobsFor(const QString& clip, const QString& format) {
@@ -201,9 +218,58 @@ void SegmentRunTest::stopLeavesNoPart() {
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
 }
 
-// One segment's ffmpeg stops making progress (SIGSTOP, as on a share that stopped answering):
-// the stall watchdog ends it, every other segment's ffmpeg ends too, and the job fails as one.
-void SegmentRunTest::stalledSegmentFailsTheJobAndLeavesNoPart() {
+// Each running segment's ffmpeg counts its frames as it writes them: the job's progress goes by
+// the frames of all of them, not a step as each segment ends, and never back.
+void SegmentRunTest::progressGoesByFramesWritten() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    TestMedia::ClipSpec source = stillRunning();
+    source.seconds = 12.0;
+    // The join's ffmpeg ends its progress a frame short of the input's length where it writes
+    // no sound that runs to the end.
+    source.withAudio = false;
+    QVERIFY(TestMedia::copyClip(clip, source));
+
+    const RunRecord record = runToEnd(jobsFor(clip, "ffv1"), inSegments(4));
+    QVERIFY(record.finished);
+    QVERIFY2(record.results.first().outcome == JobOutcome::Succeeded, qPrintable(record.log));
+    QVERIFY2(record.log.contains("Written in 4 segments"), qPrintable(record.log));
+    const QList<int> shown = percents(record.events);
+    QString seen = QStringLiteral("percents:");
+    for (const int percent : shown) {
+        seen += QLatin1Char(' ') + QString::number(percent);
+    }
+    QVERIFY2(std::is_sorted(shown.begin(), shown.end()) &&
+                 std::adjacent_find(shown.begin(), shown.end()) == shown.end(),
+             qPrintable(seen));
+    // A step as each segment ends gives three below the join's share; the frames give many more,
+    // however fast the machine (each ffmpeg counts its frames twice a second).
+    QVERIFY2(std::count_if(shown.begin(), shown.end(), [](int percent) { return percent < 90; }) >=
+                 6,
+             qPrintable(seen));
+    QVERIFY2(!shown.isEmpty() && shown.constLast() == 100, qPrintable(seen));
+}
+
+void SegmentRunTest::endedSegmentFailsTheJobAndLeavesNoPart_data() {
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("reason");
+
+    // As on a share that stopped answering: the stall watchdog ends it.
+    QTest::newRow("stalled") << 1 << SIGSTOP
+                             << "segment 1 of 4 (frames 0 to 49, from 0:00.00): ffmpeg made no "
+                                "progress";
+    QTest::newRow("crashed") << 2 << SIGSEGV
+                             << "segment 2 of 4 (frames 50 to 99, from 0:02.00): ffmpeg crashed "
+                                "(signal 11, segmentation fault)";
+}
+
+// One segment's ffmpeg stops or crashes: every other segment's ffmpeg ends too, the job fails as
+// one, and its reason says where in the clip that segment is.
+void SegmentRunTest::endedSegmentFailsTheJobAndLeavesNoPart() {
+    QFETCH(int, segment);
+    QFETCH(int, signal);
+    QFETCH(QString, reason);
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
     QVERIFY(TestMedia::copyClip(clip, stillRunning()));
@@ -214,21 +280,49 @@ void SegmentRunTest::stalledSegmentFailsTheJobAndLeavesNoPart() {
     JobRunner runner;
     RunRecorder recorder(runner);
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), settings));
-    // Stopped as soon as it is seen: a segment of a few frames may be done a moment later.
+    // This run's own: other test programs may convert in segments beside it. Signalled as
+    // soon as it is seen: a segment of a few frames may be done a moment later.
+    const QString part = folder.path() + QStringLiteral("/.*segment-%1-of-4").arg(segment);
     QByteArray pids;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*segment-1-of-4"}, &pids) == 0, 30000);
-    const pid_t stopped = pid_t(pids.split('\n').constFirst().toInt());
-    QCOMPARE(::kill(stopped, SIGSTOP), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + part}, &pids) == 0,
+                             30000);
+    const pid_t ended = pid_t(pids.split('\n').constFirst().toInt());
+    QCOMPARE(::kill(ended, signal), 0);
 
     QVERIFY(recorder.waitForRun());
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
-    QVERIFY2(recorder.results.first().reason.contains("segment 1 of 4: ffmpeg made no progress"),
+    QVERIFY2(recorder.results.first().reason.contains(reason),
              qPrintable(recorder.results.first().reason));
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
     QByteArray left;
     QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
+}
+
+// A segment's ffmpeg counts its time from the segment's start: where it crashed is told on the
+// input's time. The fake crashes 1.2 s into its run, as a real one does part way.
+void SegmentRunTest::crashedSegmentNamesItsPlaceInTheInput() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    TestMedia::ClipSpec fourSeconds = constantRate();
+    fourSeconds.seconds = 4.0;
+    fourSeconds.keyframeEvery = 25;
+    QVERIFY(TestMedia::copyClip(clip, fourSeconds));
+    qputenv("FAKE_FFMPEG_MODE", "crash-on");
+    qputenv("FAKE_FFMPEG_CRASH_ON", "segment-3-of-4");
+    RunSettings settings = inSegments(4);
+    settings.ffmpegProgram = QStringLiteral(FAKE_FFMPEG_PATH);
+
+    const RunRecord record = runToEnd(jobsFor(clip, "ffv1"), settings);
+    qunsetenv("FAKE_FFMPEG_MODE");
+    qunsetenv("FAKE_FFMPEG_CRASH_ON");
+    QVERIFY(record.finished);
+    QCOMPARE(record.results.first().outcome, JobOutcome::Failed);
+    QVERIFY2(record.results.first().reason.startsWith(
+                 "segment 3 of 4 (frames 50 to 74, from 0:02.00): ffmpeg crashed (signal 6, "
+                 "aborted) at 3.2 s of 4.0 s"),
+             qPrintable(record.results.first().reason));
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
 }
 
 // A Reelprep killed in the middle of its segments takes their ffmpeg with it; their parts stay

@@ -3,6 +3,7 @@
 #include "KeyframeProbe.h"
 #include "SegmentCommand.h"
 #include "ffmpeg/ChildProcessTie.h"
+#include "ffmpeg/ProgressParser.h"
 
 #include <QFile>
 #include <QTimer>
@@ -19,8 +20,20 @@ constexpr double SegmentsShare = 0.9;
 // What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
 constexpr int StoppedExitCode = 255;
 
-QString segmentName(int segment, qsizetype count) {
-    return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
+// "0:06.00", "1:02:03.40": where a frame is shown, from the clip's start.
+QString clockText(double seconds) {
+    const auto hundredths = qint64(std::llround(std::max(seconds, 0.0) * 100.0));
+    const qint64 wholeSeconds = hundredths / 100;
+    const qint64 hours = wholeSeconds / 3600;
+    const qint64 minutes = wholeSeconds / 60 % 60;
+    const QString rest = QStringLiteral("%1.%2")
+                             .arg(wholeSeconds % 60, 2, 10, QLatin1Char('0'))
+                             .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return hours > 0 ? QStringLiteral("%1:%2:%3")
+                           .arg(hours)
+                           .arg(minutes, 2, 10, QLatin1Char('0'))
+                           .arg(rest)
+                     : QStringLiteral("%1:%2").arg(minutes).arg(rest);
 }
 
 // The frames the single pass writes: the counted ones of a constant-rate clip, else its length
@@ -135,6 +148,7 @@ void SegmentedConversion::onKeyframes() {
                     .arg(m_plan.count())});
     m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
     m_partFrames = QList<qint64>(m_plan.count(), 0);
+    m_framesMade = QList<qint64>(m_plan.count(), 0);
     startNextSegments();
 }
 
@@ -153,8 +167,10 @@ void SegmentedConversion::startNextSegments() {
     }
 }
 
-FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& arguments) {
+FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& arguments,
+                                           double startInInput) {
     auto process = std::make_unique<FfmpegProcess>(m_settings);
+    process->setStartInInput(startInInput);
     FfmpegProcess* started = process.get();
     connect(started, &FfmpegProcess::lines, this, &SegmentedConversion::lines);
     connect(started, &FfmpegProcess::failedToStart, this, [this](const QString& reason) {
@@ -173,14 +189,16 @@ FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& argum
 
 void SegmentedConversion::startSegment(int segment) {
     const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input), m_firstSlot);
-    const bool openEnd = endsOpen(segment);
-    FfmpegProcess* process =
-        launch(segment, command.segmentArguments(m_plan.segments().at(segment),
-                                                 partPaths().at(segment), openEnd, m_threadsEach));
+    const Segment& planned = m_plan.segments().at(segment);
+    const QStringList arguments = command.segmentArguments(planned, partPaths().at(segment),
+                                                           endsOpen(segment), m_threadsEach);
+    FfmpegProcess* process = launch(segment, arguments, startInInput(planned));
     connect(process, &FfmpegProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus status) {
                 onSegmentFinished(process, exitCode, status);
             });
+    connect(process, &FfmpegProcess::framesMade, this,
+            [this, segment](qint64 frames) { onSegmentFrames(segment, frames); });
 }
 
 void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode,
@@ -202,7 +220,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
     if (m_readFailure.isEmpty()) {
         m_readFailure = process->readFailure();
     }
-    const QString name = segmentName(segment, m_plan.count());
+    const QString name = segmentName(segment);
     if (m_ending) {
         if (m_running.empty() && m_pendingEnd) {
             removeParts();
@@ -227,13 +245,14 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
         return;
     }
     m_partFrames[segment] = written;
+    m_framesMade[segment] = planned.frameCount;
     ++m_segmentsDone;
+    showSegmentsProgress();
     if (m_onlySegment >= 0) {
         m_framesWritten = written;
         report(0, QProcess::NormalExit);
         return;
     }
-    emit progress(SegmentsShare * double(m_segmentsDone) / double(m_plan.count()));
     if (m_segmentsDone == m_plan.count()) {
         const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input),
                                      m_firstSlot);
@@ -244,6 +263,58 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
     startNextSegments();
 }
 
+// An open end may write more frames than the plan has, or fewer: it counts as planned once done.
+void SegmentedConversion::onSegmentFrames(int segment, qint64 frames) {
+    if (m_ending || segment >= m_framesMade.size()) {
+        return;
+    }
+    m_framesMade[segment] = std::min(frames, m_plan.segments().at(segment).frameCount);
+    showSegmentsProgress();
+}
+
+// The segments' share goes by the frames they have written, of all the job writes (of its own
+// segment's, for a segment run alone): each segment's ffmpeg starts far into the input, and
+// its position there says nothing of how much of its own work is done.
+void SegmentedConversion::showSegmentsProgress() {
+    const qint64 all =
+        m_onlySegment >= 0 ? m_plan.segments().at(m_onlySegment).frameCount : m_plan.frames();
+    if (all <= 0) {
+        return;
+    }
+    qint64 made = 0;
+    for (const qint64 frames : std::as_const(m_framesMade)) {
+        made += frames;
+    }
+    showProgress(SegmentsShare * double(std::min(made, all)) / double(all));
+}
+
+// As FfmpegProcess, once for each whole percent; never back, whichever ffmpeg reports.
+void SegmentedConversion::showProgress(double fraction) {
+    const int percent = ProgressParser::wholePercent(fraction);
+    if (percent > m_percentShown) {
+        m_percentShown = percent;
+        emit progress(std::clamp(fraction, 0.0, 1.0));
+    }
+}
+
+// Where the segment's first frame is shown, in seconds from the input's start: its ffmpeg's
+// own time starts there.
+double SegmentedConversion::startInInput(const Segment& segment) const {
+    return SegmentPlan::frameSeconds(m_firstSlot + segment.firstFrame,
+                                     SegmentCommand::writtenRate(m_job, m_input));
+}
+
+// "segment 3 of 8 (frames 150 to 224, from 0:06.00)": where in the clip to look.
+QString SegmentedConversion::segmentName(int segment) const {
+    const Segment& planned = m_plan.segments().at(segment);
+    return QStringLiteral("segment %1 of %2 (frames %3 to %4, from %5)")
+        .arg(segment + 1)
+        .arg(m_plan.count())
+        .arg(planned.firstFrame)
+        .arg(planned.endFrame() - 1)
+        .arg(clockText(startInInput(planned)));
+}
+
 void SegmentedConversion::startWhole(const QStringList& arguments) {
     QStringList written = arguments;
     if (!m_joining) {
@@ -251,13 +322,9 @@ void SegmentedConversion::startWhole(const QStringList& arguments) {
     }
     FfmpegProcess* process = launch(-1, written);
     connect(process, &FfmpegProcess::finished, this, &SegmentedConversion::onWholeFinished);
-    if (m_joining) {
-        connect(process, &FfmpegProcess::progress, this, [this](double fraction) {
-            emit progress(SegmentsShare + (1.0 - SegmentsShare) * fraction);
-        });
-    } else {
-        connect(process, &FfmpegProcess::progress, this, &SegmentedConversion::progress);
-    }
+    const double before = m_joining ? SegmentsShare : 0.0;
+    connect(process, &FfmpegProcess::progress, this,
+            [this, before](double fraction) { showProgress(before + (1.0 - before) * fraction); });
 }
 
 void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus status) {
@@ -277,6 +344,9 @@ void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus sta
     m_framesWritten = process->framesWritten();
     if (status != QProcess::NormalExit || exitCode != 0) {
         m_failure = process->failureReason(exitCode, status);
+    } else if (m_joining) {
+        // Its ffmpeg's last position may fall a frame short of the input's length.
+        showProgress(1.0);
     }
     removeParts();
     report(exitCode, status);

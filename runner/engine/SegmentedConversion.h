@@ -81,6 +81,10 @@ private:
     bool endsOpen(int segment) const;
     void startSegment(int segment);
     void onSegmentFinished(FfmpegProcess* process, int exitCode, QProcess::ExitStatus status);
+    void onSegmentFrames(int segment, qint64 frames);
+    void showSegmentsProgress();
+    void showProgress(double fraction);
+    QString segmentName(int segment) const;
     void startWhole(const QStringList& arguments);
     void onWholeFinished(int exitCode, QProcess::ExitStatus status);
     void fail(const QString& reason, int exitCode, QProcess::ExitStatus status);
@@ -88,7 +92,8 @@ private:
     void endAll(bool wait);
     void removeParts() const;
     void report(int exitCode, QProcess::ExitStatus status);
-    FfmpegProcess* launch(int segment, const QStringList& arguments);
+    FfmpegProcess* launch(int segment, const QStringList& arguments, double startInInput = 0.0);
+    double startInInput(const Segment& segment) const;
 
     const RunSettings& m_settings;
     Job m_job;
@@ -107,6 +112,8 @@ private:
     int m_nextSegment = 0;
     int m_segmentsDone = 0;
     QList<qint64> m_partFrames; // each segment's, as its ffmpeg wrote them
+    QList<qint64> m_framesMade; // each segment's so far, as far as the plan has them
+    int m_percentShown = -1;    // progress only ever goes forward
     bool m_joining = false;
     bool m_ending = false; // stopping, failing or killed: no further ffmpeg starts
     bool m_reported = false;

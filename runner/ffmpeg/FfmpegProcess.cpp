@@ -45,12 +45,10 @@ QString signalText(int signal) {
 
 // " at 1.2 s of 4.0 s", " at 1.2 s" while the input's length is unknown, or empty before the
 // first progress line.
-QString whereItEnded(const ProgressParser& progress) {
-    const std::optional<double> position = progress.position();
+QString whereItEnded(std::optional<double> position, std::optional<double> duration) {
     if (!position) {
         return {};
     }
-    const std::optional<double> duration = progress.duration();
     const QString at = QStringLiteral(" at %1 s").arg(*position, 0, 'f', 1);
     return duration ? at + QStringLiteral(" of %1 s").arg(*duration, 0, 'f', 1) : at;
 }
@@ -125,9 +123,10 @@ QString FfmpegProcess::failureReason(int exitCode, QProcess::ExitStatus exitStat
     // A crash leaves ffmpeg no last word: only an error it gave before counts, and where in
     // the input it came tells a bad spot of the file from a fault of ffmpeg's.
     const bool crashed = exitStatus == QProcess::CrashExit;
-    const QString how = crashed ? QStringLiteral("ffmpeg crashed (%1)").arg(signalText(exitCode)) +
-                                      whereItEnded(m_progress)
-                                : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
+    const QString how =
+        crashed ? QStringLiteral("ffmpeg crashed (%1)").arg(signalText(exitCode)) +
+                      whereItEnded(inInput(m_progress.position()), m_progress.duration())
+                : QStringLiteral("ffmpeg exited with code %1").arg(exitCode);
     const QString lastError = crashed ? m_lastError.errorText() : m_lastError.text();
     return lastError.isEmpty() ? how : how + QStringLiteral(": ") + lastError;
 }
@@ -151,9 +150,18 @@ void FfmpegProcess::readLines(const QStringList& read) {
         if (m_progress.feed(line)) {
             emit progress(m_progress.fraction().value_or(0.0));
         }
+        showFrames();
         if (m_progress.takeAdvance()) {
             watchForStall();
         }
+    }
+}
+
+void FfmpegProcess::showFrames() {
+    const qint64 frames = m_progress.frames().value_or(0);
+    if (frames > m_framesShown) {
+        m_framesShown = frames;
+        emit framesMade(frames);
     }
 }
 

@@ -19,9 +19,10 @@ namespace Reelprep {
 // One ffmpeg process of a run: started with an argument vector, its standard error drained as
 // it comes and read line by line (progress, damage, its last error), stopped in steps. Lives on
 // the runner's thread and never blocks, but in killAndWait(). Reports through signals: lines
-// (in order, whole lines only), progress each time another whole percent is reached, and either
-// finished, or failedToStart (then never finished) when ffmpeg cannot be started at all. An
-// ffmpeg that stops making progress is stopped in the same steps (stalled() tells).
+// (in order, whole lines only), progress each time another whole percent is reached, framesMade
+// each time the count of frames written grows, and either finished, or failedToStart (then never
+// finished) when ffmpeg cannot be started at all. An ffmpeg that stops making progress is
+// stopped in the same steps (stalled() tells).
 class FfmpegProcess : public QObject {
     Q_OBJECT
 
@@ -44,11 +45,14 @@ public:
 
     // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
     QString damageSummary() const { return m_warnings.summary(); }
+    // Where in its input this run's own time starts, in seconds (a segment's first frame):
+    // the positions its failures name are the input's. 0 unless set, before start().
+    void setStartInInput(double seconds) { m_startInInput = seconds; }
     // Why its input could not be read, or empty (InputReadFailure).
     // ffmpeg reads on past a failed read: its picture stops there, its sound may run on.
     QString readFailure() const {
         const std::optional<double> picture = m_progress.pictureSeconds();
-        return m_readFailure.reason(picture ? picture : m_progress.position(),
+        return m_readFailure.reason(inInput(picture ? picture : m_progress.position()),
                                     m_progress.duration());
     }
     // The frames ffmpeg says it wrote of its first output's video, where it said.
@@ -63,12 +67,19 @@ public:
 signals:
     void lines(const QStringList& lines);
     void progress(double fraction);
+    // `frames`: of its first output's video, as framesWritten(); for a run whose position on
+    // the input says little of its work (a segment that starts decoding far into the input).
+    void framesMade(qint64 frames);
     void finished(int exitCode, QProcess::ExitStatus exitStatus);
     void failedToStart(const QString& reason);
 
 private:
     void onReadyReadStandardError();
     void readLines(const QStringList& read);
+    void showFrames();
+    std::optional<double> inInput(std::optional<double> position) const {
+        return position ? std::optional(*position + m_startInInput) : std::nullopt;
+    }
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void watchForStall();
     void onErrorOccurred(QProcess::ProcessError error);
@@ -85,6 +96,8 @@ private:
     QTimer m_killTimer{this};
     QTimer m_stallTimer{this};
     bool m_stalled = false;
+    qint64 m_framesShown = 0;
+    double m_startInInput = 0.0;
 };
 
 } // namespace Reelprep

@@ -3,7 +3,8 @@
 // behaviour; the last argument is the output.
 // Modes: lines, each-output, creep, flood, crash, hang, ignore-term, progress, finish-on-term,
 // read-stdin; stuck-on, which stands still as progress does where an argument holds
-// FAKE_FFMPEG_STUCK_ON and leaves the other runs to the real ffmpeg; and real, alter-frame and
+// FAKE_FFMPEG_STUCK_ON and leaves the other runs to the real ffmpeg; crash-on, which crashes so
+// where an argument holds FAKE_FFMPEG_CRASH_ON; and real, alter-frame and
 // damage-output, which leave every run to the real
 // ffmpeg (FAKE_FFMPEG_REAL), the first as it is, the others spoiling what a conversion writes:
 // a box drawn on its 13th frame, or bytes overwritten in the middle of its file.
@@ -100,16 +101,17 @@ void overwriteMiddle(const char* path) {
     }
 }
 
-// "stuck-on": one input's conversion standing still among real ones.
+// "stuck-on", "crash-on": one input's conversion standing still, or crashing, among real ones.
 std::string modeFor(int argc, char* argv[]) {
     std::string mode = environment("FAKE_FFMPEG_MODE", "lines");
-    if (mode != "stuck-on") {
+    const bool crashes = mode == "crash-on";
+    if (mode != "stuck-on" && !crashes) {
         return mode;
     }
-    const std::string stuckOn = environment("FAKE_FFMPEG_STUCK_ON");
+    const std::string on = environment(crashes ? "FAKE_FFMPEG_CRASH_ON" : "FAKE_FFMPEG_STUCK_ON");
     for (int i = 1; i < argc; ++i) {
-        if (!stuckOn.empty() && std::string(argv[i]).find(stuckOn) != std::string::npos) {
-            return "progress";
+        if (!on.empty() && std::string(argv[i]).find(on) != std::string::npos) {
+            return crashes ? "crash" : "progress";
         }
     }
     return "real";
