@@ -92,7 +92,10 @@ QStringList SegmentCommand::segmentArguments(const Segment& segment, const QStri
                     : QStringList{};
     // Timestamps from the file's start, as the single pass has them; nothing dropped by the
     // seek itself: the frames are picked on the timeline.
-    QStringList arguments{QStringLiteral("-noaccurate_seek"), QStringLiteral("-copyts"),
+    // A segment lasts a few seconds: its frames are counted more often than ffmpeg's half
+    // second, so that the job's progress moves while its segments run.
+    QStringList arguments{QStringLiteral("-stats_period"), QStringLiteral("0.1"),
+                          QStringLiteral("-noaccurate_seek"), QStringLiteral("-copyts"),
                           QStringLiteral("-start_at_zero")};
     if (segment.seekFrame > 0) {
         arguments << QStringLiteral("-ss") << seekText(segment.seekSeconds);
