@@ -35,6 +35,9 @@ private slots:
     void stopLeavesNoPart();
     void stalledSegmentFailsTheJobAndLeavesNoPart();
     void killedRunLeavesPartsToTheNextRun();
+    void decodeOnceCutsOnlyTheIntraFrameOutputs_data();
+    void decodeOnceCutsOnlyTheIntraFrameOutputs();
+    void failedSharedSegmentFailsEveryCutOutput();
 };
 
 namespace {
@@ -111,6 +114,17 @@ RunSettings inSegments(int segments) {
     RunSettings settings;
     settings.segments = segments;
     return settings;
+}
+
+// A file's copy, its HQ and its proxy in `hq` and `lq`, and a proxy that is not intra-frame:
+// one input, whose jobs decode once takes up together.
+QList<Job> groupFor(const QString& clip, const QString& hq, const QString& lq) {
+    JobOptions options = outputKinds(true, true, true);
+    options.formatHQ = hq;
+    options.formatLQ = lq;
+    JobOptions wholeProxy = outputKinds(false, false, true);
+    wholeProxy.formatLQ = QStringLiteral("mpeg1");
+    return CreateArgsList({clip}, options) + CreateArgsList({clip}, wholeProxy);
 }
 
 } // namespace
@@ -257,6 +271,93 @@ void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QCOMPARE(again.exitCode(), 0);
     QVERIFY(QFileInfo::exists(folder.filePath("clip_hq.mkv")));
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+void SegmentRunTest::decodeOnceCutsOnlyTheIntraFrameOutputs_data() {
+    QTest::addColumn<QString>("hq");
+    QTest::addColumn<QString>("lq");
+    QTest::newRow("prores and dnxhr-lb") << "prores"
+                                         << "dnxhr-lb";
+    QTest::newRow("ffv1 and prores-proxy") << "ffv1"
+                                           << "prores-proxy";
+}
+
+// The HQ and the intra-frame proxy are written by segments that decode the file once for both,
+// each joined on its own; the copy and the other proxy share one ffmpeg that reads it whole.
+// Every output is the one separate single passes write.
+void SegmentRunTest::decodeOnceCutsOnlyTheIntraFrameOutputs() {
+    QFETCH(QString, hq);
+    QFETCH(QString, lq);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("single") && QDir(folder.path()).mkpath("once"));
+    const QString single = folder.filePath("single/clip.mp4");
+    const QString once = folder.filePath("once/clip.mp4");
+    TestMedia::ClipSpec clip = constantRate();
+    clip.width = 320;
+    clip.height = 240;
+    clip.seconds = 2.0;
+    QVERIFY(TestMedia::copyClip(single, clip));
+    QVERIFY(TestMedia::copyClip(once, clip));
+    RunSettings together = inSegments(3);
+    together.decodeOnce = true;
+    together.verifyFrames = true;
+
+    const RunRecord apart = runToEnd(groupFor(single, hq, lq), inSegments(1));
+    const RunRecord cut = runToEnd(groupFor(once, hq, lq), together);
+
+    QVERIFY(apart.finished && cut.finished);
+    QCOMPARE(cut.results.size(), 4);
+    for (const RunRecord* run : {&apart, &cut}) {
+        for (const JobResult& result : run->results) {
+            QVERIFY2(result.outcome == JobOutcome::Succeeded, qPrintable(run->log));
+        }
+    }
+    QCOMPARE(cut.log.count("is written in 3 segments, 3 at once, each decoded once for the 2 "
+                           "outputs"),
+             1);
+    QCOMPARE(cut.log.count("Note: written by the segments that decode"), 1);
+    QCOMPARE(cut.log.count("Note: one ffmpeg reads"), 1);
+    const QList<Job> wholeJobs = groupFor(single, hq, lq);
+    const QList<Job> cutJobs = groupFor(once, hq, lq);
+    for (qsizetype job = 0; job < wholeJobs.size(); ++job) {
+        const QStringList wholeFrames = decoded(wholeJobs.at(job).output);
+        QVERIFY(wholeFrames.size() > 40);
+        QCOMPARE(decoded(cutJobs.at(job).output), wholeFrames);
+        QCOMPARE(described(cutJobs.at(job).output), described(wholeJobs.at(job).output));
+    }
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+// The index says four seconds, but the second half is gone: the shared segments' parts fall
+// short, and both cut outputs fail with no part left.
+void SegmentRunTest::failedSharedSegmentFailsEveryCutOutput() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    TestMedia::ClipSpec cutShort = constantRate();
+    cutShort.seconds = 4.0;
+    cutShort.indexFirst = true;
+    QVERIFY(TestMedia::copyClip(clip, cutShort));
+    QVERIFY(TestMedia::cutOffHalf(clip));
+    JobOptions options = outputKinds(false, true, true);
+    options.formatHQ = QStringLiteral("ffv1");
+    options.formatLQ = QStringLiteral("prores-proxy");
+    RunSettings settings = inSegments(4);
+    settings.decodeOnce = true;
+
+    const QList<Job> jobs = CreateArgsList({clip}, options);
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QVERIFY(record.finished);
+    QCOMPARE(record.results.size(), 2);
+    for (const JobResult& result : record.results) {
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(result.reason.contains("segment"), qPrintable(result.reason));
+    }
+    QVERIFY(record.log.contains("each decoded once"));
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    for (const Job& job : jobs) {
+        QVERIFY(!QFileInfo::exists(job.output));
+    }
 }
 
 QTEST_GUILESS_MAIN(SegmentRunTest)
