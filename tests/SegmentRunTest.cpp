@@ -38,6 +38,7 @@ private slots:
     void decodeOnceCutsOnlyTheIntraFrameOutputs_data();
     void decodeOnceCutsOnlyTheIntraFrameOutputs();
     void failedSharedSegmentFailsEveryCutOutput();
+    void stopEndsEveryOutputOfTheSharedSegments();
 };
 
 namespace {
@@ -116,6 +117,14 @@ RunSettings inSegments(int segments) {
     return settings;
 }
 
+// The index says four seconds, but the second half is gone.
+bool writeCutShort(const QString& clip) {
+    TestMedia::ClipSpec cutShort = constantRate();
+    cutShort.seconds = 4.0;
+    cutShort.indexFirst = true;
+    return TestMedia::copyClip(clip, cutShort) && TestMedia::cutOffHalf(clip);
+}
+
 // A file's copy, its HQ and its proxy in `hq` and `lq`, and a proxy that is not intra-frame:
 // one input, whose jobs decode once takes up together.
 QList<Job> groupFor(const QString& clip, const QString& hq, const QString& lq) {
@@ -181,11 +190,7 @@ void SegmentRunTest::writesTheSinglePassFile() {
 void SegmentRunTest::failedSegmentFailsTheJobAndLeavesNoPart() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    TestMedia::ClipSpec cutShort = constantRate();
-    cutShort.seconds = 4.0;
-    cutShort.indexFirst = true;
-    QVERIFY(TestMedia::copyClip(clip, cutShort));
-    QVERIFY(TestMedia::cutOffHalf(clip));
+    QVERIFY(writeCutShort(clip));
 
     const RunRecord record = runToEnd(jobsFor(clip, "ffv1"), inSegments(4));
     QVERIFY(record.finished);
@@ -328,16 +333,12 @@ void SegmentRunTest::decodeOnceCutsOnlyTheIntraFrameOutputs() {
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
 }
 
-// The index says four seconds, but the second half is gone: the shared segments' parts fall
-// short, and both cut outputs fail with no part left.
+// The clip's second half is gone: the shared segments' parts fall short, and both cut outputs
+// fail with no part left.
 void SegmentRunTest::failedSharedSegmentFailsEveryCutOutput() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    TestMedia::ClipSpec cutShort = constantRate();
-    cutShort.seconds = 4.0;
-    cutShort.indexFirst = true;
-    QVERIFY(TestMedia::copyClip(clip, cutShort));
-    QVERIFY(TestMedia::cutOffHalf(clip));
+    QVERIFY(writeCutShort(clip));
     JobOptions options = outputKinds(false, true, true);
     options.formatHQ = QStringLiteral("ffv1");
     options.formatLQ = QStringLiteral("prores-proxy");
@@ -358,6 +359,34 @@ void SegmentRunTest::failedSharedSegmentFailsEveryCutOutput() {
     for (const Job& job : jobs) {
         QVERIFY(!QFileInfo::exists(job.output));
     }
+}
+
+// Stopped while the shared segments and the whole proxy's ffmpeg run: every job is stopped, no
+// part and no ffmpeg is left.
+void SegmentRunTest::stopEndsEveryOutputOfTheSharedSegments() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+    RunSettings settings = inSegments(4);
+    settings.decodeOnce = true;
+    QList<Job> jobs = groupFor(clip, "ffv1", "prores-proxy");
+    jobs.removeFirst(); // the copy, done before the stop can come
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobs, settings));
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 4, 30000);
+    runner.stop();
+    QVERIFY(recorder.waitForRun());
+
+    QCOMPARE(recorder.results.size(), 3);
+    for (const JobResult& result : recorder.results) {
+        QCOMPARE(result.outcome, JobOutcome::Stopped);
+    }
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
 }
 
 QTEST_GUILESS_MAIN(SegmentRunTest)

@@ -12,18 +12,9 @@
 
 namespace Reelprep {
 
-namespace {
-
-// The join copies; the segments encode: what is left once every part is written.
-constexpr double SegmentsShare = 0.9;
-// What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
-constexpr int StoppedExitCode = 255;
-
-QString segmentName(int segment, qsizetype count) {
+QString SegmentedConversion::segmentName(int segment, qsizetype count) {
     return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
 }
-
-} // namespace
 
 SegmentedConversion::SegmentedConversion(const RunSettings& settings, Job job, MediaInfo input,
                                          int parts, int atOnce, int threadsEach, QObject* parent)
@@ -323,13 +314,7 @@ void SegmentedConversion::endAll(bool wait) {
     for (const Running& running : m_running) {
         processes.push_back(running.process.get());
     }
-    for (FfmpegProcess* process : processes) {
-        if (wait) {
-            process->killAndWait();
-        } else {
-            process->terminate();
-        }
-    }
+    FfmpegProcess::endEach(processes, wait);
     if (wait) {
         m_running.clear();
     }

@@ -2,6 +2,7 @@
 
 #include "KeyframeProbe.h"
 #include "OutputFormat.h"
+#include "SegmentedConversion.h"
 #include "ffmpeg/ChildProcessTie.h"
 
 #include <QFile>
@@ -12,14 +13,7 @@ namespace Reelprep {
 
 namespace {
 
-// The joins copy; the segments encode: what is left once every part is written.
-constexpr double SegmentsShare = 0.9;
-// What a stopped conversion reports, as ffmpeg's own exit after a signal.
-constexpr int StoppedExitCode = 255;
-
-QString segmentName(int segment, qsizetype count) {
-    return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
-}
+constexpr double SegmentsShare = SegmentedConversion::SegmentsShare;
 
 bool failed(int exitCode, QProcess::ExitStatus status) {
     return status != QProcess::NormalExit || exitCode != 0;
@@ -42,12 +36,11 @@ SegmentedGroup::~SegmentedGroup() {
     m_told = true;
     m_ending = true;
     endAll(true);
-    for (std::unique_ptr<FfmpegProcess>& join : m_joins) {
-        if (join) {
-            join->disconnect(this);
-            join->killAndWait();
-        }
+    const std::vector<FfmpegProcess*> joins = runningJoins();
+    for (FfmpegProcess* join : joins) {
+        join->disconnect(this);
     }
+    FfmpegProcess::endEach(joins, true);
     for (int job = 0; job < m_jobs.size(); ++job) {
         removeParts(job);
     }
@@ -246,7 +239,7 @@ void SegmentedGroup::onSegmentFinished(FfmpegProcess* process, int exitCode,
         return;
     }
     if (failed(exitCode, status)) {
-        fail(segmentName(segment, m_plan.count()) + QStringLiteral(": ") +
+        fail(SegmentedConversion::segmentName(segment, m_plan.count()) + QStringLiteral(": ") +
                  process->failureReason(exitCode, status),
              exitCode, status);
         return;
@@ -303,7 +296,7 @@ void SegmentedGroup::onPartCounted(const QByteArray& answer) {
     const qint64 planned = m_plan.segments().at(segment).frameCount;
     if (endsOpen(segment) ? written < 1 : written != planned) {
         fail(QStringLiteral("%1 wrote %2 frames of %3 for \"%4\"; its parts are not joined")
-                 .arg(segmentName(segment, m_plan.count()))
+                 .arg(SegmentedConversion::segmentName(segment, m_plan.count()))
                  .arg(written)
                  .arg(planned)
                  .arg(m_jobs.at(job)->job().output),
@@ -392,11 +385,7 @@ void SegmentedGroup::stop() {
     m_stopped = true;
     m_ending = true;
     if (m_joining) {
-        for (const std::unique_ptr<FfmpegProcess>& join : m_joins) {
-            if (join) {
-                join->terminate();
-            }
-        }
+        FfmpegProcess::endEach(runningJoins(), false);
         return;
     }
     endAll(false);
@@ -407,15 +396,17 @@ void SegmentedGroup::abort() {
     m_stopped = true;
     m_ending = true;
     endAll(true);
+    FfmpegProcess::endEach(runningJoins(), true);
+}
+
+std::vector<FfmpegProcess*> SegmentedGroup::runningJoins() const {
     std::vector<FfmpegProcess*> joins;
     for (const std::unique_ptr<FfmpegProcess>& join : m_joins) {
-        joins.push_back(join.get());
-    }
-    for (FfmpegProcess* join : joins) {
         if (join) {
-            join->killAndWait();
+            joins.push_back(join.get());
         }
     }
+    return joins;
 }
 
 // The probe and every segment's ffmpeg end; `wait`: killed at once, and waited for.
@@ -431,13 +422,7 @@ void SegmentedGroup::endAll(bool wait) {
     for (const Running& running : m_running) {
         processes.push_back(running.process.get());
     }
-    for (FfmpegProcess* process : processes) {
-        if (wait) {
-            process->killAndWait();
-        } else {
-            process->terminate();
-        }
-    }
+    FfmpegProcess::endEach(processes, wait);
 }
 
 // Once nothing of the segments runs any more, every job hears of the stop or the failure.
@@ -448,7 +433,7 @@ void SegmentedGroup::endOnceIdle() {
     m_told = true;
     JobPipeline::SharedEnd end;
     end.startFailure = m_startFailure;
-    end.exitCode = m_stopped ? StoppedExitCode : m_failedExitCode;
+    end.exitCode = m_stopped ? SegmentedConversion::StoppedExitCode : m_failedExitCode;
     end.exitStatus = m_stopped ? QProcess::NormalExit : m_failedStatus;
     end.failure = m_failure;
     end.stopped = m_stopped;
@@ -458,9 +443,9 @@ void SegmentedGroup::endOnceIdle() {
     for (int job = 0; job < m_jobs.size(); ++job) {
         removeParts(job);
     }
-    for (int job = 0; job < m_jobs.size(); ++job) {
-        if (m_jobs.at(job)) {
-            m_jobs.at(job)->onSharedFinished(end);
+    for (const QPointer<JobPipeline>& job : m_jobs) {
+        if (job) {
+            job->onSharedFinished(end);
         }
     }
     emit finished();

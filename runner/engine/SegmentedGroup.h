@@ -92,6 +92,7 @@ private:
     int takeRunning(FfmpegProcess* process);
     void noteEnded(const FfmpegProcess& process);
     void fail(const QString& reason, int exitCode, QProcess::ExitStatus status);
+    std::vector<FfmpegProcess*> runningJoins() const;
     void endAll(bool wait);
     void endOnceIdle();
     void tell(int job, const JobPipeline::SharedEnd& end);
