@@ -39,6 +39,7 @@ private slots:
     void decodeOnceCutsOnlyTheIntraFrameOutputs();
     void failedSharedSegmentFailsEveryCutOutput();
     void stopEndsEveryOutputOfTheSharedSegments();
+    void clipWithoutKeyframesToCutAtIsDecodedOnceWhole();
 };
 
 namespace {
@@ -387,6 +388,30 @@ void SegmentRunTest::stopEndsEveryOutputOfTheSharedSegments() {
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});
     QByteArray left;
     QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
+}
+
+// One keyframe only: no segment could start anywhere else, and the one ffmpeg writes all.
+void SegmentRunTest::clipWithoutKeyframesToCutAtIsDecodedOnceWhole() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    TestMedia::ClipSpec oneKeyframe = constantRate();
+    oneKeyframe.keyframeEvery = 1000;
+    QVERIFY(TestMedia::copyClip(clip, oneKeyframe));
+    JobOptions options = outputKinds(false, true, true);
+    options.formatHQ = QStringLiteral("ffv1");
+    options.formatLQ = QStringLiteral("prores-proxy");
+    RunSettings settings = inSegments(3);
+    settings.decodeOnce = true;
+
+    const RunRecord record = runToEnd(CreateArgsList({clip}, options), settings);
+
+    QCOMPARE(record.results.size(), 2);
+    for (const JobResult& result : record.results) {
+        QVERIFY2(result.outcome == JobOutcome::Succeeded, qPrintable(record.log));
+    }
+    QVERIFY2(record.log.contains("Note: one ffmpeg reads"), qPrintable(record.log));
+    QVERIFY(!record.log.contains("segment"));
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(SegmentRunTest)
