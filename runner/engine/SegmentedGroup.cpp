@@ -164,13 +164,14 @@ QString SegmentedGroup::startNote(int job) const {
                               "with \"%2\".")
             .arg(m_jobs.at(job)->job().input, m_jobs.constFirst()->job().output);
     }
+    const QString outputs =
+        m_jobs.size() == 1 ? QStringLiteral("the one output that codes")
+                           : QString::number(m_jobs.size()) + QStringLiteral(" outputs that code");
     return QStringLiteral("Note: \"%1\" is written in %2 segments, %3 at once, each decoded once "
-                          "for the %4 outputs that code every frame on its own; each output's "
-                          "parts are then joined without re-encoding.")
-        .arg(m_jobs.constFirst()->job().input)
-        .arg(m_plan.count())
-        .arg(std::min<qsizetype>(m_cut.atOnce, m_plan.count()))
-        .arg(m_jobs.size());
+                          "for the %4 every frame on its own; each output's parts are then "
+                          "joined without re-encoding.")
+        .arg(m_jobs.constFirst()->job().input, QString::number(m_plan.count()),
+             QString::number(std::min<qsizetype>(m_cut.atOnce, m_plan.count())), outputs);
 }
 
 QString SegmentedGroup::partPath(int job, int segment) const {
@@ -296,10 +297,9 @@ void SegmentedGroup::onPartCounted(const QByteArray& answer) {
     const qint64 planned = m_plan.segments().at(segment).frameCount;
     if (endsOpen(segment) ? written < 1 : written != planned) {
         fail(QStringLiteral("%1 wrote %2 frames of %3 for \"%4\"; its parts are not joined")
-                 .arg(SegmentedConversion::segmentName(segment, m_plan.count()))
-                 .arg(written)
-                 .arg(planned)
-                 .arg(m_jobs.at(job)->job().output),
+                 .arg(SegmentedConversion::segmentName(segment, m_plan.count()),
+                      QString::number(written), QString::number(planned),
+                      m_jobs.at(job)->job().output),
              1, QProcess::NormalExit);
         return;
     }
