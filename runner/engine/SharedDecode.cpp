@@ -83,8 +83,11 @@ void SharedDecode::onStagedOrSettled() {
     afterChange(heldSlot);
 }
 
+// Where the budget cuts the clip, the outputs a SegmentedGroup can write go to it, and the
+// others start once it has planned the segments. A farm's job line (--segment K/N) writes its
+// file's shared outputs whole, as it always did.
 bool SharedDecode::startSegmented() {
-    if (!m_segmentRun) {
+    if (!m_segmentRun || m_settings.segmentShare.isSet()) {
         return false;
     }
     QList<JobPipeline*> staged;
