@@ -40,6 +40,7 @@ private slots:
     void failedSharedSegmentFailsEveryCutOutput();
     void stopEndsEveryOutputOfTheSharedSegments();
     void clipWithoutKeyframesToCutAtIsDecodedOnceWhole();
+    void stalledSharedSegmentFailsEveryCutOutput();
 };
 
 namespace {
@@ -412,6 +413,42 @@ void SegmentRunTest::clipWithoutKeyframesToCutAtIsDecodedOnceWhole() {
     QVERIFY2(record.log.contains("Note: one ffmpeg reads"), qPrintable(record.log));
     QVERIFY(!record.log.contains("segment"));
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+// One shared segment's ffmpeg stops making progress: the stall watchdog ends it, the other
+// segments' ffmpeg end too, and both cut outputs fail at once, with no part left.
+void SegmentRunTest::stalledSharedSegmentFailsEveryCutOutput() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+    JobOptions options = outputKinds(false, true, true);
+    options.formatHQ = QStringLiteral("ffv1");
+    options.formatLQ = QStringLiteral("prores-proxy");
+    RunSettings settings = inSegments(4);
+    settings.decodeOnce = true;
+    settings.stallTimeout = std::chrono::milliseconds(1500);
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(CreateArgsList({clip}, options), settings));
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 4, 30000);
+    QByteArray pids;
+    QCOMPARE(TestMedia::runProgram("pgrep",
+                                   {"-f", "ffmpeg .*" + folder.path() + ".*segment-1-of-4"}, &pids),
+             0);
+    QCOMPARE(::kill(pid_t(pids.split('\n').constFirst().toInt()), SIGSTOP), 0);
+
+    QVERIFY(recorder.waitForRun());
+    QCOMPARE(recorder.results.size(), 2);
+    for (const JobResult& result : recorder.results) {
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(result.reason.contains("segment 1 of 4: ffmpeg made no progress"),
+                 qPrintable(result.reason));
+    }
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
 }
 
 QTEST_GUILESS_MAIN(SegmentRunTest)
