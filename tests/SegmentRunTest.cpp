@@ -127,6 +127,14 @@ bool writeCutShort(const QString& clip) {
     return TestMedia::copyClip(clip, cutShort) && TestMedia::cutOffHalf(clip);
 }
 
+// A file's HQ in FFV1 and its ProRes Proxy: two outputs that code every frame on their own.
+QList<Job> intraPairFor(const QString& clip) {
+    JobOptions options = outputKinds(false, true, true);
+    options.formatHQ = QStringLiteral("ffv1");
+    options.formatLQ = QStringLiteral("prores-proxy");
+    return CreateArgsList({clip}, options);
+}
+
 // A file's copy, its HQ and its proxy in `hq` and `lq`, and a proxy that is not intra-frame:
 // one input, whose jobs decode once takes up together.
 QList<Job> groupFor(const QString& clip, const QString& hq, const QString& lq) {
@@ -341,13 +349,10 @@ void SegmentRunTest::failedSharedSegmentFailsEveryCutOutput() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
     QVERIFY(writeCutShort(clip));
-    JobOptions options = outputKinds(false, true, true);
-    options.formatHQ = QStringLiteral("ffv1");
-    options.formatLQ = QStringLiteral("prores-proxy");
     RunSettings settings = inSegments(4);
     settings.decodeOnce = true;
 
-    const QList<Job> jobs = CreateArgsList({clip}, options);
+    const QList<Job> jobs = intraPairFor(clip);
     const RunRecord record = runToEnd(jobs, settings);
 
     QVERIFY(record.finished);
@@ -398,13 +403,10 @@ void SegmentRunTest::clipWithoutKeyframesToCutAtIsDecodedOnceWhole() {
     TestMedia::ClipSpec oneKeyframe = constantRate();
     oneKeyframe.keyframeEvery = 1000;
     QVERIFY(TestMedia::copyClip(clip, oneKeyframe));
-    JobOptions options = outputKinds(false, true, true);
-    options.formatHQ = QStringLiteral("ffv1");
-    options.formatLQ = QStringLiteral("prores-proxy");
     RunSettings settings = inSegments(3);
     settings.decodeOnce = true;
 
-    const RunRecord record = runToEnd(CreateArgsList({clip}, options), settings);
+    const RunRecord record = runToEnd(intraPairFor(clip), settings);
 
     QCOMPARE(record.results.size(), 2);
     for (const JobResult& result : record.results) {
@@ -421,9 +423,6 @@ void SegmentRunTest::stalledSharedSegmentFailsEveryCutOutput() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
     QVERIFY(TestMedia::copyClip(clip, stillRunning()));
-    JobOptions options = outputKinds(false, true, true);
-    options.formatHQ = QStringLiteral("ffv1");
-    options.formatLQ = QStringLiteral("prores-proxy");
     RunSettings settings = inSegments(4);
     settings.decodeOnce = true;
     settings.stallTimeout = std::chrono::milliseconds(1500);
@@ -431,7 +430,7 @@ void SegmentRunTest::stalledSharedSegmentFailsEveryCutOutput() {
 
     JobRunner runner;
     RunRecorder recorder(runner);
-    QVERIFY(runner.ExecuteJobsList(CreateArgsList({clip}, options), settings));
+    QVERIFY(runner.ExecuteJobsList(intraPairFor(clip), settings));
     QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 4, 30000);
     QByteArray pids;
     QCOMPARE(TestMedia::runProgram("pgrep",
