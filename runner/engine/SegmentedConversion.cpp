@@ -12,9 +12,28 @@
 
 namespace Reelprep {
 
-QString SegmentedConversion::segmentName(int segment, qsizetype count) {
+namespace {
+
+// The join copies; the segments encode: what is left once every part is written.
+constexpr double SegmentsShare = 0.9;
+// What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
+constexpr int StoppedExitCode = 255;
+
+QString segmentName(int segment, qsizetype count) {
     return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
 }
+
+// The frames the single pass writes: the counted ones of a constant-rate clip, else its length
+// on the timeline.
+qint64 timelineFrames(const MediaInfo& input, const FrameRate& rate) {
+    if (input.framesIndexed && input.frameCount > 0 && !input.variableRate()) {
+        return input.frameCount;
+    }
+    const double seconds = input.durationSeconds > 0.0 ? input.durationSeconds : input.frameSeconds;
+    return SegmentPlan::frameAt(seconds, rate);
+}
+
+} // namespace
 
 SegmentedConversion::SegmentedConversion(const RunSettings& settings, Job job, MediaInfo input,
                                          int parts, int atOnce, int threadsEach, QObject* parent)
@@ -91,9 +110,8 @@ void SegmentedConversion::onKeyframes() {
     const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
-        m_plan = SegmentPlan::cutSparingly(SegmentCommand::timelineFrames(m_input, rate), rate,
-                                           keyframes.seconds, m_parts,
-                                           SegmentCommand::framesLookedBehind(m_job));
+        m_plan = SegmentPlan::cutSparingly(timelineFrames(m_input, rate), rate, keyframes.seconds,
+                                           m_parts, SegmentCommand::framesLookedBehind(m_job));
     }
     // The keyframes give where the picture starts on the timeline, which the join keeps.
     if (!m_joinedParts.isEmpty()) {
@@ -123,7 +141,9 @@ void SegmentedConversion::onKeyframes() {
 // The last segment takes what frames there are where their count is not known before: a
 // variable-rate clip's, or one whose container does not index its frames.
 bool SegmentedConversion::endsOpen(int segment) const {
-    return !SegmentCommand::framesCounted(m_input) && segment + 1 == m_plan.count();
+    const bool countKnown =
+        m_input.framesIndexed && m_input.frameCount > 0 && !m_input.variableRate();
+    return !countKnown && segment + 1 == m_plan.count();
 }
 
 void SegmentedConversion::startNextSegments() {
@@ -314,7 +334,13 @@ void SegmentedConversion::endAll(bool wait) {
     for (const Running& running : m_running) {
         processes.push_back(running.process.get());
     }
-    FfmpegProcess::endEach(processes, wait);
+    for (FfmpegProcess* process : processes) {
+        if (wait) {
+            process->killAndWait();
+        } else {
+            process->terminate();
+        }
+    }
     if (wait) {
         m_running.clear();
     }

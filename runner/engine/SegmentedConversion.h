@@ -63,13 +63,6 @@ public:
     bool stalled() const { return m_stalled; }
     QString failureReason(int exitCode, QProcess::ExitStatus exitStatus) const;
 
-    // The progress the segments make up: the join copies; the segments encode.
-    static constexpr double SegmentsShare = 0.9;
-    // What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
-    static constexpr int StoppedExitCode = 255;
-    // "segment 2 of 4" for `segment` 1 (from 0) of `count`.
-    static QString segmentName(int segment, qsizetype count);
-
 signals:
     void lines(const QStringList& lines);
     void progress(double fraction);

@@ -2,7 +2,6 @@
 
 #include "KeyframeProbe.h"
 #include "OutputFormat.h"
-#include "SegmentedConversion.h"
 #include "ffmpeg/ChildProcessTie.h"
 
 #include <QFile>
@@ -13,7 +12,14 @@ namespace Reelprep {
 
 namespace {
 
-constexpr double SegmentsShare = SegmentedConversion::SegmentsShare;
+// The joins copy; the segments encode: what is left once every part is written.
+constexpr double SegmentsShare = 0.9;
+// What a stopped conversion reports, as ffmpeg's own exit after a signal.
+constexpr int StoppedExitCode = 255;
+
+QString segmentName(int segment, qsizetype count) {
+    return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
+}
 
 bool failed(int exitCode, QProcess::ExitStatus status) {
     return status != QProcess::NormalExit || exitCode != 0;
@@ -240,7 +246,7 @@ void SegmentedGroup::onSegmentFinished(FfmpegProcess* process, int exitCode,
         return;
     }
     if (failed(exitCode, status)) {
-        fail(SegmentedConversion::segmentName(segment, m_plan.count()) + QStringLiteral(": ") +
+        fail(segmentName(segment, m_plan.count()) + QStringLiteral(": ") +
                  process->failureReason(exitCode, status),
              exitCode, status);
         return;
@@ -297,9 +303,8 @@ void SegmentedGroup::onPartCounted(const QByteArray& answer) {
     const qint64 planned = m_plan.segments().at(segment).frameCount;
     if (endsOpen(segment) ? written < 1 : written != planned) {
         fail(QStringLiteral("%1 wrote %2 frames of %3 for \"%4\"; its parts are not joined")
-                 .arg(SegmentedConversion::segmentName(segment, m_plan.count()),
-                      QString::number(written), QString::number(planned),
-                      m_jobs.at(job)->job().output),
+                 .arg(segmentName(segment, m_plan.count()), QString::number(written),
+                      QString::number(planned), m_jobs.at(job)->job().output),
              1, QProcess::NormalExit);
         return;
     }
@@ -433,7 +438,7 @@ void SegmentedGroup::endOnceIdle() {
     m_told = true;
     JobPipeline::SharedEnd end;
     end.startFailure = m_startFailure;
-    end.exitCode = m_stopped ? SegmentedConversion::StoppedExitCode : m_failedExitCode;
+    end.exitCode = m_stopped ? StoppedExitCode : m_failedExitCode;
     end.exitStatus = m_stopped ? QProcess::NormalExit : m_failedStatus;
     end.failure = m_failure;
     end.stopped = m_stopped;
