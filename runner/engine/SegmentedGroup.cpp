@@ -78,7 +78,10 @@ QList<JobPipeline*> SegmentedGroup::cuttable(const QList<JobPipeline*>& jobs,
 
 SegmentBudget::Cut SegmentedGroup::decide(const QList<JobPipeline*>& jobs, int requested,
                                           const SegmentBudget::Run& run) {
-    // One encoder of all the formats together; an AVI among them stands for the whole.
+    // One encoder of all the formats together; an AVI among them stands for the whole. Every
+    // figure of the memory is summed: one left out would let more segments run than it holds.
+    static_assert(sizeof(OutputFormat::SegmentMemory) == 2 * sizeof(int),
+                  "sum each field of OutputFormat::SegmentMemory below");
     OutputFormat together = *jobs.constFirst()->job().format;
     together.segmentMegabytes = {};
     together.segmentCores = 0;
