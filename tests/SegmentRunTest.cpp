@@ -327,9 +327,9 @@ void SegmentRunTest::decodeOnceCutsOnlyTheIntraFrameOutputs() {
             QVERIFY2(result.outcome == JobOutcome::Succeeded, qPrintable(run->log));
         }
     }
-    QCOMPARE(cut.log.count("is written in 3 segments, 3 at once, each decoded once for the 2 "
-                           "outputs"),
-             1);
+    // How many run at once is the machine's: its cores and memory.
+    QCOMPARE(cut.log.count("is written in 3 segments, "), 1);
+    QCOMPARE(cut.log.count(" at once, each decoded once for the 2 outputs"), 1);
     QCOMPARE(cut.log.count("Note: written by the segments that decode"), 1);
     QCOMPARE(cut.log.count("Note: one ffmpeg reads"), 1);
     const QList<Job> wholeJobs = groupFor(single, hq, lq);
