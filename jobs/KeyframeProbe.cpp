@@ -50,4 +50,24 @@ KeyframeProbe::Keyframes KeyframeProbe::parse(const QByteArray& listing) {
     return found;
 }
 
+QStringList KeyframeProbe::packetCountArguments(const QString& file) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-count_packets"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("stream=nb_read_packets"),
+            QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"),
+            QStringLiteral("-i"),
+            file};
+}
+
+qint64 KeyframeProbe::parsePacketCount(const QByteArray& answer) {
+    bool read = false;
+    const qint64 count = answer.trimmed().split(',').constFirst().toLongLong(&read);
+    return read ? count : -1;
+}
+
 } // namespace Reelprep

@@ -23,6 +23,12 @@ public:
     };
     // ffprobe's answer to arguments().
     static Keyframes parse(const QByteArray& listing);
+
+    // ffprobe's arguments that count the video packets of `file` (a part of a format that codes
+    // every frame on its own: one packet a frame), reading them all.
+    static QStringList packetCountArguments(const QString& file);
+    // ffprobe's answer to packetCountArguments(); -1 where it gave none.
+    static qint64 parsePacketCount(const QByteArray& answer);
 };
 
 } // namespace Reelprep

@@ -65,6 +65,11 @@ QList<Option> optionPairs(const QStringList& options) {
     return pairs;
 }
 
+QStringList threadWords(int threads) {
+    return threads > 0 ? QStringList{QStringLiteral("-threads"), QString::number(threads)}
+                       : QStringList{};
+}
+
 QString seekText(double seconds) {
     // Just past the keyframe: ffmpeg seeks to the last keyframe at or before the time, and
     // rounding to its microseconds must not put that one before ours.
@@ -87,9 +92,23 @@ QStringList SegmentCommand::optionWords() const {
 
 QStringList SegmentCommand::segmentArguments(const Segment& segment, const QString& partPath,
                                              bool openEnd, int threads) const {
-    const QStringList threadWords =
-        threads > 0 ? QStringList{QStringLiteral("-threads"), QString::number(threads)}
-                    : QStringList{};
+    return segmentInputArguments(segment, threads) +
+           segmentOutputArguments(segment, partPath, openEnd, threads);
+}
+
+QStringList SegmentCommand::sharedSegmentArguments(const QList<SegmentCommand>& commands,
+                                                   const Segment& segment,
+                                                   const QStringList& partPaths, bool openEnd,
+                                                   int threads) {
+    QStringList arguments = commands.constFirst().segmentInputArguments(segment, threads);
+    for (qsizetype output = 0; output < commands.size(); ++output) {
+        arguments << commands.at(output).segmentOutputArguments(segment, partPaths.at(output),
+                                                                openEnd, threads);
+    }
+    return arguments;
+}
+
+QStringList SegmentCommand::segmentInputArguments(const Segment& segment, int threads) const {
     // Timestamps from the file's start, as the single pass has them; nothing dropped by the
     // seek itself: the frames are picked on the timeline.
     // A segment lasts a few seconds: its frames are counted more often than ffmpeg's half
@@ -100,7 +119,14 @@ QStringList SegmentCommand::segmentArguments(const Segment& segment, const QStri
     if (segment.seekFrame > 0) {
         arguments << QStringLiteral("-ss") << seekText(segment.seekSeconds);
     }
-    arguments << threadWords << inputWords() << Map << QStringLiteral("0:v:0") << threadWords;
+    arguments << threadWords(threads) << inputWords();
+    return arguments;
+}
+
+QStringList SegmentCommand::segmentOutputArguments(const Segment& segment, const QString& partPath,
+                                                   bool openEnd, int threads) const {
+    QStringList arguments{Map, QStringLiteral("0:v:0")};
+    arguments << threadWords(threads);
     QString chain;
     for (const auto& [word, value] : optionPairs(optionWords())) {
         if (word == Filters) {
@@ -156,6 +182,18 @@ QStringList SegmentCommand::joinArguments(const QStringList& partPaths,
     }
     arguments << kept << QStringLiteral("-c:v") << QStringLiteral("copy") << output;
     return arguments;
+}
+
+bool SegmentCommand::framesCounted(const MediaInfo& input) {
+    return input.framesIndexed && input.frameCount > 0 && !input.variableRate();
+}
+
+qint64 SegmentCommand::timelineFrames(const MediaInfo& input, const FrameRate& rate) {
+    if (framesCounted(input)) {
+        return input.frameCount;
+    }
+    const double seconds = input.durationSeconds > 0.0 ? input.durationSeconds : input.frameSeconds;
+    return SegmentPlan::frameAt(seconds, rate);
 }
 
 FrameRate SegmentCommand::writtenRate(const Job& job, const MediaInfo& input) {

@@ -33,6 +33,11 @@ public:
     // decoder's and the encoder's (several segments at once share the cores); 0: ffmpeg's own.
     QStringList segmentArguments(const Segment& segment, const QString& partPath,
                                  bool openEnd = false, int threads = 0) const;
+    // One ffmpeg that decodes `segment` once and writes it for each of `commands` (one input,
+    // one rate and one plan for all) into its `partPaths` entry, in the same order.
+    static QStringList sharedSegmentArguments(const QList<SegmentCommand>& commands,
+                                              const Segment& segment, const QStringList& partPaths,
+                                              bool openEnd = false, int threads = 0);
     // The arguments that join `partPaths`, in order, into `output`; `partFrames`: the frames
     // each holds, which give the concat demuxer each part's exact length (a container's own is
     // rounded: .mov to the millisecond, and the pictures after it would move).
@@ -43,6 +48,13 @@ public:
     // filters end with one (a variable-rate clip), else the input's.
     static FrameRate writtenRate(const Job& job, const MediaInfo& input);
 
+    // Whether `input` says how many frames the single pass writes before it runs: a
+    // constant-rate clip whose container counts them. Elsewhere the last segment ends open.
+    static bool framesCounted(const MediaInfo& input);
+    // The frames the single pass writes: the counted ones, else the clip's length on the
+    // timeline of `rate`.
+    static qint64 timelineFrames(const MediaInfo& input, const FrameRate& rate);
+
     // The frames before a segment's first that its filters read: 1 behind a deinterlacer.
     static int framesLookedBehind(const Job& job);
 
@@ -52,6 +64,9 @@ public:
     static QString partPath(const QString& basePath, int number, int count);
 
 private:
+    QStringList segmentInputArguments(const Segment& segment, int threads) const;
+    QStringList segmentOutputArguments(const Segment& segment, const QString& partPath,
+                                       bool openEnd, int threads) const;
     QStringList inputWords() const;
     QStringList optionWords() const;
 

@@ -39,6 +39,12 @@ private slots:
     void endedSegmentFailsTheJobAndLeavesNoPart();
     void crashedSegmentNamesItsPlaceInTheInput();
     void killedRunLeavesPartsToTheNextRun();
+    void decodeOnceCutsOnlyTheIntraFrameOutputs_data();
+    void decodeOnceCutsOnlyTheIntraFrameOutputs();
+    void failedSharedSegmentFailsEveryCutOutput();
+    void stopEndsEveryOutputOfTheSharedSegments();
+    void clipWithoutKeyframesToCutAtIsDecodedOnceWhole();
+    void stalledSharedSegmentFailsEveryCutOutput();
 };
 
 namespace {
@@ -130,6 +136,33 @@ RunSettings inSegments(int segments) {
     return settings;
 }
 
+// The index says four seconds, but the second half is gone.
+bool writeCutShort(const QString& clip) {
+    TestMedia::ClipSpec cutShort = constantRate();
+    cutShort.seconds = 4.0;
+    cutShort.indexFirst = true;
+    return TestMedia::copyClip(clip, cutShort) && TestMedia::cutOffHalf(clip);
+}
+
+// A file's HQ in FFV1 and its ProRes Proxy: two outputs that code every frame on their own.
+QList<Job> intraPairFor(const QString& clip) {
+    JobOptions options = outputKinds(false, true, true);
+    options.formatHQ = QStringLiteral("ffv1");
+    options.formatLQ = QStringLiteral("prores-proxy");
+    return CreateArgsList({clip}, options);
+}
+
+// A file's copy, its HQ and its proxy in `hq` and `lq`, and a proxy that is not intra-frame:
+// one input, whose jobs decode once takes up together.
+QList<Job> groupFor(const QString& clip, const QString& hq, const QString& lq) {
+    JobOptions options = outputKinds(true, true, true);
+    options.formatHQ = hq;
+    options.formatLQ = lq;
+    JobOptions wholeProxy = outputKinds(false, false, true);
+    wholeProxy.formatLQ = QStringLiteral("mpeg1");
+    return CreateArgsList({clip}, options) + CreateArgsList({clip}, wholeProxy);
+}
+
 } // namespace
 
 void SegmentRunTest::writesTheSinglePassFile_data() {
@@ -184,11 +217,7 @@ void SegmentRunTest::writesTheSinglePassFile() {
 void SegmentRunTest::failedSegmentFailsTheJobAndLeavesNoPart() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    TestMedia::ClipSpec cutShort = constantRate();
-    cutShort.seconds = 4.0;
-    cutShort.indexFirst = true;
-    QVERIFY(TestMedia::copyClip(clip, cutShort));
-    QVERIFY(TestMedia::cutOffHalf(clip));
+    QVERIFY(writeCutShort(clip));
 
     const RunRecord record = runToEnd(jobsFor(clip, "ffv1"), inSegments(4));
     QVERIFY(record.finished);
@@ -352,6 +381,168 @@ void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QCOMPARE(again.exitCode(), 0);
     QVERIFY(QFileInfo::exists(folder.filePath("clip_hq.mkv")));
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+void SegmentRunTest::decodeOnceCutsOnlyTheIntraFrameOutputs_data() {
+    QTest::addColumn<QString>("hq");
+    QTest::addColumn<QString>("lq");
+    QTest::newRow("prores and dnxhr-lb") << "prores"
+                                         << "dnxhr-lb";
+    QTest::newRow("ffv1 and prores-proxy") << "ffv1"
+                                           << "prores-proxy";
+}
+
+// The HQ and the intra-frame proxy are written by segments that decode the file once for both,
+// each joined on its own; the copy and the other proxy share one ffmpeg that reads it whole.
+// Every output is the one separate single passes write.
+void SegmentRunTest::decodeOnceCutsOnlyTheIntraFrameOutputs() {
+    QFETCH(QString, hq);
+    QFETCH(QString, lq);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("single") && QDir(folder.path()).mkpath("once"));
+    const QString single = folder.filePath("single/clip.mp4");
+    const QString once = folder.filePath("once/clip.mp4");
+    TestMedia::ClipSpec clip = constantRate();
+    clip.width = 320;
+    clip.height = 240;
+    clip.seconds = 2.0;
+    QVERIFY(TestMedia::copyClip(single, clip));
+    QVERIFY(TestMedia::copyClip(once, clip));
+    RunSettings together = inSegments(3);
+    together.decodeOnce = true;
+    together.verifyFrames = true;
+
+    const RunRecord apart = runToEnd(groupFor(single, hq, lq), inSegments(1));
+    const RunRecord cut = runToEnd(groupFor(once, hq, lq), together);
+
+    QVERIFY(apart.finished && cut.finished);
+    QCOMPARE(cut.results.size(), 4);
+    for (const RunRecord* run : {&apart, &cut}) {
+        for (const JobResult& result : run->results) {
+            QVERIFY2(result.outcome == JobOutcome::Succeeded, qPrintable(run->log));
+        }
+    }
+    // How many run at once is the machine's: its cores and memory.
+    QCOMPARE(cut.log.count("is written in 3 segments, "), 1);
+    QCOMPARE(cut.log.count(" at once, each decoded once for the 2 outputs"), 1);
+    QCOMPARE(cut.log.count("Note: written by the segments that decode"), 1);
+    QCOMPARE(cut.log.count("Note: one ffmpeg reads"), 1);
+    const QList<Job> wholeJobs = groupFor(single, hq, lq);
+    const QList<Job> cutJobs = groupFor(once, hq, lq);
+    for (qsizetype job = 0; job < wholeJobs.size(); ++job) {
+        const QStringList wholeFrames = decoded(wholeJobs.at(job).output);
+        QVERIFY(wholeFrames.size() > 40);
+        QCOMPARE(decoded(cutJobs.at(job).output), wholeFrames);
+        QCOMPARE(described(cutJobs.at(job).output), described(wholeJobs.at(job).output));
+    }
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+// The clip's second half is gone: the shared segments' parts fall short, and both cut outputs
+// fail with no part left.
+void SegmentRunTest::failedSharedSegmentFailsEveryCutOutput() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(writeCutShort(clip));
+    RunSettings settings = inSegments(4);
+    settings.decodeOnce = true;
+
+    const QList<Job> jobs = intraPairFor(clip);
+    const RunRecord record = runToEnd(jobs, settings);
+
+    QVERIFY(record.finished);
+    QCOMPARE(record.results.size(), 2);
+    for (const JobResult& result : record.results) {
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(result.reason.contains("segment"), qPrintable(result.reason));
+    }
+    QVERIFY(record.log.contains("each decoded once"));
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    for (const Job& job : jobs) {
+        QVERIFY(!QFileInfo::exists(job.output));
+    }
+}
+
+// Stopped while the shared segments and the whole proxy's ffmpeg run: every job is stopped, no
+// part and no ffmpeg is left.
+void SegmentRunTest::stopEndsEveryOutputOfTheSharedSegments() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+    RunSettings settings = inSegments(4);
+    settings.decodeOnce = true;
+    QList<Job> jobs = groupFor(clip, "ffv1", "prores-proxy");
+    jobs.removeFirst(); // the copy, done before the stop can come
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobs, settings));
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 4, 30000);
+    runner.stop();
+    QVERIFY(recorder.waitForRun());
+
+    QCOMPARE(recorder.results.size(), 3);
+    for (const JobResult& result : recorder.results) {
+        QCOMPARE(result.outcome, JobOutcome::Stopped);
+    }
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"clip.mp4"});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
+}
+
+// One keyframe only: no segment could start anywhere else, and the one ffmpeg writes all.
+void SegmentRunTest::clipWithoutKeyframesToCutAtIsDecodedOnceWhole() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    TestMedia::ClipSpec oneKeyframe = constantRate();
+    oneKeyframe.keyframeEvery = 1000;
+    QVERIFY(TestMedia::copyClip(clip, oneKeyframe));
+    RunSettings settings = inSegments(3);
+    settings.decodeOnce = true;
+
+    const RunRecord record = runToEnd(intraPairFor(clip), settings);
+
+    QCOMPARE(record.results.size(), 2);
+    for (const JobResult& result : record.results) {
+        QVERIFY2(result.outcome == JobOutcome::Succeeded, qPrintable(record.log));
+    }
+    QVERIFY2(record.log.contains("Note: one ffmpeg reads"), qPrintable(record.log));
+    QVERIFY(!record.log.contains("segment"));
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+}
+
+// One shared segment's ffmpeg stops making progress: the stall watchdog ends it, the other
+// segments' ffmpeg end too, and both cut outputs fail at once, with no part left.
+void SegmentRunTest::stalledSharedSegmentFailsEveryCutOutput() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+    RunSettings settings = inSegments(4);
+    settings.decodeOnce = true;
+    settings.stallTimeout = std::chrono::milliseconds(1500);
+    settings.stopGracePeriod = std::chrono::milliseconds(300);
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(intraPairFor(clip), settings));
+    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 4, 30000);
+    QByteArray pids;
+    QCOMPARE(TestMedia::runProgram("pgrep",
+                                   {"-f", "ffmpeg .*" + folder.path() + ".*segment-1-of-4"}, &pids),
+             0);
+    QCOMPARE(::kill(pid_t(pids.split('\n').constFirst().toInt()), SIGSTOP), 0);
+
+    QVERIFY(recorder.waitForRun());
+    QCOMPARE(recorder.results.size(), 2);
+    for (const JobResult& result : recorder.results) {
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(result.reason.contains("segment 1 of 4: ffmpeg made no progress"),
+                 qPrintable(result.reason));
+    }
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
 }
 
 QTEST_GUILESS_MAIN(SegmentRunTest)

@@ -335,6 +335,9 @@ void JobPipeline::onSharedFinished(const SharedEnd& end) {
         // Its input stopped answering: converting it again on its own would only stall again.
         m_staging->discard();
         settle(JobOutcome::Failed, JobTexts::stalled(end.failure, m_job.readParts()));
+    } else if (!end.mayBeWhole) {
+        m_staging->discard();
+        settle(JobOutcome::Failed, end.failure);
     } else {
         // ffmpeg stops every output when one fails: the others may yet be whole.
         m_sharedFailure = end.failure;

@@ -70,8 +70,14 @@ public:
 
     int index() const { return m_index; }
     const Job& job() const { return m_job; }
+    // Once probed: its input, as the probe found it.
+    const MediaInfo& input() const { return m_input; }
     // Once staged: the job's part of the shared command, its options and its partial file.
     QStringList outputArguments() const;
+    // Once staged: the partial file its shared ffmpeg writes, beside which segments go.
+    QString writingPath() const { return m_staging->temporaryPath(); }
+    // Once staged: the disk space of its segments' parts held as well, where there is room.
+    bool reserveSegmentParts() { return m_checks.reserveSegmentParts(m_job, m_input); }
     // The shared ffmpeg has started; this job shows its command and lines when `showsLines`.
     void onSharedStarted(const QString& commandNote, bool showsLines);
     void onSharedLines(const QStringList& lines);
@@ -90,6 +96,9 @@ public:
         QString readFailure{};
         // FfmpegProcess::framesWritten(), for the job whose output is ffmpeg's first
         std::optional<qint64> framesWritten{};
+        // After a failure, whether the output may be whole and is checked, or else converted
+        // again on its own; false where nothing of it can be (segments that never joined).
+        bool mayBeWhole = true;
     };
     void onSharedFinished(const SharedEnd& end);
     // After wantsRunApart: converts with an ffmpeg of its own.

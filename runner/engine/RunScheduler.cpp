@@ -150,7 +150,9 @@ void RunScheduler::takeUp(int first, int count) {
         }
     }
     if (converting.size() >= 2) {
-        shareDecoding(converting);
+        // Before the shared decode is counted among the conversions under way.
+        const SegmentBudget::Run run = segmentRun();
+        shareDecoding(converting)->cutWith(run);
     } else if (converting.size() == 1) {
         converting.constFirst()->cutWith(segmentRun());
     }
@@ -171,7 +173,7 @@ SegmentBudget::Run RunScheduler::segmentRun() const {
             .memoryAvailable = SegmentBudget::availableMemory()};
 }
 
-void RunScheduler::shareDecoding(const QList<JobPipeline*>& jobs) {
+SharedDecode* RunScheduler::shareDecoding(const QList<JobPipeline*>& jobs) {
     auto* shared = new SharedDecode(jobs, m_settings, this);
     m_sharedDecodes << shared;
     connect(shared, &SharedDecode::ffmpegStarted, this, &RunScheduler::probeAhead);
@@ -184,6 +186,7 @@ void RunScheduler::shareDecoding(const QList<JobPipeline*>& jobs) {
         shared->deleteLater();
         startJobs();
     });
+    return shared;
 }
 
 JobPipeline* RunScheduler::createJob(int index) {

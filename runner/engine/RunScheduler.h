@@ -58,7 +58,7 @@ private:
     bool outputBusy(const Job& job) const;
     void takeUp(int first, int count);
     JobPipeline* createJob(int index);
-    void shareDecoding(const QList<JobPipeline*>& jobs);
+    SharedDecode* shareDecoding(const QList<JobPipeline*>& jobs);
     SegmentBudget::Run segmentRun() const;
     void probeAhead();
     void onJobSettled(const JobResult& result);

@@ -30,8 +30,8 @@ SharedDecode::SharedDecode(const QList<JobPipeline*>& jobs, const RunSettings& s
 
 bool SharedDecode::holdsSlot() const {
     return !m_unsettled.isEmpty() &&
-           (!m_decided || m_ffmpeg != nullptr || !m_awaitingVerdicts.isEmpty() ||
-            m_runningApart >= 0 || !m_apartQueue.isEmpty());
+           (!m_decided || m_ffmpeg != nullptr || m_segmented != nullptr ||
+            !m_awaitingVerdicts.isEmpty() || m_runningApart >= 0 || !m_apartQueue.isEmpty());
 }
 
 void SharedDecode::stop() {
@@ -41,6 +41,9 @@ void SharedDecode::stop() {
     if (m_ffmpeg) {
         m_ffmpeg->terminate();
     }
+    if (m_segmented) {
+        m_segmented->stop();
+    }
     afterChange(heldSlot);
 }
 
@@ -49,6 +52,9 @@ void SharedDecode::abort() {
     m_apartQueue.clear();
     if (m_ffmpeg) {
         m_ffmpeg->killAndWait();
+    }
+    if (m_segmented) {
+        m_segmented->abort();
     }
 }
 
@@ -65,12 +71,78 @@ void SharedDecode::onStagedOrSettled() {
         }
     }
     if (m_sharing.size() >= 2) {
-        startShared();
+        if (!startSegmented()) {
+            startShared();
+        }
     } else {
         for (const QPointer<JobPipeline>& job : std::exchange(m_sharing, {})) {
             m_apartQueue << job->index();
         }
         runNextApart();
+    }
+    afterChange(heldSlot);
+}
+
+// Where the budget cuts the clip, the outputs a SegmentedGroup can write go to it, and the
+// others start once it has planned the segments. A farm's job line (--segment K/N) writes its
+// file's shared outputs whole, as it always did.
+bool SharedDecode::startSegmented() {
+    if (!m_segmentRun || m_settings.segmentShare.isSet()) {
+        return false;
+    }
+    QList<JobPipeline*> staged;
+    for (const QPointer<JobPipeline>& job : m_sharing) {
+        staged << job;
+    }
+    const QList<JobPipeline*> segmented = SegmentedGroup::cuttable(staged, m_settings);
+    if (segmented.isEmpty()) {
+        return false;
+    }
+    SegmentBudget::Run run = *m_segmentRun;
+    // The outputs written whole take cores beside the segments.
+    if (segmented.size() < staged.size()) {
+        ++run.conversionsRunning;
+    }
+    const SegmentBudget::Cut cut = SegmentedGroup::decide(segmented, m_settings.segments, run);
+    // The parts and the joined outputs lie on the disk together until the joins end.
+    if (cut.parts < 2 || !std::all_of(segmented.cbegin(), segmented.cend(), [](JobPipeline* job) {
+            return job->reserveSegmentParts();
+        })) {
+        return false;
+    }
+    m_segmented = std::make_unique<SegmentedGroup>(segmented, cut, m_settings);
+    connect(m_segmented.get(), &SegmentedGroup::ffmpegStarted, this, &SharedDecode::ffmpegStarted);
+    connect(m_segmented.get(), &SegmentedGroup::ffmpegCouldNotStart, this,
+            &SharedDecode::ffmpegCouldNotStart);
+    connect(m_segmented.get(), &SegmentedGroup::cutPlanned, this,
+            [this, segmented] { startWhole(segmented); });
+    connect(m_segmented.get(), &SegmentedGroup::notCut, this, [this] { onSegmentedDone(true); });
+    connect(m_segmented.get(), &SegmentedGroup::finished, this, [this] { onSegmentedDone(false); });
+    m_segmented->start();
+    return true;
+}
+
+// Beside the segments: the outputs that are not cut, once each.
+void SharedDecode::startWhole(const QList<JobPipeline*>& segmented) {
+    m_sharing.removeIf(
+        [&segmented](const QPointer<JobPipeline>& job) { return segmented.contains(job.get()); });
+    if (m_sharing.size() >= 2) {
+        startShared();
+        return;
+    }
+    for (const QPointer<JobPipeline>& job : std::exchange(m_sharing, {})) {
+        m_apartQueue << job->index();
+    }
+    runNextApart();
+}
+
+// `notCut`: nothing was written, and every job runs in the one shared ffmpeg after all.
+void SharedDecode::onSegmentedDone(bool notCut) {
+    const bool heldSlot = holdsSlot();
+    // Called from within its own signal.
+    m_segmented.release()->deleteLater();
+    if (notCut && !m_stopRequested) {
+        startShared();
     }
     afterChange(heldSlot);
 }

@@ -2,6 +2,8 @@
 
 #include "JobPipeline.h"
 #include "RunSettings.h"
+#include "SegmentBudget.h"
+#include "SegmentedGroup.h"
 #include "ffmpeg/FfmpegProcess.h"
 
 #include <QList>
@@ -24,6 +26,11 @@ namespace Reelprep {
 // staged job converts it on its own. With verifyFrames, it also hashes the file's frames for
 // the thorough checks of its lossless outputs, so that they need not decode it again. Lives on the
 // runner's thread; never blocks but in abort(). `settings` must outlive it.
+//
+// Given the run (cutWith) and where the budget cuts the clip, the outputs whose formats code
+// every frame on its own are written by segments that decode the file once for all of them
+// (SegmentedGroup); the others run once, whole, beside them: one shared ffmpeg for two or more,
+// an ffmpeg of its own for one. Where the clip cannot be cut after all, all run as above.
 class SharedDecode : public QObject {
     Q_OBJECT
 
@@ -31,6 +38,8 @@ public:
     SharedDecode(const QList<JobPipeline*>& jobs, const RunSettings& settings,
                  QObject* parent = nullptr);
 
+    // Before its jobs start: what else the run does as they are taken up.
+    void cutWith(const SegmentBudget::Run& run) { m_segmentRun = run; }
     bool holdsSlot() const;
     // Whether a job of the input at `inputIndex` (Job::inputIndex) is written by it.
     bool writesInput(int inputIndex) const { return m_inputs.contains(inputIndex); }
@@ -50,6 +59,9 @@ signals:
 
 private:
     void onStagedOrSettled();
+    bool startSegmented();
+    void startWhole(const QList<JobPipeline*>& segmented);
+    void onSegmentedDone(bool notCut);
     void startShared();
     QStringList sourceHashesOutput();
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
@@ -73,6 +85,8 @@ private:
     bool m_decided = false;
     bool m_stopRequested = false;
     std::unique_ptr<FfmpegProcess> m_ffmpeg;
+    std::optional<SegmentBudget::Run> m_segmentRun; // none: never cut
+    std::unique_ptr<SegmentedGroup> m_segmented;
     // The source's per-frame hashes, read by the jobs' checks until every job is settled.
     std::optional<QTemporaryFile> m_sourceHashes;
 };

@@ -114,6 +114,16 @@ void FfmpegProcess::killAndWait() {
     }
 }
 
+void FfmpegProcess::endEach(const std::vector<FfmpegProcess*>& processes, bool wait) {
+    for (FfmpegProcess* process : processes) {
+        if (wait) {
+            process->killAndWait();
+        } else {
+            process->terminate();
+        }
+    }
+}
+
 // ffmpeg's own last word, when it had one, is what tells the user what went wrong.
 QString FfmpegProcess::failureReason(int exitCode, QProcess::ExitStatus exitStatus) const {
     if (m_stalled) {

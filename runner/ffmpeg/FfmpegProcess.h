@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Reelprep {
 
@@ -41,6 +42,9 @@ public:
     void terminate();
     // Kills ffmpeg at once and waits for it; finished comes from within.
     void killAndWait();
+    // Ends each of `processes`, listed beforehand (each may leave its owner's list as it
+    // ends): terminate(), or with `wait` killAndWait().
+    static void endEach(const std::vector<FfmpegProcess*>& processes, bool wait);
     bool isRunning() const { return m_process != nullptr; }
 
     // What ffmpeg said of damage in its input, or empty (DecodeWarnings).
