@@ -80,16 +80,21 @@ SegmentBudget::Cut SegmentedGroup::decide(const QList<JobPipeline*>& jobs, int r
                                           const SegmentBudget::Run& run) {
     // One encoder of all the formats together; an AVI among them stands for the whole. Every
     // figure of the memory is summed: one left out would let more segments run than it holds.
-    static_assert(sizeof(OutputFormat::SegmentMemory) == 2 * sizeof(int),
+    static_assert(sizeof(OutputFormat::SegmentMemory) == 4 * sizeof(int),
                   "sum each field of OutputFormat::SegmentMemory below");
     OutputFormat together = *jobs.constFirst()->job().format;
     together.segmentMegabytes = {};
     together.segmentCores = 0;
+    together.segmentThreads = 1;
     for (const JobPipeline* job : jobs) {
         const OutputFormat& format = *job->job().format;
         together.segmentMegabytes.fullHd += format.segmentMegabytes.fullHd;
         together.segmentMegabytes.uhd += format.segmentMegabytes.uhd;
+        together.segmentMegabytes.fullHdOneThread += format.segmentMegabytes.fullHdOneThread;
+        together.segmentMegabytes.uhdOneThread += format.segmentMegabytes.uhdOneThread;
         together.segmentCores += format.segmentCores;
+        // Each segment's ffmpeg runs every encoder: the one that needs the most threads sets them.
+        together.segmentThreads = std::max(together.segmentThreads, format.segmentThreads);
         if (format.inAvi()) {
             together.extension = format.extension;
         }
