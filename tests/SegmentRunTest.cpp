@@ -2,7 +2,9 @@
 // clip in one pass: for every format that codes each frame on its own, from a constant-rate, a
 // variable-rate and an interlaced 29.97 clip with a timecode, the picture frame for frame, the
 // frames' times, the sound and the tags are the single pass's. And what a conversion in
-// segments leaves when it is stopped, when a segment fails and when Reelprep is killed: no part.
+// segments leaves when it is stopped, when a segment fails, when its join dies and when
+// Reelprep is killed: no part, in memory (where the parts go while it holds them, piped to the
+// join as they are checked) or beside the output.
 #include "JobTable.h"
 #include "OutputFormat.h"
 #include "OutputKinds.h"
@@ -11,11 +13,13 @@
 #include "engine/JobRunner.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -29,12 +33,20 @@ class SegmentRunTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void writesTheSinglePassFile_data();
     void writesTheSinglePassFile();
     void failedSegmentFailsTheJobAndLeavesNoPart();
     void stopLeavesNoPart();
     void stalledSegmentFailsTheJobAndLeavesNoPart();
+    void deadJoinFailsTheJobAndLeavesNoPart();
     void killedRunLeavesPartsToTheNextRun();
+
+private:
+    // The tests' own tmpfs folder for parts in memory ($XDG_RUNTIME_DIR), which every run
+    // started here, in this process or a reelprep-cli, takes.
+    QTemporaryDir m_memory{QStringLiteral("/dev/shm/reelprep-segment-test-XXXXXX")};
 };
 
 namespace {
@@ -103,6 +115,25 @@ QString described(const QString& path) {
     return QString::fromUtf8(json);
 }
 
+// What lies in the folder for parts in memory: the private folders and all in them.
+QStringList inMemory(const QString& root) {
+    QStringList found;
+    QDirIterator entries(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        found << entries.next();
+    }
+    return found;
+}
+
+// The segments' parts written so far, in memory or beside the output.
+QStringList partsWritten(const QString& folder, const QString& memoryRoot) {
+    const QStringList parts =
+        inMemory(memoryRoot).filter(QRegularExpression("segment-[0-9]+-of-[0-9]+\\.[a-z]+$"));
+    QStringList beside = TestMedia::partialFiles(folder).filter("segment-");
+    return parts + beside;
+}
+
 QList<Job> jobsFor(const QString& clip, const QString& format) {
     return CreateArgsList({clip}, onlyFormat(format));
 }
@@ -114,6 +145,16 @@ RunSettings inSegments(int segments) {
 }
 
 } // namespace
+
+void SegmentRunTest::initTestCase() {
+    QVERIFY(m_memory.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+}
+
+// However a conversion in segments ends, nothing of it stays in memory.
+void SegmentRunTest::cleanup() {
+    QCOMPARE(inMemory(m_memory.path()), QStringList{});
+}
 
 void SegmentRunTest::writesTheSinglePassFile_data() {
     QTest::addColumn<QString>("format");
@@ -189,12 +230,11 @@ void SegmentRunTest::stopLeavesNoPart() {
 
     JobRunner runner;
     RunRecorder recorder(runner);
-    QObject::connect(&runner, &JobRunner::logText, &runner, [&runner, &folder](const QString&) {
-        if (TestMedia::partialFiles(folder.path()).size() > 1) {
-            runner.stop();
-        }
-    });
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), inSegments(4)));
+    // Memory holds a small clip's parts: they are written there, none beside the output.
+    QTRY_VERIFY_WITH_TIMEOUT(!partsWritten(folder.path(), m_memory.path()).isEmpty(), 30000);
+    QCOMPARE(TestMedia::partialFiles(folder.path()).filter("segment-"), QStringList{});
+    runner.stop();
     QVERIFY(recorder.waitForRun());
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
@@ -214,9 +254,11 @@ void SegmentRunTest::stalledSegmentFailsTheJobAndLeavesNoPart() {
     JobRunner runner;
     RunRecorder recorder(runner);
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), settings));
-    QTRY_VERIFY_WITH_TIMEOUT(TestMedia::partialFiles(folder.path()).size() > 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(partsWritten(folder.path(), m_memory.path()).size() > 1, 30000);
     QByteArray pids;
-    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*segment-1-of-4"}, &pids), 0);
+    QCOMPARE(TestMedia::runProgram(
+                 "pgrep", {"-f", "ffmpeg .*" + m_memory.path() + ".*segment-1-of-4"}, &pids),
+             0);
     const pid_t stopped = pid_t(pids.split('\n').constFirst().toInt());
     QCOMPARE(::kill(stopped, SIGSTOP), 0);
 
@@ -230,8 +272,33 @@ void SegmentRunTest::stalledSegmentFailsTheJobAndLeavesNoPart() {
     QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
 }
 
+// A join that dies while its segments are written: every segment's ffmpeg ends, the job fails
+// as one, and nothing waits for ever on a pipe that no one reads.
+void SegmentRunTest::deadJoinFailsTheJobAndLeavesNoPart() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), inSegments(4)));
+    QTRY_VERIFY_WITH_TIMEOUT(!partsWritten(folder.path(), m_memory.path()).isEmpty(), 30000);
+    QByteArray pids;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*-f concat.*" + folder.path()}, &pids),
+             0);
+    QCOMPARE(::kill(pid_t(pids.split('\n').constFirst().toInt()), SIGKILL), 0);
+
+    QVERIFY(recorder.waitForRun());
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
+}
+
 // A Reelprep killed in the middle of its segments takes their ffmpeg with it; their parts stay
-// until the next run of that output, which removes them before it writes, however it writes.
+// until the next run, which removes them before it writes, however it writes: those in memory
+// by the lock their folder's holder no longer has.
 void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
@@ -243,12 +310,13 @@ void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QVERIFY(cli.waitForStarted());
     QElapsedTimer waited;
     waited.start();
-    while (TestMedia::partialFiles(folder.path()).size() < 3 && waited.elapsed() < 30000) {
+    while (partsWritten(folder.path(), m_memory.path()).size() < 2 && waited.elapsed() < 30000) {
         QTest::qWait(20);
     }
-    QVERIFY(TestMedia::partialFiles(folder.path()).size() >= 3);
+    QVERIFY(partsWritten(folder.path(), m_memory.path()).size() >= 2);
     ::kill(pid_t(cli.processId()), SIGKILL);
     QVERIFY(cli.waitForFinished());
+    QVERIFY(!inMemory(m_memory.path()).isEmpty());
 
     // In one pass: no segment of its own writes over the dead run's parts.
     QProcess again;
