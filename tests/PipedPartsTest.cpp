@@ -27,6 +27,8 @@ private slots:
     void partsAreFedInOrderAndRemoved();
     void readerThatLeavesFailsTheFeed();
     void stopDoesNotWaitForAReader();
+    void joinThatTakesNothingFailsTheFeed_data();
+    void joinThatTakesNothingFailsTheFeed();
 
 private:
     QTemporaryDir m_memory{QStringLiteral("/dev/shm/reelprep-piped-test-XXXXXX")};
@@ -34,11 +36,11 @@ private:
 
 namespace {
 
-constexpr qint64 Megabyte = 1024 * 1024;
+constexpr qint64 Megabyte = qint64(1024) * 1024;
 constexpr qint64 Plenty = 1024 * Megabyte;
 
 QByteArray filled(char byte, qint64 size) {
-    return QByteArray(size, byte);
+    return {size, byte};
 }
 
 bool write(const QString& path, const QByteArray& data) {
@@ -187,6 +189,37 @@ void PipedPartsTest::stopDoesNotWaitForAReader() {
     feeder.stop();
     QTest::qWait(50);
     QCOMPARE(fed.count() + failed.count(), 0);
+}
+
+void PipedPartsTest::joinThatTakesNothingFailsTheFeed_data() {
+    QTest::addColumn<QString>("reader");
+
+    QTest::newRow("never opens the pipe") << QString();
+    QTest::newRow("opens it and reads nothing") << QStringLiteral("exec 3<\"$0\"; sleep 30");
+}
+
+// A join that stalls with a part ready: the feeder's patience is its watchdog.
+void PipedPartsTest::joinThatTakesNothingFailsTheFeed() {
+    QFETCH(QString, reader);
+    QTemporaryDir folder(m_memory.path() + "/feed-XXXXXX");
+    const QString pipe = folder.filePath("1.pipe");
+    const QString part = folder.filePath("1.part");
+    QCOMPARE(PartFeeder::makePipe(pipe), QString());
+    QVERIFY(write(part, filled('f', 4 * Megabyte)));
+    QProcess holder;
+    if (!reader.isEmpty()) {
+        holder.start("sh", {"-c", reader, pipe});
+        QVERIFY(holder.waitForStarted());
+    }
+
+    PartFeeder feeder({pipe}, std::chrono::milliseconds(300));
+    QSignalSpy failed(&feeder, &PartFeeder::failed);
+    feeder.feed(0, part);
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(failed.first().at(1).toString().contains("took nothing"),
+             qPrintable(failed.first().at(1).toString()));
+    holder.kill();
+    holder.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(PipedPartsTest)

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <chrono>
 #include <csignal>
 
@@ -134,6 +135,13 @@ QStringList partsWritten(const QString& folder, const QString& memoryRoot) {
     return parts + beside;
 }
 
+// How many segments' ffmpeg write into the folder for parts in memory now.
+int segmentsRunning(const QString& memoryRoot) {
+    QByteArray count;
+    TestMedia::runProgram("pgrep", {"-c", "-f", "ffmpeg .*" + memoryRoot + ".*segment-"}, &count);
+    return count.trimmed().toInt();
+}
+
 QList<Job> jobsFor(const QString& clip, const QString& format) {
     return CreateArgsList({clip}, onlyFormat(format));
 }
@@ -193,7 +201,8 @@ void SegmentRunTest::writesTheSinglePassFile() {
     QCOMPARE(parts.results.size(), 1);
     QCOMPARE(whole.results.first().outcome, JobOutcome::Succeeded);
     QVERIFY2(parts.results.first().outcome == JobOutcome::Succeeded, qPrintable(parts.log));
-    QVERIFY2(parts.log.contains("Written in 3 segments"), qPrintable(parts.log));
+    QVERIFY2(parts.log.contains("Written in 3 segments") && parts.log.contains("in memory"),
+             qPrintable(parts.log));
     const QString wholeOutput = jobsFor(single, format).first().output;
     const QString cutOutput = jobsFor(cut, format).first().output;
     const QStringList wholeFrames = decoded(wholeOutput);
@@ -231,8 +240,10 @@ void SegmentRunTest::stopLeavesNoPart() {
     JobRunner runner;
     RunRecorder recorder(runner);
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), inSegments(4)));
-    // Memory holds a small clip's parts: they are written there, none beside the output.
-    QTRY_VERIFY_WITH_TIMEOUT(!partsWritten(folder.path(), m_memory.path()).isEmpty(), 30000);
+    // Memory holds a small clip's parts: they are written there, none beside the output, and
+    // the join that takes them as they come takes none of the segments' places.
+    const int atOnce = std::min(4, QThread::idealThreadCount());
+    QTRY_VERIFY_WITH_TIMEOUT(segmentsRunning(m_memory.path()) >= atOnce, 30000);
     QCOMPARE(TestMedia::partialFiles(folder.path()).filter("segment-"), QStringList{});
     runner.stop();
     QVERIFY(recorder.waitForRun());

@@ -21,6 +21,8 @@ namespace {
 constexpr int ReaderLookMilliseconds = 20;
 // The most one splice() moves: the pipe's buffer takes what it can.
 constexpr size_t SpliceBytes = size_t(1) << 20;
+// The pipe's buffer asked for: the most an unprivileged process gets (fs.pipe-max-size).
+constexpr int PipeBytes = 1 << 20;
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -37,8 +39,8 @@ void blockBrokenPipeSignal() {
 
 } // namespace
 
-PartFeeder::PartFeeder(QStringList pipes, QObject* parent)
-    : QObject(parent), m_pipes(std::move(pipes)), m_parts(m_pipes.size()),
+PartFeeder::PartFeeder(QStringList pipes, std::chrono::milliseconds patience, QObject* parent)
+    : QObject(parent), m_pipes(std::move(pipes)), m_patience(patience), m_parts(m_pipes.size()),
       m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     m_thread = std::thread([this] { run(); });
 }
@@ -145,63 +147,94 @@ QString PartFeeder::feedOne(const QString& part, const QString& pipe) {
         return QStringLiteral("cannot read \"%1\": %2").arg(part, errorText(errno));
     }
     const int sink = openWhenRead(pipe);
-    if (sink < 0) {
-        ::close(source);
-        return QStringLiteral("the join never read \"%1\"").arg(part);
-    }
+    const int error = errno;
     QString failure;
+    if (sink >= 0) {
+        failure = pour(source, sink, part);
+        ::close(sink);
+    } else if (error == ETIMEDOUT) {
+        failure = stalledOn(part);
+    } else {
+        failure =
+            error == ECANCELED
+                ? QStringLiteral("stopped")
+                : QStringLiteral("cannot open the pipe \"%1\": %2").arg(pipe, errorText(error));
+    }
+    ::close(source);
+    return failure;
+}
+
+// Moves all of `source` into `sink` without copying it through this process.
+QString PartFeeder::pour(int source, int sink, const QString& part) {
+    // A pipe holds 64 KiB at first: a larger one wakes the two sides less often. Where the
+    // kernel refuses, the pipe keeps its size.
+    ::fcntl(sink, F_SETPIPE_SZ, PipeBytes);
     for (;;) {
         const ssize_t moved = ::splice(source, nullptr, sink, nullptr, SpliceBytes,
                                        SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (moved == 0) {
-            break;
+            return {};
         }
         if (moved > 0 || errno == EINTR) {
             continue;
         }
         const int error = errno;
         if (error != EAGAIN) {
-            failure =
-                QStringLiteral("the join stopped reading \"%1\": %2").arg(part, errorText(error));
-            break;
+            return QStringLiteral("the join stopped reading \"%1\": %2")
+                .arg(part, errorText(error));
         }
-        if (!waitFor(sink, POLLOUT)) {
-            failure = QStringLiteral("stopped");
-            break;
+        const Wait waited = waitFor(sink, POLLOUT);
+        if (waited != Wait::Ready) {
+            return waited == Wait::TimedOut ? stalledOn(part) : QStringLiteral("stopped");
         }
     }
-    ::close(sink);
-    ::close(source);
-    return failure;
 }
 
-// The pipe opened to write once its reader has it open, or -1 when stopped first. An open that
-// waited for the reader could wait for ever on a join that died.
+QString PartFeeder::stalledOn(const QString& part) const {
+    return QStringLiteral("the join took nothing of \"%1\" for %2 s")
+        .arg(part)
+        .arg(double(m_patience.count()) / 1000.0);
+}
+
+// The pipe opened to write once its reader has it open, or -1 when stopped first (errno
+// ETIMEDOUT: the reader did not come within the patience). An open that waited for the reader
+// could wait for ever on a join that died.
 int PartFeeder::openWhenRead(const QString& pipe) {
     const QByteArray name = QFile::encodeName(pipe);
+    const auto since = std::chrono::steady_clock::now();
     for (;;) {
         const int sink = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (sink >= 0 || errno != ENXIO) {
             return sink;
         }
+        if (m_patience.count() > 0 && std::chrono::steady_clock::now() - since > m_patience) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
         struct pollfd wake {
             m_wake, POLLIN, 0
         };
         if (::poll(&wake, 1, ReaderLookMilliseconds) != 0) {
+            errno = ECANCELED;
             return -1;
         }
     }
 }
 
-// Waits until `descriptor` is ready for `events`; false when stop() came first.
-bool PartFeeder::waitFor(int descriptor, short events) {
+// Waits until `descriptor` is ready for `events`, stop() comes or the patience runs out.
+PartFeeder::Wait PartFeeder::waitFor(int descriptor, short events) {
     struct pollfd watched[2] = {{descriptor, events, 0}, {m_wake, POLLIN, 0}};
-    while (::poll(watched, 2, -1) < 0) {
+    const int timeout = m_patience.count() > 0 ? int(m_patience.count()) : -1;
+    int ready = 0;
+    while ((ready = ::poll(watched, 2, timeout)) < 0) {
         if (errno != EINTR) {
-            return false;
+            return Wait::Stopped;
         }
     }
-    return (watched[1].revents & POLLIN) == 0;
+    if (ready == 0) {
+        return Wait::TimedOut;
+    }
+    return (watched[1].revents & POLLIN) == 0 ? Wait::Ready : Wait::Stopped;
 }
 
 } // namespace Reelprep

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,14 +16,17 @@ namespace Reelprep {
 // names in its place, and is removed once the join has read it all. Works on a thread of its
 // own, so that the runner's thread never waits on the join: a pipe that no one reads (the join
 // has not got to it, or is dead) is waited on with poll() beside a stop signal, never in a
-// blocking open() or write(). Lives on the runner's thread and reports there; its destructor
-// stops and waits for the thread.
+// blocking open() or write(). A join that takes nothing of a part that is ready for as long as
+// its patience lasts has stalled: the feed fails. Lives on the runner's thread and reports
+// there; its destructor stops and waits for the thread.
 class PartFeeder : public QObject {
     Q_OBJECT
 
 public:
-    // `pipes`: one FIFO for each part, in the join's order; they must exist.
-    explicit PartFeeder(QStringList pipes, QObject* parent = nullptr);
+    // `pipes`: one FIFO for each part, in the join's order; they must exist. `patience`: how
+    // long the join may take nothing of a ready part; 0: for ever.
+    explicit PartFeeder(QStringList pipes, std::chrono::milliseconds patience = {},
+                        QObject* parent = nullptr);
     ~PartFeeder() override;
 
     PartFeeder(const PartFeeder&) = delete;
@@ -47,10 +51,14 @@ private:
     bool stopping();
     void releaseReaders() const;
     QString feedOne(const QString& part, const QString& pipe);
+    QString pour(int source, int sink, const QString& part);
+    QString stalledOn(const QString& part) const;
     int openWhenRead(const QString& pipe);
-    bool waitFor(int descriptor, short events);
+    enum class Wait { Ready, Stopped, TimedOut };
+    Wait waitFor(int descriptor, short events);
 
     const QStringList m_pipes;
+    const std::chrono::milliseconds m_patience;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     QStringList m_parts; // by index; empty until fed

@@ -21,7 +21,8 @@ bool writesIndexLast(const QString& path) {
 } // namespace
 
 std::unique_ptr<PipedParts> PipedParts::make(const QString& outputPath, int count, qint64 partBytes,
-                                             qint64 otherwiseHeld) {
+                                             qint64 otherwiseHeld,
+                                             std::chrono::milliseconds patience) {
     std::optional<MemoryPartFolder> folder =
         MemoryPartFolder::create(partBytes, SegmentBudget::availableMemory(), otherwiseHeld);
     if (!folder) {
@@ -40,7 +41,7 @@ std::unique_ptr<PipedParts> PipedParts::make(const QString& outputPath, int coun
             return nullptr;
         }
     }
-    return std::unique_ptr<PipedParts>(new PipedParts(std::move(*folder), parts, pipes));
+    return std::unique_ptr<PipedParts>(new PipedParts(std::move(*folder), parts, pipes, patience));
 }
 
 QStringList PipedParts::readableInOnePass(QStringList segmentArguments) {
@@ -52,7 +53,9 @@ QStringList PipedParts::readableInOnePass(QStringList segmentArguments) {
 }
 
 QStringList PipedParts::keepingTimecode(QStringList joinArguments, const QString& timecode) const {
-    const qsizetype picture = joinArguments.indexOf(QStringLiteral("1:v:0"));
+    // The parts' map comes after every input name, and the output's name is the last word.
+    const qsizetype picture =
+        joinArguments.lastIndexOf(QStringLiteral("1:v:0"), joinArguments.size() - 2);
     if (timecode.isEmpty() || picture < 0 || !writesIndexLast(m_parts.value(0))) {
         return joinArguments;
     }
@@ -62,9 +65,10 @@ QStringList PipedParts::keepingTimecode(QStringList joinArguments, const QString
     return joinArguments;
 }
 
-PipedParts::PipedParts(MemoryPartFolder folder, QStringList parts, QStringList pipes)
+PipedParts::PipedParts(MemoryPartFolder folder, QStringList parts, QStringList pipes,
+                       std::chrono::milliseconds patience)
     : m_folder(std::move(folder)), m_parts(std::move(parts)), m_pipes(std::move(pipes)),
-      m_feeder(std::make_unique<PartFeeder>(m_pipes)) {}
+      m_feeder(std::make_unique<PartFeeder>(m_pipes, patience)) {}
 
 PipedParts::~PipedParts() {
     m_feeder.reset();

@@ -19,8 +19,10 @@ class PipedParts {
 public:
     // For `count` parts of about `partBytes` in all (the output's estimated size) of the output
     // written at `outputPath`, or null where memory would not hold them (MemoryPartFolder).
+    // `patience`: the feeder's (PartFeeder).
     static std::unique_ptr<PipedParts> make(const QString& outputPath, int count, qint64 partBytes,
-                                            qint64 otherwiseHeld);
+                                            qint64 otherwiseHeld,
+                                            std::chrono::milliseconds patience);
 
     PipedParts(const PipedParts&) = delete;
     PipedParts& operator=(const PipedParts&) = delete;
@@ -41,7 +43,8 @@ public:
     QStringList keepingTimecode(QStringList joinArguments, const QString& timecode) const;
 
 private:
-    PipedParts(MemoryPartFolder folder, QStringList parts, QStringList pipes);
+    PipedParts(MemoryPartFolder folder, QStringList parts, QStringList pipes,
+               std::chrono::milliseconds patience);
 
     MemoryPartFolder m_folder;
     QStringList m_parts;

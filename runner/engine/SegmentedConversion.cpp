@@ -137,13 +137,16 @@ void SegmentedConversion::onKeyframes() {
         startWhole(m_job.arguments);
         return;
     }
-    emit lines({QStringLiteral("Written in %1 segments, joined without re-encoding.")
-                    .arg(m_plan.count())});
     m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
     m_partFrames = QList<qint64>(m_plan.count(), 0);
     if (m_onlySegment < 0) {
         startPipedJoin();
     }
+    emit lines(
+        {(m_pipedParts ? QStringLiteral("Written in %1 segments, joined without "
+                                        "re-encoding as they come (the parts in memory).")
+                       : QStringLiteral("Written in %1 segments, joined without re-encoding."))
+             .arg(m_plan.count())});
     startNextSegments();
 }
 
@@ -157,21 +160,28 @@ bool SegmentedConversion::endsOpen(int segment) const {
 
 void SegmentedConversion::startNextSegments() {
     const int last = m_onlySegment >= 0 ? m_onlySegment : int(m_plan.count()) - 1;
-    while (!m_ending && m_nextSegment <= last && int(m_running.size()) < m_atOnce) {
+    // A join fed in order runs beside the segments and takes none of their places.
+    const auto segmentsRunning = [this] {
+        return int(std::count_if(m_running.begin(), m_running.end(),
+                                 [](const Running& running) { return running.segment >= 0; }));
+    };
+    while (!m_ending && m_nextSegment <= last && segmentsRunning() < m_atOnce) {
         startSegment(m_nextSegment++);
     }
 }
 
 // Where memory holds the parts, the join starts before the segments and takes each part as it
 // is checked: its ffmpeg waits for the next part without a stall watchdog, which comes back once
-// the last part is fed. Elsewhere the parts go beside the output, joined once all are written.
+// the last part is fed; until then a join that takes nothing of a ready part fails the feed.
+// Elsewhere the parts go beside the output, joined once all are written.
 void SegmentedConversion::startPipedJoin() {
     const int count = int(m_plan.count());
     const qint64 eachSegmentHolds =
         m_job.format ? SegmentBudget::segmentBytes(*m_job.format, m_input.width, m_input.height)
                      : 0;
+    // While the join waits for parts, the feeder's patience is its stall watchdog.
     m_pipedParts = PipedParts::make(m_outputPath, count, estimateOutputBytes(m_job, m_input),
-                                    eachSegmentHolds * m_atOnce);
+                                    eachSegmentHolds * m_atOnce, m_settings.stallTimeout);
     if (!m_pipedParts) {
         return;
     }
@@ -332,7 +342,7 @@ void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus sta
     }
     m_framesWritten = process->framesWritten();
     // A join fed in order ended beside its segments: the last of them to end reports.
-    if (m_ending && m_pendingEnd) {
+    if (m_pipedParts && m_ending && m_pendingEnd) {
         if (m_running.empty()) {
             removeParts();
             report(m_pendingEnd->first, m_pendingEnd->second);

@@ -44,7 +44,8 @@ public:
     SegmentedConversion(const SegmentedConversion&) = delete;
     SegmentedConversion& operator=(const SegmentedConversion&) = delete;
 
-    // Writes the job's output into `outputPath` (its partial file); the parts go beside it.
+    // Writes the job's output into `outputPath` (its partial file); the parts go in memory
+    // where it holds them, else beside it.
     void start(const QString& outputPath);
     // Only segment `number` (from 1) of the plan: its checked part beside `outputPath`, kept.
     void runSegment(int number, const QString& outputPath);
@@ -58,7 +59,7 @@ public:
 
     // The plan, once the keyframes are known.
     const SegmentPlan& plan() const { return m_plan; }
-    // Where each segment's part goes.
+    // Where each segment's part goes (in memory, once the plan has chosen it).
     QStringList partPaths() const;
 
     QString damageSummary() const;

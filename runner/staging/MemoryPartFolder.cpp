@@ -48,7 +48,7 @@ bool isDead(const QFileInfo& folder) {
 } // namespace
 
 QString MemoryPartFolder::root() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (isTmpfs(runtime)) {
         return runtime;
     }
