@@ -25,10 +25,9 @@ private slots:
     void refusedWhereMemoryWouldNotHoldTheParts();
     void onlyDeadFoldersAreRemoved();
     void partsAreFedInOrderAndRemoved();
-    void readerThatLeavesFailsTheFeed();
+    void readerThatTakesNothingFailsTheFeed_data();
+    void readerThatTakesNothingFailsTheFeed();
     void stopDoesNotWaitForAReader();
-    void joinThatTakesNothingFailsTheFeed_data();
-    void joinThatTakesNothingFailsTheFeed();
 
 private:
     QTemporaryDir m_memory{QStringLiteral("/dev/shm/reelprep-piped-test-XXXXXX")};
@@ -149,27 +148,45 @@ void PipedPartsTest::partsAreFedInOrderAndRemoved() {
     QVERIFY(!QFileInfo::exists(parts.at(0)) && !QFileInfo::exists(parts.at(1)));
 }
 
-// The reader takes a few bytes and leaves: the feed fails with a reason and the process is
-// not killed by SIGPIPE.
-void PipedPartsTest::readerThatLeavesFailsTheFeed() {
+void PipedPartsTest::readerThatTakesNothingFailsTheFeed_data() {
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<int>("patienceMilliseconds");
+    QTest::addColumn<QString>("reason");
+
+    // Not killed by SIGPIPE either.
+    QTest::newRow("reads a little and leaves")
+        << QStringLiteral("head -c 10 \"$0\"") << 0 << QStringLiteral("stopped reading");
+    // A join that stalls with a part ready: the feeder's patience is its watchdog.
+    QTest::newRow("never opens the pipe") << QString() << 300 << QStringLiteral("took nothing");
+    QTest::newRow("opens it and reads nothing")
+        << QStringLiteral("exec 3<\"$0\"; sleep 30") << 300 << QStringLiteral("took nothing");
+}
+
+void PipedPartsTest::readerThatTakesNothingFailsTheFeed() {
+    QFETCH(QString, reader);
+    QFETCH(int, patienceMilliseconds);
+    QFETCH(QString, reason);
     QTemporaryDir folder(m_memory.path() + "/feed-XXXXXX");
     const QString pipe = folder.filePath("1.pipe");
     const QString part = folder.filePath("1.part");
     QCOMPARE(PartFeeder::makePipe(pipe), QString());
     QVERIFY(write(part, filled('c', 4 * Megabyte)));
+    QProcess holder;
+    if (!reader.isEmpty()) {
+        holder.start("sh", {"-c", reader, pipe});
+        QVERIFY(holder.waitForStarted());
+    }
 
-    QProcess reader;
-    reader.start("head", {"-c", "10", pipe});
-    PartFeeder feeder({pipe});
+    PartFeeder feeder({pipe}, std::chrono::milliseconds(patienceMilliseconds));
     QSignalSpy failed(&feeder, &PartFeeder::failed);
     feeder.feed(0, part);
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.first().at(0).toInt(), 0);
-    QVERIFY2(failed.first().at(1).toString().contains("stopped reading"),
+    QVERIFY2(failed.first().at(1).toString().contains(reason),
              qPrintable(failed.first().at(1).toString()));
     QVERIFY(!QFileInfo::exists(part));
-    reader.waitForFinished();
-    QCOMPARE(reader.state(), QProcess::NotRunning);
+    holder.kill();
+    holder.waitForFinished();
 }
 
 // No reader ever comes (the join died before it got there): stop() ends the feeder, and a
@@ -189,37 +206,6 @@ void PipedPartsTest::stopDoesNotWaitForAReader() {
     feeder.stop();
     QTest::qWait(50);
     QCOMPARE(fed.count() + failed.count(), 0);
-}
-
-void PipedPartsTest::joinThatTakesNothingFailsTheFeed_data() {
-    QTest::addColumn<QString>("reader");
-
-    QTest::newRow("never opens the pipe") << QString();
-    QTest::newRow("opens it and reads nothing") << QStringLiteral("exec 3<\"$0\"; sleep 30");
-}
-
-// A join that stalls with a part ready: the feeder's patience is its watchdog.
-void PipedPartsTest::joinThatTakesNothingFailsTheFeed() {
-    QFETCH(QString, reader);
-    QTemporaryDir folder(m_memory.path() + "/feed-XXXXXX");
-    const QString pipe = folder.filePath("1.pipe");
-    const QString part = folder.filePath("1.part");
-    QCOMPARE(PartFeeder::makePipe(pipe), QString());
-    QVERIFY(write(part, filled('f', 4 * Megabyte)));
-    QProcess holder;
-    if (!reader.isEmpty()) {
-        holder.start("sh", {"-c", reader, pipe});
-        QVERIFY(holder.waitForStarted());
-    }
-
-    PartFeeder feeder({pipe}, std::chrono::milliseconds(300));
-    QSignalSpy failed(&feeder, &PartFeeder::failed);
-    feeder.feed(0, part);
-    QVERIFY(failed.wait(10000));
-    QVERIFY2(failed.first().at(1).toString().contains("took nothing"),
-             qPrintable(failed.first().at(1).toString()));
-    holder.kill();
-    holder.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(PipedPartsTest)

@@ -214,7 +214,7 @@ int PartFeeder::openWhenRead(const QString& pipe) {
         struct pollfd wake {
             m_wake, POLLIN, 0
         };
-        if (::poll(&wake, 1, ReaderLookMilliseconds) != 0) {
+        if (::poll(&wake, 1, ReaderLookMilliseconds) != 0 || stopping()) {
             errno = ECANCELED;
             return -1;
         }
