@@ -32,9 +32,11 @@ qint64 freeBytes(const QString& folder) {
     return qint64(described.f_bavail) * qint64(described.f_bsize);
 }
 
-// What is kept free besides the parts: a tenth of them and 64 MiB, as the disk guard keeps.
+// The parts with room to spare: half as much again and 256 MiB. More than the disk guard keeps:
+// the size is an estimate (grain takes the lossless formats well above it), a full tmpfs fails
+// the segment writing into it, and its pages take memory that cannot be swapped out.
 qint64 withRoomToSpare(qint64 bytes) {
-    return bytes + bytes / 10 + 64LL * 1024 * 1024;
+    return bytes + bytes / 2 + 256LL * 1024 * 1024;
 }
 
 bool isDead(const QFileInfo& folder) {
