@@ -2,7 +2,9 @@
 // clip in one pass: for every format that codes each frame on its own, from a constant-rate, a
 // variable-rate and an interlaced 29.97 clip with a timecode, the picture frame for frame, the
 // frames' times, the sound and the tags are the single pass's. And what a conversion in
-// segments leaves when it is stopped, when a segment fails and when Reelprep is killed: no part.
+// segments leaves when it is stopped, when a segment fails, when its join dies and when
+// Reelprep is killed: no part, in memory (where the parts go while it holds them, piped to the
+// join as they are checked) or beside the output.
 #include "JobTable.h"
 #include "OutputFormat.h"
 #include "OutputKinds.h"
@@ -11,13 +13,16 @@
 #include "engine/JobRunner.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -30,6 +35,8 @@ class SegmentRunTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void writesTheSinglePassFile_data();
     void writesTheSinglePassFile();
     void failedSegmentFailsTheJobAndLeavesNoPart();
@@ -38,6 +45,7 @@ private slots:
     void endedSegmentFailsTheJobAndLeavesNoPart_data();
     void endedSegmentFailsTheJobAndLeavesNoPart();
     void crashedSegmentNamesItsPlaceInTheInput();
+    void deadJoinFailsTheJobAndLeavesNoPart();
     void killedRunLeavesPartsToTheNextRun();
     void decodeOnceCutsOnlyTheIntraFrameOutputs_data();
     void decodeOnceCutsOnlyTheIntraFrameOutputs();
@@ -45,6 +53,11 @@ private slots:
     void stopEndsEveryOutputOfTheSharedSegments();
     void clipWithoutKeyframesToCutAtIsDecodedOnceWhole();
     void stalledSharedSegmentFailsEveryCutOutput();
+
+private:
+    // The tests' own tmpfs folder for parts in memory ($XDG_RUNTIME_DIR), which every run
+    // started here, in this process or a reelprep-cli, takes.
+    QTemporaryDir m_memory{QStringLiteral("/dev/shm/reelprep-segment-test-XXXXXX")};
 };
 
 namespace {
@@ -126,6 +139,32 @@ QList<int> percents(const QStringList& events) {
     return shown;
 }
 
+// What lies in the folder for parts in memory: the private folders and all in them.
+QStringList inMemory(const QString& root) {
+    QStringList found;
+    QDirIterator entries(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        found << entries.next();
+    }
+    return found;
+}
+
+// The segments' parts written so far, in memory or beside the output.
+QStringList partsWritten(const QString& folder, const QString& memoryRoot) {
+    const QStringList parts =
+        inMemory(memoryRoot).filter(QRegularExpression("segment-[0-9]+-of-[0-9]+\\.[a-z]+$"));
+    QStringList beside = TestMedia::partialFiles(folder).filter("segment-");
+    return parts + beside;
+}
+
+// How many segments' ffmpeg write into the folder for parts in memory now.
+int segmentsRunning(const QString& memoryRoot) {
+    QByteArray count;
+    TestMedia::runProgram("pgrep", {"-c", "-f", "ffmpeg .*" + memoryRoot + ".*segment-"}, &count);
+    return count.trimmed().toInt();
+}
+
 QList<Job> jobsFor(const QString& clip, const QString& format) {
     return CreateArgsList({clip}, onlyFormat(format));
 }
@@ -165,6 +204,16 @@ QList<Job> groupFor(const QString& clip, const QString& hq, const QString& lq) {
 
 } // namespace
 
+void SegmentRunTest::initTestCase() {
+    QVERIFY(m_memory.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+}
+
+// However a conversion in segments ends, nothing of it stays in memory.
+void SegmentRunTest::cleanup() {
+    QCOMPARE(inMemory(m_memory.path()), QStringList{});
+}
+
 void SegmentRunTest::writesTheSinglePassFile_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<TestMedia::ClipSpec>("clip");
@@ -202,7 +251,8 @@ void SegmentRunTest::writesTheSinglePassFile() {
     QCOMPARE(parts.results.size(), 1);
     QCOMPARE(whole.results.first().outcome, JobOutcome::Succeeded);
     QVERIFY2(parts.results.first().outcome == JobOutcome::Succeeded, qPrintable(parts.log));
-    QVERIFY2(parts.log.contains("Written in 3 segments"), qPrintable(parts.log));
+    QVERIFY2(parts.log.contains("Written in 3 segments") && parts.log.contains("in memory"),
+             qPrintable(parts.log));
     const QString wholeOutput = jobsFor(single, format).first().output;
     const QString cutOutput = jobsFor(cut, format).first().output;
     const QStringList wholeFrames = decoded(wholeOutput);
@@ -235,12 +285,13 @@ void SegmentRunTest::stopLeavesNoPart() {
 
     JobRunner runner;
     RunRecorder recorder(runner);
-    QObject::connect(&runner, &JobRunner::logText, &runner, [&runner, &folder](const QString&) {
-        if (TestMedia::partialFiles(folder.path()).size() > 1) {
-            runner.stop();
-        }
-    });
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), inSegments(4)));
+    // Memory holds a small clip's parts: they are written there, none beside the output, and
+    // the join that takes them as they come takes none of the segments' places.
+    const int atOnce = std::min(4, QThread::idealThreadCount());
+    QTRY_VERIFY_WITH_TIMEOUT(segmentsRunning(m_memory.path()) >= atOnce, 30000);
+    QCOMPARE(TestMedia::partialFiles(folder.path()).filter("segment-"), QStringList{});
+    runner.stop();
     QVERIFY(recorder.waitForRun());
     QCOMPARE(recorder.results.size(), 1);
     QCOMPARE(recorder.results.first().outcome, JobOutcome::Stopped);
@@ -311,7 +362,7 @@ void SegmentRunTest::endedSegmentFailsTheJobAndLeavesNoPart() {
     QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), settings));
     // This run's own: other test programs may convert in segments beside it. Signalled as
     // soon as it is seen: a segment of a few frames may be done a moment later.
-    const QString part = folder.path() + QStringLiteral("/.*segment-%1-of-4").arg(segment);
+    const QString part = m_memory.path() + QStringLiteral("/.*segment-%1-of-4").arg(segment);
     QByteArray pids;
     QTRY_VERIFY_WITH_TIMEOUT(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + part}, &pids) == 0,
                              30000);
@@ -354,8 +405,33 @@ void SegmentRunTest::crashedSegmentNamesItsPlaceInTheInput() {
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
 }
 
+// A join that dies while its segments are written: every segment's ffmpeg ends, the job fails
+// as one, and nothing waits for ever on a pipe that no one reads.
+void SegmentRunTest::deadJoinFailsTheJobAndLeavesNoPart() {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    QVERIFY(TestMedia::copyClip(clip, stillRunning()));
+
+    JobRunner runner;
+    RunRecorder recorder(runner);
+    QVERIFY(runner.ExecuteJobsList(jobsFor(clip, "ffv1"), inSegments(4)));
+    QTRY_VERIFY_WITH_TIMEOUT(!partsWritten(folder.path(), m_memory.path()).isEmpty(), 30000);
+    QByteArray pids;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*-f concat.*" + folder.path()}, &pids),
+             0);
+    QCOMPARE(::kill(pid_t(pids.split('\n').constFirst().toInt()), SIGKILL), 0);
+
+    QVERIFY(recorder.waitForRun());
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(recorder.results.first().outcome, JobOutcome::Failed);
+    QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});
+    QByteArray left;
+    QCOMPARE(TestMedia::runProgram("pgrep", {"-f", "ffmpeg .*" + folder.path()}, &left), 1);
+}
+
 // A Reelprep killed in the middle of its segments takes their ffmpeg with it; their parts stay
-// until the next run of that output, which removes them before it writes, however it writes.
+// until the next run, which removes them before it writes, however it writes: those in memory
+// by the lock their folder's holder no longer has.
 void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
@@ -367,12 +443,13 @@ void SegmentRunTest::killedRunLeavesPartsToTheNextRun() {
     QVERIFY(cli.waitForStarted());
     QElapsedTimer waited;
     waited.start();
-    while (TestMedia::partialFiles(folder.path()).size() < 3 && waited.elapsed() < 30000) {
+    while (partsWritten(folder.path(), m_memory.path()).size() < 2 && waited.elapsed() < 30000) {
         QTest::qWait(20);
     }
-    QVERIFY(TestMedia::partialFiles(folder.path()).size() >= 3);
+    QVERIFY(partsWritten(folder.path(), m_memory.path()).size() >= 2);
     ::kill(pid_t(cli.processId()), SIGKILL);
     QVERIFY(cli.waitForFinished());
+    QVERIFY(!inMemory(m_memory.path()).isEmpty());
 
     // In one pass: no segment of its own writes over the dead run's parts.
     QProcess again;

@@ -2,6 +2,7 @@
 
 #include "JobTexts.h"
 #include "OutputFormat.h"
+#include "staging/MemoryPartFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +181,8 @@ void JobPipeline::takeSegmentsTurn(SegmentShareRun::Next next) {
 }
 
 void JobPipeline::stageOutput() {
+    // Parts in memory that a killed run left take memory from everything else.
+    MemoryPartFolder::removeDeadFolders();
     const OutputStaging::LeftBehind leftBehind = OutputStaging::removeLeftBehind(m_job.output);
     for (const QString& removed : leftBehind.removed) {
         log(m_jobLog.note(JobTexts::removedLeftBehind(removed)));

@@ -1,7 +1,10 @@
 #include "SegmentedConversion.h"
 
 #include "KeyframeProbe.h"
+#include "PipedParts.h"
+#include "SegmentBudget.h"
 #include "SegmentCommand.h"
+#include "checks/DiskGuard.h"
 #include "ffmpeg/ChildProcessTie.h"
 #include "ffmpeg/ProgressParser.h"
 
@@ -52,7 +55,7 @@ SegmentedConversion::SegmentedConversion(const RunSettings& settings, Job job, M
                                          int parts, int atOnce, int threadsEach, QObject* parent)
     : QObject(parent), m_settings(settings), m_job(std::move(job)), m_input(std::move(input)),
       m_parts(std::max(1, parts)), m_atOnce(std::max(1, atOnce)),
-      m_threadsEach(std::max(0, threadsEach)) {}
+      m_threadsEach(std::max(0, threadsEach)), m_joinSettings(settings) {}
 
 SegmentedConversion::~SegmentedConversion() {
     m_reported = true;
@@ -78,6 +81,9 @@ void SegmentedConversion::joinParts(const QStringList& parts, const QList<qint64
 }
 
 QStringList SegmentedConversion::partPaths() const {
+    if (m_pipedParts) {
+        return m_pipedParts->parts();
+    }
     QStringList paths;
     const int count = int(m_plan.count());
     for (int segment = 1; segment <= count; ++segment) {
@@ -144,11 +150,17 @@ void SegmentedConversion::onKeyframes() {
         startWhole(m_job.arguments);
         return;
     }
-    emit lines({QStringLiteral("Written in %1 segments, joined without re-encoding.")
-                    .arg(m_plan.count())});
     m_nextSegment = m_onlySegment >= 0 ? m_onlySegment : 0;
     m_partFrames = QList<qint64>(m_plan.count(), 0);
     m_framesMade = QList<qint64>(m_plan.count(), 0);
+    if (m_onlySegment < 0) {
+        startPipedJoin();
+    }
+    emit lines(
+        {(m_pipedParts ? QStringLiteral("Written in %1 segments, joined without "
+                                        "re-encoding as they come (the parts in memory).")
+                       : QStringLiteral("Written in %1 segments, joined without re-encoding."))
+             .arg(m_plan.count())});
     startNextSegments();
 }
 
@@ -162,14 +174,57 @@ bool SegmentedConversion::endsOpen(int segment) const {
 
 void SegmentedConversion::startNextSegments() {
     const int last = m_onlySegment >= 0 ? m_onlySegment : int(m_plan.count()) - 1;
-    while (!m_ending && m_nextSegment <= last && int(m_running.size()) < m_atOnce) {
+    // A join fed in order runs beside the segments and takes none of their places.
+    const auto segmentsRunning = [this] {
+        return int(std::count_if(m_running.begin(), m_running.end(),
+                                 [](const Running& running) { return running.segment >= 0; }));
+    };
+    while (!m_ending && m_nextSegment <= last && segmentsRunning() < m_atOnce) {
         startSegment(m_nextSegment++);
     }
 }
 
+// Where memory holds the parts, the join starts before the segments and takes each part as it
+// is checked: its ffmpeg waits for the next part without a stall watchdog, which comes back once
+// the last part is fed; until then a join that takes nothing of a ready part fails the feed.
+// Elsewhere the parts go beside the output, joined once all are written.
+void SegmentedConversion::startPipedJoin() {
+    const int count = int(m_plan.count());
+    const qint64 eachSegmentHolds = m_job.format
+                                        ? SegmentBudget::segmentBytes(*m_job.format, m_input.width,
+                                                                      m_input.height, m_threadsEach)
+                                        : 0;
+    // While the join waits for parts, the feeder's patience is its stall watchdog.
+    m_pipedParts = PipedParts::make(m_outputPath, count, estimateOutputBytes(m_job, m_input),
+                                    eachSegmentHolds * m_atOnce, m_settings.stallTimeout);
+    if (!m_pipedParts) {
+        return;
+    }
+    PartFeeder* feeder = &m_pipedParts->feeder();
+    connect(feeder, &PartFeeder::allFed, this,
+            [this] { m_joinSettings.stallTimeout = m_settings.stallTimeout; });
+    connect(feeder, &PartFeeder::failed, this, [this](int segment, const QString& reason) {
+        if (!m_ending) {
+            fail(segmentName(segment) + QStringLiteral(": ") + reason, 1, QProcess::NormalExit);
+        }
+    });
+    QList<qint64> planned;
+    for (const Segment& segment : m_plan.segments()) {
+        planned << segment.frameCount;
+    }
+    m_joinSettings.stallTimeout = std::chrono::milliseconds(0);
+    m_joining = true;
+    const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input), m_firstSlot);
+    startWhole(m_pipedParts->keepingTimecode(
+        command.joinArguments(m_pipedParts->pipes(), planned, m_outputPath), m_input.timecode));
+}
+
 FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& arguments,
                                            double startInInput) {
-    auto process = std::make_unique<FfmpegProcess>(m_settings);
+    const bool pipedJoin = segment < 0 && m_pipedParts;
+    const FfmpegSettings& settings =
+        pipedJoin ? m_joinSettings : static_cast<const FfmpegSettings&>(m_settings);
+    auto process = std::make_unique<FfmpegProcess>(settings);
     process->setStartInInput(startInInput);
     FfmpegProcess* started = process.get();
     connect(started, &FfmpegProcess::lines, this, &SegmentedConversion::lines);
@@ -183,7 +238,9 @@ FfmpegProcess* SegmentedConversion::launch(int segment, const QStringList& argum
         }
     });
     m_running.push_back({segment, std::move(process)});
-    started->start(QStringList{QStringLiteral("-y")} + arguments);
+    const bool pipedPart = segment >= 0 && m_pipedParts;
+    started->start(QStringList{QStringLiteral("-y")} +
+                   (pipedPart ? PipedParts::readableInOnePass(arguments) : arguments));
     return started;
 }
 
@@ -248,12 +305,15 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
     m_framesMade[segment] = planned.frameCount;
     ++m_segmentsDone;
     showSegmentsProgress();
+    if (m_pipedParts) {
+        m_pipedParts->feeder().feed(segment, partPaths().at(segment));
+    }
     if (m_onlySegment >= 0) {
         m_framesWritten = written;
         report(0, QProcess::NormalExit);
         return;
     }
-    if (m_segmentsDone == m_plan.count()) {
+    if (m_segmentsDone == m_plan.count() && !m_pipedParts) {
         const SegmentCommand command(m_job, SegmentCommand::writtenRate(m_job, m_input),
                                      m_firstSlot);
         m_joining = true;
@@ -323,17 +383,24 @@ void SegmentedConversion::startWhole(const QStringList& arguments) {
     FfmpegProcess* process = launch(-1, written);
     connect(process, &FfmpegProcess::finished, this, &SegmentedConversion::onWholeFinished);
     const double before = m_joining ? SegmentsShare : 0.0;
-    connect(process, &FfmpegProcess::progress, this,
-            [this, before](double fraction) { showProgress(before + (1.0 - before) * fraction); });
+    connect(process, &FfmpegProcess::progress, this, [this, before](double fraction) {
+        // A join fed in order says where it is in the clip: the segments' share says it until
+        // the last is written.
+        if (!m_pipedParts || m_segmentsDone == m_plan.count()) {
+            showProgress(before + (1.0 - before) * fraction);
+        }
+    });
 }
 
 void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus status) {
-    if (m_running.empty()) {
+    const auto found = std::find_if(m_running.begin(), m_running.end(),
+                                    [](const Running& running) { return running.segment < 0; });
+    if (found == m_running.end()) {
         return;
     }
-    FfmpegProcess* process = m_running.front().process.release();
+    FfmpegProcess* process = found->process.release();
     process->deleteLater();
-    m_running.clear();
+    m_running.erase(found);
     m_stalled = m_stalled || process->stalled();
     if (m_damage.isEmpty()) {
         m_damage = process->damageSummary();
@@ -342,6 +409,20 @@ void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus sta
         m_readFailure = process->readFailure();
     }
     m_framesWritten = process->framesWritten();
+    // A join fed in order ended beside its segments: the last of them to end reports.
+    if (m_pipedParts && m_ending && m_pendingEnd) {
+        if (m_running.empty()) {
+            removeParts();
+            report(m_pendingEnd->first, m_pendingEnd->second);
+        }
+        return;
+    }
+    if (!m_running.empty()) {
+        fail(QStringLiteral("the join ended before every segment was written: ") +
+                 process->failureReason(exitCode, status),
+             exitCode, status);
+        return;
+    }
     if (status != QProcess::NormalExit || exitCode != 0) {
         m_failure = process->failureReason(exitCode, status);
     } else if (m_joining) {
@@ -396,6 +477,10 @@ void SegmentedConversion::killAndWait() {
 
 // Each ffmpeg still running ends; `wait`: killed at once, and waited for.
 void SegmentedConversion::endAll(bool wait) {
+    // A join waiting for a part that will not come is let go at once.
+    if (m_pipedParts) {
+        m_pipedParts->feeder().stop();
+    }
     if (wait && m_probe) {
         m_probe->kill();
         m_probe->waitForFinished(-1);
@@ -417,7 +502,8 @@ void SegmentedConversion::endAll(bool wait) {
 }
 
 // A segment run alone keeps its checked part, and never touches the others' (another node's).
-void SegmentedConversion::removeParts() const {
+void SegmentedConversion::removeParts() {
+    m_pipedParts.reset();
     const QStringList parts = partPaths();
     if (m_onlySegment < 0) {
         for (const QString& part : parts) {

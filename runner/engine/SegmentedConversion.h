@@ -15,15 +15,19 @@
 
 namespace Reelprep {
 
+class PipedParts;
+
 // One job's conversion in segments (SegmentPlan, SegmentCommand): its input's keyframes
 // probed, several ffmpeg each writing one segment's frames into a part file, every part's
 // frame count checked, then one ffmpeg joining the parts' pictures without re-encoding and
 // writing the sound and the rest from the whole input into the output. Where the clip cannot be
 // cut (no keyframes found, too short), the job's own command writes it in one pass. Reports as
 // FfmpegProcess does (lines, progress, finished or failedToStart), so a JobPipeline takes it in
-// place of one. Part files never outlive it: a failed segment, a stop, a stall or the object's
-// end kills every ffmpeg and removes them. Lives on the runner's thread and never blocks, but
-// in killAndWait().
+// place of one. Where memory holds them, the parts are written in memory and the join starts
+// with the segments, each checked part piped to it in order (PipedParts); else they go beside
+// the output and are joined once all are written. Part files never outlive it: a failed segment, a
+// stop, a stall or the object's end kills every ffmpeg and removes them. Lives on the runner's
+// thread and never blocks, but in killAndWait().
 //
 // A segment runs on its own as well (runSegment): a job line of a farm writes one checked part.
 class SegmentedConversion : public QObject {
@@ -40,7 +44,8 @@ public:
     SegmentedConversion(const SegmentedConversion&) = delete;
     SegmentedConversion& operator=(const SegmentedConversion&) = delete;
 
-    // Writes the job's output into `outputPath` (its partial file); the parts go beside it.
+    // Writes the job's output into `outputPath` (its partial file); the parts go in memory
+    // where it holds them, else beside it.
     void start(const QString& outputPath);
     // Only segment `number` (from 1) of the plan: its checked part beside `outputPath`, kept.
     void runSegment(int number, const QString& outputPath);
@@ -54,7 +59,7 @@ public:
 
     // The plan, once the keyframes are known.
     const SegmentPlan& plan() const { return m_plan; }
-    // Where each segment's part goes.
+    // Where each segment's part goes (in memory, once the plan has chosen it).
     QStringList partPaths() const;
 
     QString damageSummary() const;
@@ -77,6 +82,7 @@ private:
 
     void probeKeyframes();
     void onKeyframes();
+    void startPipedJoin();
     void startNextSegments();
     bool endsOpen(int segment) const;
     void startSegment(int segment);
@@ -90,7 +96,7 @@ private:
     void fail(const QString& reason, int exitCode, QProcess::ExitStatus status);
     void beginStopping();
     void endAll(bool wait);
-    void removeParts() const;
+    void removeParts();
     void report(int exitCode, QProcess::ExitStatus status);
     FfmpegProcess* launch(int segment, const QStringList& arguments, double startInInput = 0.0);
     double startInInput(const Segment& segment) const;
@@ -101,6 +107,7 @@ private:
     int m_parts;
     int m_atOnce;
     int m_threadsEach;
+    FfmpegSettings m_joinSettings; // a join fed in order: no stall watchdog until it has all
     QString m_outputPath;
     int m_onlySegment = -1;       // runSegment(): the one to run
     QStringList m_joinedParts;    // joinParts(): the parts to join
@@ -108,6 +115,8 @@ private:
     SegmentPlan m_plan;
     qint64 m_firstSlot = 0;
     std::unique_ptr<QProcess> m_probe;
+    std::unique_ptr<PipedParts> m_pipedParts; // parts in memory, fed to the join; or null
+
     std::vector<Running> m_running;
     int m_nextSegment = 0;
     int m_segmentsDone = 0;

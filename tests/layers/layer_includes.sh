@@ -31,8 +31,8 @@ declare -A allowed=(
 declare -A entries=(
     [runner/ffmpeg]="FfmpegProcess.h FfmpegSettings.h ProgressParser.h ChildProcessTie.h LastErrorLine.h"
     [runner/log]="JobLog.h LogSequencer.h"
-    [runner/staging]="OutputStaging.h SegmentRendezvous.h"
-    [runner/checks]="JobChecks.h CheckSettings.h ClipPreviewWorker.h"
+    [runner/staging]="OutputStaging.h SegmentRendezvous.h MemoryPartFolder.h"
+    [runner/checks]="JobChecks.h CheckSettings.h ClipPreviewWorker.h DiskGuard.h"
     [runner/engine]="JobRunner.h RunSettings.h ClipPreviews.h"
 )
 
