@@ -70,7 +70,8 @@ QList<OutputFormat> makeTable() {
                                               .fullHdOneThread = 99,
                                               .uhdOneThread = 373},
                          .segmentCores = 7.8,
-                         .segmentThreads = 3};
+                         .segmentThreads = 3,
+                         .segmentWaves = 2};
     table << huffyuv;
 
     OutputFormat ffvhuff{.id = QStringLiteral("ffvhuff"),
@@ -96,7 +97,8 @@ QList<OutputFormat> makeTable() {
                                               .fullHdOneThread = 90,
                                               .uhdOneThread = 363},
                          .segmentCores = 10.4,
-                         .segmentThreads = 2};
+                         .segmentThreads = 2,
+                         .segmentWaves = 2};
     table << ffvhuff;
 
     OutputFormat dnxhr{

@@ -113,6 +113,10 @@ struct OutputFormat {
     // The threads each segment's ffmpeg is given: the fewest that keep its encoder from waiting
     // (bench_segments; FFV1's slice threads wait on one another, so it gets more).
     int segmentThreads = 2;
+    // The parts each segment's ffmpeg slot writes in turn: one where the encoder costs more to
+    // start than the join's copy (FFV1 clears 1.5 GB first); two for the large AVI files, so
+    // that the join takes the first round's parts while the second's are written.
+    int segmentWaves = 1;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;

@@ -79,8 +79,14 @@ void SegmentBudgetTest::cutsWhereCoresSitIdle_data() {
     QTest::newRow("off") << "ffv1" << 1 << UhdHalfMinute << idle << 1 << 1;
     QTest::newRow("too short to gain")
         << "ffv1" << 0 << SegmentBudget::Clip{3.0, 3840, 2160} << idle << 1 << 1;
-    QTest::newRow("the join costs a large AVI more than it saves")
+    QTest::newRow("the join would write a large AVI on the disk again")
         << "huffyuv" << 0 << UhdHalfMinute << idle << 1 << 1;
+    // In memory the join writes it once, and takes the first round's parts while the second's
+    // are written.
+    SegmentBudget::Run inMemory = idle;
+    inMemory.partsInMemory = true;
+    QTest::newRow("a large AVI with its parts in memory: two rounds")
+        << "huffyuv" << 0 << UhdHalfMinute << inMemory << 12 << 6;
     QTest::newRow("not intra-frame") << "mpeg1" << 4 << UhdHalfMinute << idle << 1 << 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "JobTexts.h"
 #include "OutputFormat.h"
+#include "checks/DiskGuard.h"
 #include "staging/MemoryPartFolder.h"
 
 #include <QFile>
@@ -246,8 +247,11 @@ SegmentBudget::Cut JobPipeline::segmentsToCut() {
         return {};
     }
     const SegmentBudget::Clip clip{m_input.durationSeconds, m_input.width, m_input.height};
+    SegmentBudget::Run run = *m_segmentRun;
+    run.partsInMemory =
+        MemoryPartFolder::holds(estimateOutputBytes(m_job, m_input), run.memoryAvailable, 0);
     const SegmentBudget::Cut cut =
-        SegmentBudget::decide(m_settings.segments, *m_job.format, clip, *m_segmentRun);
+        SegmentBudget::decide(m_settings.segments, *m_job.format, clip, run);
     // The parts and the joined output lie on the disk together until the join ends.
     return cut.parts > 1 && m_checks.reserveSegmentParts(m_job, m_input) ? cut
                                                                          : SegmentBudget::Cut{};

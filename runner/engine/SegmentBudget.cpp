@@ -99,19 +99,18 @@ SegmentBudget::Cut SegmentBudget::decide(int requested, const OutputFormat& form
             std::min({requested, segmentsFillingCores(format, coresForThisJob(run)), memory});
         return {requested, std::max(1, atOnce), format.segmentThreads};
     }
-    // The join copies the picture once more: for HuffYUV's and FFVHuff's large AVI files, cheap
-    // to encode, that costs more than the cores save (bench/README.md).
-    if (format.inAvi()) {
+    // Parts on the disk are written there once more by the join: for HuffYUV's and FFVHuff's
+    // large AVI files, cheap to encode, that costs more than the cores save (bench/README.md).
+    if (format.inAvi() && !run.partsInMemory) {
         return {};
     }
-    // One part for each ffmpeg that runs: every part more starts an encoder (FFV1's holds 1.5 GB
-    // it clears first) for no core that would otherwise idle.
+    const int atOnce = std::min(automaticAtOnce(format, run), memory);
     const int longEnough = int(clip.seconds / ShortestSegmentSeconds);
-    const int parts = std::min({automaticAtOnce(format, run), memory, longEnough});
-    if (parts < 2) {
+    const int parts = std::min(atOnce * std::max(1, format.segmentWaves), longEnough);
+    if (atOnce < 2 || parts < 2) {
         return {};
     }
-    return {parts, parts, format.segmentThreads};
+    return {parts, std::min(atOnce, parts), format.segmentThreads};
 }
 
 qint64 SegmentBudget::availableMemory() {

@@ -22,6 +22,8 @@ public:
         int jobsWaiting = 0;        // after this one
         int conversionsAtOnce = 1;
         qint64 memoryAvailable = -1; // bytes; negative: unknown
+        // Memory holds the clip's parts (MemoryPartFolder): the join writes the picture once.
+        bool partsInMemory = false;
     };
     struct Clip {
         double seconds = 0.0;

@@ -58,17 +58,22 @@ QString MemoryPartFolder::root() {
     return isTmpfs(shared) ? shared : QString();
 }
 
-std::optional<MemoryPartFolder> MemoryPartFolder::create(qint64 partBytes, qint64 memoryAvailable,
-                                                         qint64 otherwiseHeld) {
+bool MemoryPartFolder::holds(qint64 partBytes, qint64 memoryAvailable, qint64 otherwiseHeld) {
     const QString under = root();
     if (under.isEmpty() || partBytes <= 0 || memoryAvailable < 0) {
-        return std::nullopt;
+        return false;
     }
-    removeDeadFolders();
     const qint64 needed = withRoomToSpare(partBytes);
-    if (needed > freeBytes(under) || needed > memoryAvailable - otherwiseHeld) {
+    return needed <= freeBytes(under) && needed <= memoryAvailable - otherwiseHeld;
+}
+
+std::optional<MemoryPartFolder> MemoryPartFolder::create(qint64 partBytes, qint64 memoryAvailable,
+                                                         qint64 otherwiseHeld) {
+    removeDeadFolders();
+    if (!holds(partBytes, memoryAvailable, otherwiseHeld)) {
         return std::nullopt;
     }
+    const QString under = root();
     QByteArray pattern =
         QFile::encodeName(under + QLatin1Char('/') + QString::fromLatin1(FolderPrefix) +
                           QString::number(::getpid()) + QStringLiteral("-XXXXXX"));

@@ -23,6 +23,8 @@ public:
     // first.
     static std::optional<MemoryPartFolder> create(qint64 partBytes, qint64 memoryAvailable,
                                                   qint64 otherwiseHeld);
+    // Whether create() would find room for the parts, as it reckons it.
+    static bool holds(qint64 partBytes, qint64 memoryAvailable, qint64 otherwiseHeld);
     // Removes the folders of this user under the memory root that no living run holds.
     static void removeDeadFolders();
     // Where the folders are made: $XDG_RUNTIME_DIR when it is a tmpfs, else /dev/shm when it
