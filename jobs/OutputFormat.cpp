@@ -98,7 +98,7 @@ QList<OutputFormat> makeTable() {
                                               .uhdOneThread = 363},
                          .segmentCores = 10.4,
                          .segmentThreads = 2,
-                         .segmentWaves = 2};
+                         .cutAutomatically = false};
     table << ffvhuff;
 
     OutputFormat dnxhr{

@@ -117,6 +117,9 @@ struct OutputFormat {
     // start than the join's copy (FFV1 clears 1.5 GB first); two for the large AVI files, so
     // that the join takes the first round's parts while the second's are written.
     int segmentWaves = 1;
+    // `--segments auto` cuts it where cores sit idle; false where one pass already keeps pace
+    // with the disk and segments came out slower (FFVHuff, bench_segments). A count given cuts it.
+    bool cutAutomatically = true;
 
     // The codec option for a source of `bitDepth` bits per component.
     const QString& codecOptionFor(int bitDepth) const;

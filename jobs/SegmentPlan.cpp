@@ -1,11 +1,28 @@
 #include "SegmentPlan.h"
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 
 namespace Reelprep {
 
 namespace {
+
+// "0:06.00", "1:02:03.40": where a frame is shown, from the clip's start.
+QString clockText(double seconds) {
+    const auto hundredths = qint64(std::llround(std::max(seconds, 0.0) * 100.0));
+    const qint64 wholeSeconds = hundredths / 100;
+    const qint64 hours = wholeSeconds / 3600;
+    const qint64 minutes = wholeSeconds / 60 % 60;
+    const QString rest = QStringLiteral("%1.%2")
+                             .arg(wholeSeconds % 60, 2, 10, QLatin1Char('0'))
+                             .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return hours > 0 ? QStringLiteral("%1:%2:%3")
+                           .arg(hours)
+                           .arg(minutes, 2, 10, QLatin1Char('0'))
+                           .arg(rest)
+                     : QStringLiteral("%1:%2").arg(minutes).arg(rest);
+}
 
 // The timeline's frames where a source keyframe is shown first, ascending, each once.
 QList<qint64> keyframeSlots(const QList<double>& keyframeSeconds, const FrameRate& rate) {
@@ -113,6 +130,16 @@ SegmentPlan SegmentPlan::cut(qint64 frames, const FrameRate& rate,
                                    .seekFrame = at == 0 ? 0 : seekFrame};
     }
     return plan;
+}
+
+QString SegmentPlan::describe(int index, qint64 firstSlot, const FrameRate& rate) const {
+    const Segment& planned = m_segments.at(index);
+    return QStringLiteral("segment %1 of %2 (frames %3 to %4, from %5)")
+        .arg(index + 1)
+        .arg(m_segments.size())
+        .arg(planned.firstFrame)
+        .arg(planned.endFrame() - 1)
+        .arg(clockText(frameSeconds(firstSlot + planned.firstFrame, rate)));
 }
 
 } // namespace Reelprep

@@ -55,6 +55,10 @@ public:
     bool isWhole() const { return m_segments.size() <= 1; }
     qint64 frames() const { return m_segments.isEmpty() ? 0 : m_segments.constLast().endFrame(); }
 
+    // "segment 3 of 8 (frames 150 to 224, from 0:06.00)": where segment `index` (from 0) lies,
+    // its frames shown from `firstSlot` on the timeline of `rate`.
+    QString describe(int index, qint64 firstSlot, const FrameRate& rate) const;
+
     // Where the timeline shows frame `frame`, exactly: frame * denominator / numerator seconds.
     static double frameSeconds(qint64 frame, const FrameRate& rate);
     // The timeline's frame that shows a source picture of `seconds`: the nearest slot, as

@@ -87,6 +87,8 @@ void SegmentBudgetTest::cutsWhereCoresSitIdle_data() {
     inMemory.partsInMemory = true;
     QTest::newRow("a large AVI with its parts in memory: two rounds")
         << "huffyuv" << 0 << UhdHalfMinute << inMemory << 12 << 6;
+    QTest::newRow("FFVHuff keeps pace with the disk in one pass")
+        << "ffvhuff" << 0 << UhdHalfMinute << inMemory << 1 << 1;
     QTest::newRow("not intra-frame") << "mpeg1" << 4 << UhdHalfMinute << idle << 1 << 1;
 }
 

@@ -614,7 +614,8 @@ void SegmentRunTest::stalledSharedSegmentFailsEveryCutOutput() {
     QCOMPARE(recorder.results.size(), 2);
     for (const JobResult& result : recorder.results) {
         QCOMPARE(result.outcome, JobOutcome::Failed);
-        QVERIFY2(result.reason.contains("segment 1 of 4: ffmpeg made no progress"),
+        QVERIFY2(result.reason.contains(
+                     "segment 1 of 4 (frames 0 to 49, from 0:00.00): ffmpeg made no progress"),
                  qPrintable(result.reason));
     }
     QCOMPARE(TestMedia::partialFiles(folder.path()), QStringList{});

@@ -101,7 +101,7 @@ SegmentBudget::Cut SegmentBudget::decide(int requested, const OutputFormat& form
     }
     // Parts on the disk are written there once more by the join: for HuffYUV's and FFVHuff's
     // large AVI files, cheap to encode, that costs more than the cores save (bench/README.md).
-    if (format.inAvi() && !run.partsInMemory) {
+    if (!format.cutAutomatically || (format.inAvi() && !run.partsInMemory)) {
         return {};
     }
     const int atOnce = std::min(automaticAtOnce(format, run), memory);

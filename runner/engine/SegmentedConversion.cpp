@@ -16,41 +16,6 @@
 
 namespace Reelprep {
 
-namespace {
-
-// The join copies; the segments encode: what is left once every part is written.
-constexpr double SegmentsShare = 0.9;
-// What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
-constexpr int StoppedExitCode = 255;
-
-// "0:06.00", "1:02:03.40": where a frame is shown, from the clip's start.
-QString clockText(double seconds) {
-    const auto hundredths = qint64(std::llround(std::max(seconds, 0.0) * 100.0));
-    const qint64 wholeSeconds = hundredths / 100;
-    const qint64 hours = wholeSeconds / 3600;
-    const qint64 minutes = wholeSeconds / 60 % 60;
-    const QString rest = QStringLiteral("%1.%2")
-                             .arg(wholeSeconds % 60, 2, 10, QLatin1Char('0'))
-                             .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
-    return hours > 0 ? QStringLiteral("%1:%2:%3")
-                           .arg(hours)
-                           .arg(minutes, 2, 10, QLatin1Char('0'))
-                           .arg(rest)
-                     : QStringLiteral("%1:%2").arg(minutes).arg(rest);
-}
-
-// The frames the single pass writes: the counted ones of a constant-rate clip, else its length
-// on the timeline.
-qint64 timelineFrames(const MediaInfo& input, const FrameRate& rate) {
-    if (input.framesIndexed && input.frameCount > 0 && !input.variableRate()) {
-        return input.frameCount;
-    }
-    const double seconds = input.durationSeconds > 0.0 ? input.durationSeconds : input.frameSeconds;
-    return SegmentPlan::frameAt(seconds, rate);
-}
-
-} // namespace
-
 SegmentedConversion::SegmentedConversion(const RunSettings& settings, Job job, MediaInfo input,
                                          int parts, int atOnce, int threadsEach, QObject* parent)
     : QObject(parent), m_settings(settings), m_job(std::move(job)), m_input(std::move(input)),
@@ -129,8 +94,9 @@ void SegmentedConversion::onKeyframes() {
     const FrameRate rate = SegmentCommand::writtenRate(m_job, m_input);
     if (keyframes.found) {
         m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, rate);
-        m_plan = SegmentPlan::cutSparingly(timelineFrames(m_input, rate), rate, keyframes.seconds,
-                                           m_parts, SegmentCommand::framesLookedBehind(m_job));
+        m_plan = SegmentPlan::cutSparingly(SegmentCommand::timelineFrames(m_input, rate), rate,
+                                           keyframes.seconds, m_parts,
+                                           SegmentCommand::framesLookedBehind(m_job));
     }
     // The keyframes give where the picture starts on the timeline, which the join keeps.
     if (!m_joinedParts.isEmpty()) {
@@ -167,9 +133,7 @@ void SegmentedConversion::onKeyframes() {
 // The last segment takes what frames there are where their count is not known before: a
 // variable-rate clip's, or one whose container does not index its frames.
 bool SegmentedConversion::endsOpen(int segment) const {
-    const bool countKnown =
-        m_input.framesIndexed && m_input.frameCount > 0 && !m_input.variableRate();
-    return !countKnown && segment + 1 == m_plan.count();
+    return !SegmentCommand::framesCounted(m_input) && segment + 1 == m_plan.count();
 }
 
 void SegmentedConversion::startNextSegments() {
@@ -364,15 +328,8 @@ double SegmentedConversion::startInInput(const Segment& segment) const {
                                      SegmentCommand::writtenRate(m_job, m_input));
 }
 
-// "segment 3 of 8 (frames 150 to 224, from 0:06.00)": where in the clip to look.
 QString SegmentedConversion::segmentName(int segment) const {
-    const Segment& planned = m_plan.segments().at(segment);
-    return QStringLiteral("segment %1 of %2 (frames %3 to %4, from %5)")
-        .arg(segment + 1)
-        .arg(m_plan.count())
-        .arg(planned.firstFrame)
-        .arg(planned.endFrame() - 1)
-        .arg(clockText(startInInput(planned)));
+    return m_plan.describe(segment, m_firstSlot, SegmentCommand::writtenRate(m_job, m_input));
 }
 
 void SegmentedConversion::startWhole(const QStringList& arguments) {

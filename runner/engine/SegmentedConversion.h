@@ -41,6 +41,11 @@ public:
                         int atOnce, int threadsEach = 0, QObject* parent = nullptr);
     ~SegmentedConversion() override;
 
+    // The join copies; the segments encode: the share of a job's progress that is theirs.
+    static constexpr double SegmentsShare = 0.9;
+    // What a stopped or killed conversion reports, as ffmpeg's own exit after a signal.
+    static constexpr int StoppedExitCode = 255;
+
     SegmentedConversion(const SegmentedConversion&) = delete;
     SegmentedConversion& operator=(const SegmentedConversion&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "KeyframeProbe.h"
 #include "OutputFormat.h"
+#include "SegmentedConversion.h"
 #include "ffmpeg/ChildProcessTie.h"
 
 #include <QFile>
@@ -11,15 +12,6 @@
 namespace Reelprep {
 
 namespace {
-
-// The joins copy; the segments encode: what is left once every part is written.
-constexpr double SegmentsShare = 0.9;
-// What a stopped conversion reports, as ffmpeg's own exit after a signal.
-constexpr int StoppedExitCode = 255;
-
-QString segmentName(int segment, qsizetype count) {
-    return QStringLiteral("segment %1 of %2").arg(segment + 1).arg(count);
-}
 
 bool failed(int exitCode, QProcess::ExitStatus status) {
     return status != QProcess::NormalExit || exitCode != 0;
@@ -95,6 +87,7 @@ SegmentBudget::Cut SegmentedGroup::decide(const QList<JobPipeline*>& jobs, int r
         together.segmentCores += format.segmentCores;
         // Each segment's ffmpeg runs every encoder: the one that needs the most threads sets them.
         together.segmentThreads = std::max(together.segmentThreads, format.segmentThreads);
+        together.cutAutomatically = together.cutAutomatically && format.cutAutomatically;
         if (format.inAvi()) {
             together.extension = format.extension;
         }
@@ -157,9 +150,9 @@ void SegmentedGroup::onKeyframes(const QByteArray& listing) {
         emit notCut();
         return;
     }
-    const qint64 firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, m_rate);
+    m_firstSlot = SegmentPlan::frameAt(keyframes.firstPictureSeconds, m_rate);
     for (const QPointer<JobPipeline>& job : m_jobs) {
-        m_commands << SegmentCommand(job->job(), m_rate, firstSlot);
+        m_commands << SegmentCommand(job->job(), m_rate, m_firstSlot);
         m_partFrames << QList<qint64>(m_plan.count(), 0);
     }
     for (int job = 0; job < m_jobs.size(); ++job) {
@@ -254,7 +247,7 @@ void SegmentedGroup::onSegmentFinished(FfmpegProcess* process, int exitCode,
         return;
     }
     if (failed(exitCode, status)) {
-        fail(segmentName(segment, m_plan.count()) + QStringLiteral(": ") +
+        fail(m_plan.describe(segment, m_firstSlot, m_rate) + QStringLiteral(": ") +
                  process->failureReason(exitCode, status),
              exitCode, status);
         return;
@@ -311,7 +304,7 @@ void SegmentedGroup::onPartCounted(const QByteArray& answer) {
     const qint64 planned = m_plan.segments().at(segment).frameCount;
     if (endsOpen(segment) ? written < 1 : written != planned) {
         fail(QStringLiteral("%1 wrote %2 frames of %3 for \"%4\"; its parts are not joined")
-                 .arg(segmentName(segment, m_plan.count()), QString::number(written),
+                 .arg(m_plan.describe(segment, m_firstSlot, m_rate), QString::number(written),
                       QString::number(planned), m_jobs.at(job)->job().output),
              1, QProcess::NormalExit);
         return;
@@ -321,7 +314,8 @@ void SegmentedGroup::onPartCounted(const QByteArray& answer) {
     const qsizetype parts = m_plan.count() * m_jobs.size();
     for (const QPointer<JobPipeline>& each : m_jobs) {
         if (each) {
-            each->onSharedProgress(SegmentsShare * double(m_counted) / double(parts));
+            each->onSharedProgress(SegmentedConversion::SegmentsShare * double(m_counted) /
+                                   double(parts));
         }
     }
     if (m_counted == parts) {
@@ -346,7 +340,9 @@ void SegmentedGroup::startJoins() {
         });
         connect(join, &FfmpegProcess::progress, this, [this, job](double fraction) {
             if (m_jobs.at(job)) {
-                m_jobs.at(job)->onSharedProgress(SegmentsShare + (1.0 - SegmentsShare) * fraction);
+                m_jobs.at(job)->onSharedProgress(SegmentedConversion::SegmentsShare +
+                                                 (1.0 - SegmentedConversion::SegmentsShare) *
+                                                     fraction);
             }
         });
         connect(join, &FfmpegProcess::finished, this,
@@ -446,7 +442,7 @@ void SegmentedGroup::endOnceIdle() {
     m_told = true;
     JobPipeline::SharedEnd end;
     end.startFailure = m_startFailure;
-    end.exitCode = m_stopped ? StoppedExitCode : m_failedExitCode;
+    end.exitCode = m_stopped ? SegmentedConversion::StoppedExitCode : m_failedExitCode;
     end.exitStatus = m_stopped ? QProcess::NormalExit : m_failedStatus;
     end.failure = m_failure;
     end.stopped = m_stopped;

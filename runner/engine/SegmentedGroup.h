@@ -104,6 +104,7 @@ private:
     MediaInfo m_input;
     SegmentBudget::Cut m_cut;
     FrameRate m_rate;
+    qint64 m_firstSlot = 0; // where the picture starts on the timeline
     SegmentPlan m_plan;
     QList<SegmentCommand> m_commands; // each job's, once the picture's start is known
     std::unique_ptr<QProcess> m_probe;
