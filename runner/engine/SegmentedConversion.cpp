@@ -234,13 +234,7 @@ void SegmentedConversion::onSegmentFinished(FfmpegProcess* process, int exitCode
     const int segment = found->segment;
     found->process.release()->deleteLater();
     m_running.erase(found);
-    m_stalled = m_stalled || process->stalled();
-    if (m_damage.isEmpty()) {
-        m_damage = process->damageSummary();
-    }
-    if (m_readFailure.isEmpty()) {
-        m_readFailure = process->readFailure();
-    }
+    keepWhatItSaw(*process);
     const QString name = segmentName(segment);
     if (m_ending) {
         if (m_running.empty() && m_pendingEnd) {
@@ -332,6 +326,17 @@ QString SegmentedConversion::segmentName(int segment) const {
     return m_plan.describe(segment, m_firstSlot, SegmentCommand::writtenRate(m_job, m_input));
 }
 
+// The first of its ffmpeg to see a stall, damage or a read failure says it for the job.
+void SegmentedConversion::keepWhatItSaw(const FfmpegProcess& process) {
+    m_stalled = m_stalled || process.stalled();
+    if (m_damage.isEmpty()) {
+        m_damage = process.damageSummary();
+    }
+    if (m_readFailure.isEmpty()) {
+        m_readFailure = process.readFailure();
+    }
+}
+
 void SegmentedConversion::startWhole(const QStringList& arguments) {
     QStringList written = arguments;
     if (!m_joining) {
@@ -358,13 +363,7 @@ void SegmentedConversion::onWholeFinished(int exitCode, QProcess::ExitStatus sta
     FfmpegProcess* process = found->process.release();
     process->deleteLater();
     m_running.erase(found);
-    m_stalled = m_stalled || process->stalled();
-    if (m_damage.isEmpty()) {
-        m_damage = process->damageSummary();
-    }
-    if (m_readFailure.isEmpty()) {
-        m_readFailure = process->readFailure();
-    }
+    keepWhatItSaw(*process);
     m_framesWritten = process->framesWritten();
     // A join fed in order ended beside its segments: the last of them to end reports.
     if (m_pipedParts && m_ending && m_pendingEnd) {

@@ -97,6 +97,7 @@ private:
     void showProgress(double fraction);
     QString segmentName(int segment) const;
     void startWhole(const QStringList& arguments);
+    void keepWhatItSaw(const FfmpegProcess& process);
     void onWholeFinished(int exitCode, QProcess::ExitStatus status);
     void fail(const QString& reason, int exitCode, QProcess::ExitStatus status);
     void beginStopping();
